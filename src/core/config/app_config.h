@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Build-time configuration of the classroom server. Nothing here can change at
+// run time: the origin comes from the build (CMake's SORVALY_SERVER_ORIGIN).
+class AppConfig
+{
+public:
+    AppConfig() = delete;
+
+    // Scheme, host and (only when needed) port of the classroom server, without a path.
+    static QString serverOrigin();
+    // serverOrigin() + "/api/v0": the base of every REST path.
+    static QString apiBaseUrl();
+    // Turns a server-given WebSocket path into an absolute ws/wss URL on the server's host.
+    static QString wsUrlFromPath(const QString &path);
+    // The same rule for any origin; wsUrlFromPath applies it to serverOrigin().
+    static QString wsUrlFromPath(const QString &origin, const QString &path);
+};

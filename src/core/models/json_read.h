@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace json {
+
+// A value that does not have the form a record or message requires. Distinct
+// from ApiException: REST callers pass it on unchanged.
+class FormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Largest JSON text accepted from the network (bodies and frames).
+inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
+
+// Parses JSON text with one reused simdjson parser (fresh memory per document
+// would cost far more than the parse). Elements returned stay valid until the
+// next parse() on the same parser. Not thread-safe; one per connection or client.
+class DocumentParser
+{
+public:
+    explicit DocumentParser(std::size_t maxBytes = kMaxDocumentBytes);
+
+    // Throws FormatError for invalid JSON (simdjson also refuses invalid UTF-8,
+    // lone surrogates and out-of-range numbers) and for texts above the cap.
+    simdjson::dom::element parse(const QByteArray &text);
+    // As parse(), and the top level must be an object.
+    simdjson::dom::object parseObject(const QByteArray &text);
+
+private:
+    simdjson::dom::parser m_parser;
+    std::size_t m_maxBytes;
+};
+
+// Reads the keys of one JSON object by the record rules, once for every record:
+// absent and null take the default, a value of another JSON kind throws
+// FormatError naming the key. Integers are JSON integers only (no fraction or
+// exponent), reals JSON reals only.
+class ObjectReader
+{
+public:
+    explicit ObjectReader(simdjson::dom::object object);
+
+    simdjson::dom::object object() const { return m_object; }
+    // The key's value when present and not null.
+    std::optional<simdjson::dom::element> value(std::string_view key) const;
+    bool has(std::string_view key) const { return value(key).has_value(); }
+
+    QString requiredText(std::string_view key) const;
+    QString text(std::string_view key, const QString &fallback = QString()) const;
+    std::optional<QString> optionalText(std::string_view key) const;
+    qint64 integer(std::string_view key, qint64 fallback) const;
+    std::optional<qint64> optionalInteger(std::string_view key) const;
+    double real(std::string_view key, double fallback) const;
+    bool boolean(std::string_view key, bool fallback) const;
+    std::optional<bool> optionalBoolean(std::string_view key) const;
+    // An array whose elements become their text form (strings unchanged).
+    QStringList textList(std::string_view key) const;
+    // An array whose elements must all be objects.
+    std::vector<simdjson::dom::object> objectList(std::string_view key) const;
+    // An object, or nothing when absent or null; another kind throws.
+    std::optional<simdjson::dom::object> optionalObject(std::string_view key) const;
+
+    // "Discarded" keys: checked like the named kind, then dropped.
+    void discardRequiredText(std::string_view key) const { (void)requiredText(key); }
+    void discardText(std::string_view key) const { (void)optionalText(key); }
+    void discardInteger(std::string_view key) const { (void)optionalInteger(key); }
+    void discardTextList(std::string_view key) const { (void)textList(key); }
+
+private:
+    simdjson::dom::object m_object;
+};
+
+// Text form of a JSON element as used by text lists: strings unchanged, integers
+// in decimal, reals in their shortest round-trip form, true/false/null as written,
+// arrays and objects as compact JSON.
+QString textForm(simdjson::dom::element element);
+
+// A JSON string as QString (UTF-8 → UTF-16).
+inline QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace json

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string_view>
+
+namespace json {
+
+// Writes JSON text with RapidJSON's Writer: keys come out in the order written,
+// integers as integers, reals always with a fraction or exponent ("2.0"), and
+// a float widened to double keeps its exact value ("7.300000190734863").
+class Writer
+{
+public:
+    Writer();
+
+    Writer &beginObject();
+    Writer &endObject();
+    Writer &beginArray();
+    Writer &endArray();
+    Writer &key(std::string_view name);
+
+    Writer &value(const QString &text);
+    Writer &value(std::string_view text);
+    Writer &value(const char *text) { return value(std::string_view(text)); }
+    Writer &value(qint64 number);
+    Writer &value(int number) { return value(qint64(number)); }
+    Writer &value(double number);
+    Writer &value(bool flag);
+    Writer &null();
+    // Inserts already valid JSON text (for example a record kept as raw JSON).
+    Writer &raw(std::string_view jsonText);
+
+    // The text written so far; complete once every object and array is closed.
+    QByteArray toByteArray() const;
+
+private:
+    rapidjson::StringBuffer m_buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> m_writer;
+};
+
+} // namespace json

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A real sorvaly-server process on a free loopback port with its own data
+// directory, for tests that talk to the server over HTTP and WebSocket.
+class TestServer
+{
+public:
+    struct Options
+    {
+        int protocolVersion = 3;
+        QString whiteboardProvider = QStringLiteral("agora");
+        int capacity = 60;
+        QStringList extraArguments;
+    };
+
+    TestServer();
+    explicit TestServer(Options options);
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    // Starts the process and waits until it reports "listening on ...".
+    // The first start picks a free port; later starts reuse that port and the data directory.
+    [[nodiscard]] bool start();
+    // Stops the process (SIGTERM, then SIGKILL) and waits for it to exit.
+    void stop();
+    [[nodiscard]] bool restart();
+
+    bool isRunning() const;
+    quint16 port() const { return m_port; }
+    QString origin() const;      // http://127.0.0.1:<port>
+    QString apiBaseUrl() const;  // origin() + "/api/v0"
+    QString dataDirectory() const { return m_dataDir.path(); }
+    // Everything the process printed so far (stdout and stderr), for failure messages.
+    QByteArray output() const { return m_output; }
+
+private:
+    Options m_options;
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+    QByteArray m_output;
+};
