@@ -63,6 +63,9 @@ public:
     std::optional<QString> optionalText(std::string_view key) const;
     qint64 integer(std::string_view key, qint64 fallback) const;
     std::optional<qint64> optionalInteger(std::string_view key) const;
+    // The first of two keys that is present and not null: "stem", else "stem_preview".
+    std::optional<QString> optionalText(std::string_view key, std::string_view fallbackKey) const;
+    std::optional<qint64> optionalInteger(std::string_view key, std::string_view fallbackKey) const;
     double real(std::string_view key, double fallback) const;
     bool boolean(std::string_view key, bool fallback) const;
     std::optional<bool> optionalBoolean(std::string_view key) const;
@@ -72,6 +75,8 @@ public:
     std::vector<simdjson::dom::object> objectList(std::string_view key) const;
     // An object, or nothing when absent or null; another kind throws.
     std::optional<simdjson::dom::object> optionalObject(std::string_view key) const;
+    // An object when the key holds one; any other value counts as absent.
+    std::optional<simdjson::dom::object> objectIfAny(std::string_view key) const;
 
     // "Discarded" keys: checked like the named kind, then dropped.
     void discardRequiredText(std::string_view key) const { (void)requiredText(key); }

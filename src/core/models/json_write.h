@@ -29,6 +29,7 @@ public:
     Writer &value(const char *text) { return value(std::string_view(text)); }
     Writer &value(qint64 number);
     Writer &value(int number) { return value(qint64(number)); }
+    // Throws FormatError for NaN and infinities, which JSON cannot express.
     Writer &value(double number);
     Writer &value(bool flag);
     Writer &null();

@@ -1,0 +1,95 @@
+// Fuzz target for the wire-record decoders. The first byte picks a decoder
+// ('a' the first, 'b' the second, ...; every byte picks one), the rest is the
+// JSON text. Decoding may refuse the text with json::FormatError; anything
+// else (a crash, a sanitizer report, another exception) is a finding.
+
+#include "core/models/agora_whiteboard_token.h"
+#include "core/models/health_info.h"
+#include "core/models/json_read.h"
+#include "core/models/json_value.h"
+#include "core/models/paper_items.h"
+#include "core/models/question_snapshot.h"
+#include "core/models/room_records.h"
+#include "core/models/student_score.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using Decoder = std::function<void(json::DocumentParser &, const QByteArray &)>;
+
+template<typename Record>
+Decoder recordDecoder()
+{
+    return [](json::DocumentParser &parser, const QByteArray &text) { (void)Record::fromJson(parser.parseObject(text)); };
+}
+
+// A kept value must write back exactly what it read: writing, reading the
+// output again and writing once more gives the same text.
+void checkValueRoundTrip(json::DocumentParser &parser, const QByteArray &text)
+{
+    const simdjson::dom::element root = parser.parse(text);
+    (void)parseProtocolVersionValue(root);
+    const QByteArray written = json::Value::fromElement(root).toJson();
+    const QByteArray rewritten = json::Value::fromElement(parser.parse(written)).toJson();
+    if (written != rewritten) {
+        std::fprintf(stderr, "round trip changed the value:\n%s\n%s\n", written.constData(), rewritten.constData());
+        std::abort();
+    }
+}
+
+const std::array<Decoder, 15> &decoders()
+{
+    static const std::array<Decoder, 15> all{
+        recordDecoder<RoomCreated>(),
+        recordDecoder<JoinResult>(),
+        recordDecoder<RoomSnapshot>(),
+        recordDecoder<WhiteboardPageSnapshot>(),
+        recordDecoder<StudentWhiteboardPageSnapshot>(),
+        [](json::DocumentParser &parser, const QByteArray &text) {
+            (void)QuestionSnapshot::fromSnapshotJson(QStringLiteral("item"), parser.parseObject(text));
+        },
+        [](json::DocumentParser &parser, const QByteArray &text) {
+            (void)QuestionSnapshot::fromRoomQuestionJson(parser.parseObject(text));
+        },
+        [](json::DocumentParser &parser, const QByteArray &text) {
+            (void)QuestionSnapshot::fromWsPayload(parser.parseObject(text));
+        },
+        recordDecoder<StudentScore>(),
+        [](json::DocumentParser &parser, const QByteArray &text) {
+            (void)HealthInfo::fromJson(parser.parseObject(text)).usesAgoraWhiteboard();
+        },
+        [](json::DocumentParser &parser, const QByteArray &text) {
+            (void)AgoraWhiteboardToken::fromJson(parser.parseObject(text)).isComplete();
+        },
+        recordDecoder<AgoraWhiteboardsSummary>(),
+        recordDecoder<PaperItemsPage>(),
+        [](json::DocumentParser &parser, const QByteArray &text) {
+            (void)PaperItemDetail::fromJson(parser.parseObject(text)).typeLabel();
+        },
+        checkValueRoundTrip,
+    };
+    return all;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static json::DocumentParser parser;
+    const auto &all = decoders();
+    const std::size_t choice = std::uint8_t(data[0] - 'a') % all.size();
+    const QByteArray text(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    try {
+        all[choice](parser, text);
+    } catch (const json::FormatError &) {
+        // Refusing bad input is the expected outcome.
+    }
+    return 0;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test with CTest. The core and server tests
+# run twice: once under AddressSanitizer/UndefinedBehaviorSanitizer, then the
+# whole suite in the normal build (its CTest summary is the last thing printed).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVALY_SANITIZE=ON -DSORVALY_BUILD_UI=OFF
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build -G Ninja
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,0 +1,122 @@
+#include "app/classroom_server.h"
+
+#include "app/data_directory.h"
+#include "channel/room_channel.h"
+#include "http/api_router.h"
+#include "http/rest_api.h"
+#include "rooms/room_service.h"
+#include "storage/database.h"
+#include "storage/room_repository.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QSslCertificate>
+#include <QSslKey>
+
+namespace server {
+namespace {
+
+constexpr std::chrono::minutes kSweepInterval{5};
+
+QHostAddress listenAddress(const QString &host)
+{
+    return host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+}
+
+RoomSettings roomSettings(const ServerOptions &options)
+{
+    RoomSettings settings;
+    settings.capacity = options.capacity;
+    settings.idleTimeout = options.roomIdleTimeout;
+    settings.endedRoomRetention = options.endedRoomRetention;
+    settings.maxOpenRooms = options.maxOpenRooms;
+    return settings;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+ClassroomServer::ClassroomServer(ServerOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    m_sweepTimer.setInterval(kSweepInterval);
+    connect(&m_sweepTimer, &QTimer::timeout, this, &ClassroomServer::sweepRooms);
+}
+
+ClassroomServer::~ClassroomServer() = default;
+
+QString ClassroomServer::start()
+{
+    if (const QString error = prepareDataDirectory(m_options.dataDirectory); !error.isEmpty())
+        return error;
+    try {
+        m_database = std::make_unique<Database>(databasePath(m_options.dataDirectory));
+        m_repository = std::make_unique<RoomRepository>(*m_database);
+        m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options));
+        m_rooms->sweep();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, m_options);
+    m_restApi = std::make_unique<RestApi>(*m_rooms, m_channel->presence(), m_options);
+    m_router = std::make_unique<ApiRouter>(m_options.maxBodyBytes);
+    m_restApi->registerRoutes(*m_router);
+    m_httpServer = std::make_unique<QHttpServer>();
+    m_router->installOn(*m_httpServer);
+    m_channel->installOn(*m_httpServer);
+
+    if (m_options.usesTls()) {
+        if (const QString error = setUpTls(); !error.isEmpty())
+            return error;
+    }
+    m_port = m_httpServer->listen(listenAddress(m_options.host), m_options.port);
+    if (m_port == 0)
+        return QStringLiteral("cannot listen on %1 port %2").arg(m_options.host).arg(m_options.port);
+    m_sweepTimer.start();
+    return QString();
+}
+
+QString ClassroomServer::listeningUrl() const
+{
+    const QHostAddress address = listenAddress(m_options.host);
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+        ? QStringLiteral("[%1]").arg(address.toString())
+        : address.toString();
+    const QString scheme = m_options.usesTls() ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(m_port);
+}
+
+QString ClassroomServer::setUpTls()
+{
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromData(readFile(m_options.tlsCertificatePath), QSsl::Pem);
+    if (certificates.isEmpty())
+        return QStringLiteral("cannot read a PEM certificate from --tls-cert");
+    const QByteArray keyData = readFile(m_options.tlsKeyPath);
+    QSslKey key(keyData, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyData, QSsl::Ec, QSsl::Pem);
+    if (key.isNull())
+        return QStringLiteral("cannot read a PEM private key (RSA or EC) from --tls-key");
+    m_httpServer->sslSetup(certificates.first(), key);
+    return QString();
+}
+
+void ClassroomServer::sweepRooms()
+{
+    try {
+        m_rooms->sweep();
+    } catch (const std::exception &error) {
+        qWarning("room sweep failed: %s", error.what());
+    }
+}
+
+} // namespace server

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "options/server_options.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QHttpServer;
+
+namespace server {
+
+class ApiRouter;
+class Database;
+class RestApi;
+class RoomChannel;
+class RoomRepository;
+class RoomService;
+
+// One running server: storage in the data directory, the room service, the
+// REST routes and the listening HTTP server, plus the periodic room sweep.
+class ClassroomServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClassroomServer(ServerOptions options, QObject *parent = nullptr);
+    ~ClassroomServer() override;
+
+    // Opens storage and starts listening. Returns an error text, empty on success.
+    QString start();
+    // "http://H:P" (or https) with the port actually bound; valid after start().
+    QString listeningUrl() const;
+    // The room rules of the running server; valid after a successful start().
+    RoomService &rooms() { return *m_rooms; }
+
+private:
+    QString setUpTls();
+    void sweepRooms();
+
+    ServerOptions m_options;
+    std::unique_ptr<Database> m_database;
+    std::unique_ptr<RoomRepository> m_repository;
+    std::unique_ptr<RoomService> m_rooms;
+    std::unique_ptr<RoomChannel> m_channel;
+    std::unique_ptr<RestApi> m_restApi;
+    std::unique_ptr<ApiRouter> m_router;
+    std::unique_ptr<QHttpServer> m_httpServer;
+    QTimer m_sweepTimer;
+    quint16 m_port = 0;
+};
+
+} // namespace server

@@ -1,0 +1,185 @@
+#include "channel/room_channel.h"
+
+#include "channel/channel_connection.h"
+#include "channel/close_codes.h"
+#include "http/api_error.h"
+#include "rooms/room_service.h"
+
+#include <QHttpServer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace server {
+namespace {
+
+const QString kPathPattern = QStringLiteral("/api/v0/rooms/<arg>/ws/<arg>");
+
+// What a connection claims: the room and secret of its path and the query's identity.
+struct ChannelRequest
+{
+    QString roomId;
+    QString pathSecret;
+    QString clientId;
+    std::optional<MemberRole> role;
+};
+
+ChannelRequest channelRequest(const QUrl &url)
+{
+    // "", "api", "v0", "rooms", room id, "ws", secret
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    const QUrlQuery query(url);
+    ChannelRequest request;
+    if (segments.size() == 7) {
+        request.roomId = segments.at(4);
+        request.pathSecret = segments.at(6);
+    }
+    request.clientId = query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
+    request.role = memberRoleFromText(query.queryItemValue(QStringLiteral("role"), QUrl::FullyDecoded));
+    return request;
+}
+
+bool isWebSocketUpgrade(const QHttpServerRequest &request)
+{
+    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0;
+}
+
+// Closes a connection that was not admitted; the socket deletes itself once closed.
+void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, const QString &reason)
+{
+    QWebSocket *refused = socket.release();
+    refused->setParent(owner);
+    QObject::connect(refused, &QWebSocket::disconnected, refused, &QObject::deleteLater);
+    closeSocket(*refused, closeCode, reason);
+}
+
+} // namespace
+
+RoomChannel::RoomChannel(RoomService &rooms, const ServerOptions &options, Clock clock, QObject *parent)
+    : QObject(parent)
+    , m_rooms(rooms)
+    , m_level{options.protocolVersion, options.whiteboardProvider}
+    , m_maxMessageBytes(options.maxBodyBytes)
+    , m_broadcaster(std::move(clock))
+{
+    m_rooms.setRoomEndedListener([this](const QString &roomId) { endRoomChannels(roomId); });
+}
+
+RoomChannel::~RoomChannel()
+{
+    m_rooms.setRoomEndedListener({});
+}
+
+void RoomChannel::installOn(QHttpServer &server)
+{
+    // The upgrade goes through only when a route takes the request and writes nothing;
+    // the socket then arrives through newWebSocketConnection.
+    server.route(kPathPattern, [](const QString &, const QString &, const QHttpServerRequest &request,
+                                  QHttpServerResponder &&responder) {
+        if (!isWebSocketUpgrade(request))
+            errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接"))).write(std::move(responder));
+    });
+    connect(&server, &QHttpServer::newWebSocketConnection, this,
+            [this, server = &server] { acceptPendingConnections(server); });
+}
+
+void RoomChannel::acceptPendingConnections(QHttpServer *server)
+{
+    while (server->hasPendingWebSocketConnections()) {
+        try {
+            accept(server->nextPendingWebSocketConnection());
+        } catch (const std::exception &error) {
+            qWarning("room channel connection failed: %s", error.what());
+        }
+    }
+}
+
+void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(m_maxMessageBytes));
+    std::variant<Admission, Refusal> outcome = admit(socket->requestUrl());
+    if (const Refusal *refusal = std::get_if<Refusal>(&outcome)) {
+        refuse(std::move(socket), this, refusal->closeCode, refusal->reason);
+        return;
+    }
+    const Admission &admission = std::get<Admission>(outcome);
+    const ChannelMember &member = admission.member;
+
+    auto *connection = new ChannelConnection(std::move(socket), member, this);
+    connect(connection, &ChannelConnection::messageReceived, this,
+            [this, connection](const WsEnvelope &envelope) { handleMessage(connection, envelope); });
+    connect(connection, &ChannelConnection::closed, this, [this, connection] { handleClosed(connection); });
+
+    ChannelConnection *replaced = m_broadcaster.attach(connection);
+    const int memberCount = m_broadcaster.onlineCount(member.roomId);
+    m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("room_joined"),
+                                                  roomJoinedPayload(admission.view, member, memberCount, m_level)});
+    if (replaced)
+        replaced->closeWith(close_codes::replaced, QStringLiteral("replaced by a newer connection"));
+    else
+        announceMemberCount(admission.view);
+}
+
+std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(const QUrl &url)
+{
+    const ChannelRequest request = channelRequest(url);
+    if (request.clientId.isEmpty() || !request.role)
+        return Refusal{close_codes::badRequest, QStringLiteral("client_id and role required")};
+    try {
+        ChannelMember member =
+            m_rooms.admitToChannel(request.roomId, request.pathSecret, request.clientId, *request.role);
+        RoomView view = m_rooms.roomView(member.roomId);
+        return Admission{std::move(member), std::move(view)};
+    } catch (const RoomRefusal &refusal) {
+        if (refusal.reason() == RoomRefusal::Reason::roomNotFound)
+            return Refusal{close_codes::roomNotFound, QStringLiteral("room not found")};
+        return Refusal{close_codes::notMember, QStringLiteral("not a member of this room")};
+    } catch (const std::exception &error) {
+        // The text names the failing step (storage, JSON) and never a request value.
+        qWarning("room channel admission failed: %s", error.what());
+        return Refusal{QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("internal error")};
+    }
+}
+
+void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope)
+{
+    // Every other type is ignored here; the lesson and board handlers take theirs.
+    if (envelope.type() == QLatin1String("heartbeat"))
+        m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("heartbeat_ack")});
+}
+
+void RoomChannel::handleClosed(ChannelConnection *connection)
+{
+    connection->deleteLater();
+    if (!m_broadcaster.detach(connection))
+        return; // replaced by a newer connection, or its room has ended
+    try {
+        announceMemberCount(m_rooms.roomView(connection->member().roomId));
+    } catch (const RoomRefusal &) {
+        // The room was deleted meanwhile; nobody is left to tell.
+    } catch (const std::exception &error) {
+        qWarning("announcing a member leaving failed: %s", error.what());
+    }
+}
+
+void RoomChannel::endRoomChannels(const QString &roomId)
+{
+    m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{QStringLiteral("room_ended")});
+    for (ChannelConnection *connection : m_broadcaster.detachRoom(roomId))
+        connection->closeWith(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("room ended"));
+}
+
+void RoomChannel::announceMemberCount(const RoomView &view)
+{
+    const int count = m_broadcaster.onlineCount(view.room.id);
+    const ServerEvent forTeacher{QStringLiteral("member_count_changed"), memberCountChangedPayload(view, count, true)};
+    const ServerEvent forStudents{QStringLiteral("member_count_changed"),
+                                  memberCountChangedPayload(view, count, false)};
+    m_broadcaster.sendEach(view.room.id, Audience::everyone(), [&](const ChannelMember &receiver) {
+        return receiver.role == MemberRole::teacher ? forTeacher : forStudents;
+    });
+}
+
+} // namespace server

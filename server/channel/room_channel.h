@@ -1,0 +1,72 @@
+#pragma once
+
+#include "channel/room_broadcaster.h"
+#include "channel/room_payloads.h"
+#include "options/server_options.h"
+#include "rooms/clock.h"
+
+#include <QObject>
+
+#include <memory>
+#include <variant>
+
+class QHttpServer;
+class QUrl;
+class QWebSocket;
+class WsEnvelope;
+
+namespace server {
+
+class RoomService;
+
+// The room WebSocket at every member's own path
+// "/api/v0/rooms/<room id>/ws/<secret>?client_id=…&role=teacher|student".
+// A connection whose path, client id and role match a member of an open room
+// receives "room_joined" for its role and stays open; any other is closed at
+// once with a close code and nothing about the room sent. Joins and leaves of
+// channels are announced with "member_count_changed"; the room's end with
+// "room_ended", after which every connection of the room is closed.
+class RoomChannel : public QObject
+{
+    Q_OBJECT
+
+public:
+    RoomChannel(RoomService &rooms, const ServerOptions &options, Clock clock = systemClock(),
+                QObject *parent = nullptr);
+    ~RoomChannel() override;
+
+    // Takes the WebSocket upgrades on members' paths; other requests on those
+    // paths are answered with an error.
+    void installOn(QHttpServer &server);
+
+    const RoomPresence &presence() const { return m_broadcaster; }
+    const RoomBroadcaster &broadcaster() const { return m_broadcaster; }
+
+private:
+    struct Admission
+    {
+        ChannelMember member;
+        RoomView view;
+    };
+    struct Refusal
+    {
+        int closeCode;
+        QString reason;
+    };
+
+    void acceptPendingConnections(QHttpServer *server);
+    void accept(std::unique_ptr<QWebSocket> socket);
+    // Checks the identity the connection's URL claims.
+    std::variant<Admission, Refusal> admit(const QUrl &url);
+    void handleMessage(ChannelConnection *connection, const WsEnvelope &envelope);
+    void handleClosed(ChannelConnection *connection);
+    void endRoomChannels(const QString &roomId);
+    void announceMemberCount(const RoomView &view);
+
+    RoomService &m_rooms;
+    ProtocolLevel m_level;
+    qint64 m_maxMessageBytes;
+    RoomBroadcaster m_broadcaster;
+};
+
+} // namespace server

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "options/server_options.h"
+#include "rooms/room_service.h"
+
+#include <QByteArray>
+
+namespace server {
+
+// What the server offers its clients: the protocol level and the interactive whiteboard.
+struct ProtocolLevel
+{
+    int version = 3;
+    WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
+};
+
+// The "room_joined" payload for the member: every key of its role. A student
+// sees only its own entries: its own name and answer board, and no scores.
+QByteArray roomJoinedPayload(const RoomView &view, const ChannelMember &member, int memberCount,
+                             const ProtocolLevel &level);
+
+// The "member_count_changed" payload; the students' display names are only
+// for the teacher's copy.
+QByteArray memberCountChangedPayload(const RoomView &view, int memberCount, bool withDisplayNames);
+
+} // namespace server

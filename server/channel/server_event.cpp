@@ -1,0 +1,18 @@
+#include "channel/server_event.h"
+
+#include "core/models/json_write.h"
+
+namespace server {
+
+QString eventFrame(const ServerEvent &event, qint64 tsMillis)
+{
+    json::Writer writer;
+    writer.beginObject()
+        .key("type").value(event.type)
+        .key("payload").raw(std::string_view(event.payloadJson.constData(), std::size_t(event.payloadJson.size())))
+        .key("ts").value(tsMillis)
+        .endObject();
+    return QString::fromUtf8(writer.toByteArray());
+}
+
+} // namespace server

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHttpServerResponse>
+#include <QString>
+
+#include <exception>
+
+namespace server {
+
+using StatusCode = QHttpServerResponder::StatusCode;
+
+// A refused request: its HTTP status and the "error" object of the body.
+struct ApiError
+{
+    StatusCode status;
+    QString code;
+    QString message;
+
+    static ApiError notFound();
+    static ApiError methodNotAllowed();
+    static ApiError forbidden();
+    static ApiError badRequest(const QString &message = QStringLiteral("请求格式不正确"));
+    static ApiError payloadTooLarge();
+    static ApiError rateLimited();
+    static ApiError internalError();
+    static ApiError roomNotFound();
+    static ApiError roomFull();
+    static ApiError tooManyOpenRooms();
+};
+
+// Thrown by request handlers to refuse a request; the router answers with its error body.
+class HttpError : public std::exception
+{
+public:
+    explicit HttpError(ApiError error);
+    const ApiError &error() const { return m_error; }
+    const char *what() const noexcept override { return "request refused"; }
+
+private:
+    ApiError m_error;
+};
+
+// A JSON answer (UTF-8, not cached, never sniffed as another type).
+QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status = StatusCode::Ok);
+// {"error":{"code":…,"message":…}} with the error's status.
+QHttpServerResponse errorResponse(const ApiError &error);
+
+} // namespace server

@@ -1,0 +1,108 @@
+#include "http/api_router.h"
+
+#include "core/models/json_read.h"
+#include "rooms/room_service.h"
+
+#include <QHttpServer>
+#include <QUrl>
+
+namespace server {
+namespace {
+
+const QString kPlaceholder = QStringLiteral("{}");
+
+QStringList pathSegments(const QString &path)
+{
+    return path.split(QLatin1Char('/'));
+}
+
+ApiError refusalError(RoomRefusal::Reason reason)
+{
+    switch (reason) {
+    case RoomRefusal::Reason::roomNotFound:
+        return ApiError::roomNotFound();
+    case RoomRefusal::Reason::roomFull:
+        return ApiError::roomFull();
+    case RoomRefusal::Reason::tooManyOpenRooms:
+        return ApiError::tooManyOpenRooms();
+    case RoomRefusal::Reason::notMember:
+        return ApiError::forbidden();
+    }
+    return ApiError::internalError();
+}
+
+} // namespace
+
+ApiRouter::ApiRouter(qint64 maxBodyBytes)
+    : m_maxBodyBytes(maxBodyBytes)
+{
+}
+
+void ApiRouter::add(QHttpServerRequest::Method method, const QString &pattern, Handler handler)
+{
+    m_routes.push_back(Route{method, pathSegments(pattern), std::move(handler)});
+}
+
+void ApiRouter::installOn(QHttpServer &server)
+{
+    server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        dispatch(request).write(std::move(responder));
+    });
+}
+
+QHttpServerResponse ApiRouter::dispatch(const QHttpServerRequest &request) const
+{
+    try {
+        return route(request);
+    } catch (const HttpError &refused) {
+        return errorResponse(refused.error());
+    } catch (const RoomRefusal &refused) {
+        return errorResponse(refusalError(refused.reason()));
+    } catch (const json::FormatError &) {
+        return errorResponse(ApiError::badRequest());
+    } catch (const std::exception &error) {
+        // The text names the failing step (storage, JSON) and never a request value.
+        qWarning("request failed: %s", error.what());
+        return errorResponse(ApiError::internalError());
+    } catch (...) {
+        qWarning("request failed with an unknown error");
+        return errorResponse(ApiError::internalError());
+    }
+}
+
+QHttpServerResponse ApiRouter::route(const QHttpServerRequest &request) const
+{
+    if (request.body().size() > m_maxBodyBytes)
+        throw HttpError(ApiError::payloadTooLarge());
+    // Split while still encoded so that an encoded "/" stays inside its segment.
+    const QStringList segments = pathSegments(request.url().path(QUrl::FullyEncoded));
+    bool pathKnown = false;
+    for (const Route &candidate : m_routes) {
+        QStringList arguments;
+        if (!matches(candidate, segments, &arguments))
+            continue;
+        pathKnown = true;
+        if (candidate.method != request.method())
+            continue;
+        return candidate.handler(arguments, request);
+    }
+    throw HttpError(pathKnown ? ApiError::methodNotAllowed() : ApiError::notFound());
+}
+
+bool ApiRouter::matches(const Route &route, const QStringList &segments, QStringList *arguments)
+{
+    if (route.segments.size() != segments.size())
+        return false;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (route.segments[i] == kPlaceholder) {
+            if (segments[i].isEmpty())
+                return false;
+            arguments->append(QUrl::fromPercentEncoding(segments[i].toUtf8()));
+        } else if (route.segments[i] != segments[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace server

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "http/api_error.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QHttpServer;
+
+namespace server {
+
+// Dispatches REST requests by method and path and turns every refusal into the
+// error body: unknown path 404, known path with another method 405, body over
+// the cap 413, malformed JSON 400, anything unexpected 500. Handlers refuse by
+// throwing HttpError (or a room refusal or a JSON format error).
+class ApiRouter
+{
+public:
+    // The path's placeholders, percent-decoded, in order.
+    using Handler = std::function<QHttpServerResponse(const QStringList &arguments,
+                                                      const QHttpServerRequest &request)>;
+
+    explicit ApiRouter(qint64 maxBodyBytes);
+
+    // pattern: a path whose segments "{}" match any one non-empty segment.
+    void add(QHttpServerRequest::Method method, const QString &pattern, Handler handler);
+
+    // Answers every request that no route of the server itself takes.
+    void installOn(QHttpServer &server);
+
+    QHttpServerResponse dispatch(const QHttpServerRequest &request) const;
+
+private:
+    struct Route
+    {
+        QHttpServerRequest::Method method;
+        QStringList segments;
+        Handler handler;
+    };
+
+    static bool matches(const Route &route, const QStringList &segments, QStringList *arguments);
+    QHttpServerResponse route(const QHttpServerRequest &request) const;
+
+    qint64 m_maxBodyBytes;
+    std::vector<Route> m_routes;
+};
+
+} // namespace server

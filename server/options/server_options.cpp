@@ -1,0 +1,170 @@
+#include "options/server_options.h"
+
+#include <QCommandLineParser>
+#include <QHostAddress>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace server {
+namespace {
+
+struct InvalidOption
+{
+    QString message;
+};
+
+std::optional<qint64> parseInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The option's value as an integer in [minimum, maximum], or its default when not given.
+qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 fallback,
+                     qint64 minimum, qint64 maximum)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    const std::optional<qint64> value = parseInteger(parser.value(name));
+    if (!value || *value < minimum || *value > maximum) {
+        throw InvalidOption{QStringLiteral("--%1 must be an integer from %2 to %3")
+                                .arg(name).arg(minimum).arg(maximum)};
+    }
+    return *value;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+// The per-user data directory; main() names the application "sorvaly-server".
+QString defaultDataDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+ServerOptions readOptions(const QCommandLineParser &parser)
+{
+    ServerOptions options;
+    if (parser.isSet(QStringLiteral("host")))
+        options.host = parser.value(QStringLiteral("host")).trimmed();
+    if (options.host != QLatin1String("localhost") && QHostAddress(options.host).isNull())
+        throw InvalidOption{QStringLiteral("--host must be an IP address or localhost")};
+
+    options.port = quint16(integerOption(parser, QStringLiteral("port"), options.port, 0, 65535));
+    options.dataDirectory = parser.isSet(QStringLiteral("data-dir"))
+        ? parser.value(QStringLiteral("data-dir"))
+        : defaultDataDirectory();
+    if (options.dataDirectory.isEmpty())
+        throw InvalidOption{QStringLiteral("--data-dir must not be empty")};
+
+    options.protocolVersion =
+        int(integerOption(parser, QStringLiteral("protocol-version"), options.protocolVersion, 1, 3));
+
+    if (parser.isSet(QStringLiteral("whiteboard-provider"))) {
+        const QString provider = parser.value(QStringLiteral("whiteboard-provider"));
+        if (provider == QLatin1String("agora"))
+            options.whiteboardProvider = WhiteboardProvider::agora;
+        else if (provider == QLatin1String("none"))
+            options.whiteboardProvider = WhiteboardProvider::none;
+        else
+            throw InvalidOption{QStringLiteral("--whiteboard-provider must be agora or none")};
+    }
+
+    options.capacity = int(integerOption(parser, QStringLiteral("capacity"), options.capacity, 1, 10000));
+    options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes,
+                                         1024, qint64(1) << 30);
+    options.roomIdleTimeout = std::chrono::hours(integerOption(
+        parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
+    options.endedRoomRetention = std::chrono::hours(24 * integerOption(
+        parser, QStringLiteral("retention-days"), options.endedRoomRetention.count() / 24, 0, 3650));
+    options.maxOpenRooms =
+        int(integerOption(parser, QStringLiteral("max-open-rooms"), options.maxOpenRooms, 1, 1000000));
+    options.createRoomsPerMinute = int(integerOption(
+        parser, QStringLiteral("create-rate-limit"), options.createRoomsPerMinute, 1, 1000000));
+    options.joinsPerMinute =
+        int(integerOption(parser, QStringLiteral("join-rate-limit"), options.joinsPerMinute, 1, 1000000));
+
+    options.tlsCertificatePath = parser.value(QStringLiteral("tls-cert"));
+    options.tlsKeyPath = parser.value(QStringLiteral("tls-key"));
+    if (options.tlsCertificatePath.isEmpty() != options.tlsKeyPath.isEmpty())
+        throw InvalidOption{QStringLiteral("--tls-cert and --tls-key must be given together")};
+    if (!isLoopbackHost(options.host) && !options.usesTls()) {
+        throw InvalidOption{QStringLiteral(
+            "listening on a non-loopback address requires --tls-cert and --tls-key")};
+    }
+
+    if (parser.isSet(QStringLiteral("purge-room"))) {
+        options.purgeRoomCode = parser.value(QStringLiteral("purge-room")).trimmed();
+        if (options.purgeRoomCode.isEmpty())
+            throw InvalidOption{QStringLiteral("--purge-room needs a room code")};
+    }
+    return options;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sorvaly local classroom server."));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("H")},
+        {QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free port (default 8787)."),
+         QStringLiteral("P")},
+        {QStringLiteral("data-dir"), QStringLiteral("Directory of the server's data (default: per-user data directory)."),
+         QStringLiteral("D")},
+        {QStringLiteral("protocol-version"), QStringLiteral("Protocol level offered to clients: 1, 2 or 3 (default 3)."),
+         QStringLiteral("N")},
+        {QStringLiteral("whiteboard-provider"), QStringLiteral("Interactive whiteboard: agora or none (default agora)."),
+         QStringLiteral("X")},
+        {QStringLiteral("capacity"), QStringLiteral("Students per room (default 60)."), QStringLiteral("N")},
+        {QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body (default 16 MB)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
+         QStringLiteral("HOURS")},
+        {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),
+         QStringLiteral("DAYS")},
+        {QStringLiteral("max-open-rooms"), QStringLiteral("Most rooms open at once (default 1000)."),
+         QStringLiteral("N")},
+        {QStringLiteral("create-rate-limit"), QStringLiteral("Rooms one address may create per minute (default 60)."),
+         QStringLiteral("N")},
+        {QStringLiteral("join-rate-limit"), QStringLiteral("Joins one address may make per minute (default 600)."),
+         QStringLiteral("N")},
+        {QStringLiteral("tls-cert"), QStringLiteral("PEM certificate; required for a non-loopback --host."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("tls-key"), QStringLiteral("PEM private key of --tls-cert."), QStringLiteral("FILE")},
+        {QStringLiteral("purge-room"), QStringLiteral("Delete the data of the room with this code and exit."),
+         QStringLiteral("CODE")},
+    });
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.outcome = CommandLine::Outcome::invalid;
+        result.text = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.outcome = CommandLine::Outcome::showHelp;
+        result.text = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.outcome = CommandLine::Outcome::invalid;
+        result.text = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+        return result;
+    }
+    try {
+        result.options = readOptions(parser);
+    } catch (const InvalidOption &invalid) {
+        result.outcome = CommandLine::Outcome::invalid;
+        result.text = invalid.message;
+    }
+    return result;
+}
+
+} // namespace server

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace server {
+
+enum class WhiteboardProvider { agora, none };
+
+// Every setting of one server process, as given on the command line.
+struct ServerOptions
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 8787;
+    QString dataDirectory;
+    int protocolVersion = 3;
+    WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
+    int capacity = 60;
+    qint64 maxBodyBytes = 16 * 1024 * 1024;
+    std::chrono::hours roomIdleTimeout{12};
+    std::chrono::hours endedRoomRetention{7 * 24};
+    int maxOpenRooms = 1000;
+    int createRoomsPerMinute = 60;
+    int joinsPerMinute = 600;
+    QString tlsCertificatePath;
+    QString tlsKeyPath;
+    // When set, the process deletes this room's data and exits instead of serving.
+    QString purgeRoomCode;
+
+    bool usesTls() const { return !tlsCertificatePath.isEmpty(); }
+};
+
+// What the command line asks for: serve (or purge) with the options, or stop at
+// once with a text for stdout (--help) or stderr (a bad value).
+struct CommandLine
+{
+    enum class Outcome { run, showHelp, invalid };
+
+    Outcome outcome = Outcome::run;
+    ServerOptions options;
+    QString text;
+};
+
+// Parses the arguments (the program name first, as in QCoreApplication::arguments()).
+CommandLine parseCommandLine(const QStringList &arguments);
+
+} // namespace server

@@ -1,0 +1,25 @@
+#include "rooms/board_page.h"
+
+#include "core/models/json_write.h"
+
+namespace server {
+
+QList<BoardPage> initialBoard()
+{
+    return {BoardPage{}};
+}
+
+void writeBoardPages(json::Writer &writer, const QList<BoardPage> &pages)
+{
+    writer.beginArray();
+    for (const BoardPage &page : pages) {
+        writer.beginObject()
+            .key("page_index").value(page.pageIndex)
+            .key("revision").value(page.revision)
+            .key("strokes").raw(std::string_view(page.strokesJson.constData(), std::size_t(page.strokesJson.size())))
+            .endObject();
+    }
+    writer.endArray();
+}
+
+} // namespace server

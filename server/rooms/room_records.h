@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace server {
+
+enum class RoomStatus { open, ended };
+
+QString roomStatusText(RoomStatus status);
+std::optional<RoomStatus> roomStatusFromText(const QString &text);
+
+// A room as stored. Times are milliseconds since the Unix epoch (UTC).
+struct RoomRecord
+{
+    QString id;
+    QString code;
+    RoomStatus status = RoomStatus::open;
+    // SHA-256 of the secret part of the teacher's WebSocket path.
+    QString teacherKeyHash;
+    // SHA-256 of the teacher's client id, bound by the first teacher connection.
+    std::optional<QString> teacherClientIdHash;
+    // The interactive whiteboard room of the lecture board.
+    QString sharedBoardUuid;
+    bool collaborationEnabled = false;
+    int currentPageIndex = 0;
+    std::optional<QString> focusedStudentClientId;
+    qint64 createdAt = 0;
+    qint64 lastActiveAt = 0;
+    std::optional<qint64> endedAt;
+};
+
+enum class MemberRole { teacher, student };
+
+QString memberRoleText(MemberRole role);
+std::optional<MemberRole> memberRoleFromText(const QString &text);
+
+// A member holding a seat in a room.
+struct MemberRecord
+{
+    QString clientId;
+    QString roomId;
+    MemberRole role = MemberRole::student;
+    QString displayName;
+    // SHA-256 of the secret part of the member's WebSocket path.
+    QString keyHash;
+    // The interactive whiteboard room of the student's answer board.
+    QString answerBoardUuid;
+    qint64 joinedAt = 0;
+};
+
+} // namespace server
+
+namespace server {
+
+// Pages of every whiteboard, indices 0 to kMaxWhiteboardPages - 1.
+inline constexpr int kMaxWhiteboardPages = 10;
+
+} // namespace server

@@ -1,0 +1,226 @@
+#include "rooms/room_service.h"
+
+#include "rooms/display_name.h"
+#include "rooms/secrets.h"
+#include "storage/room_repository.h"
+
+namespace server {
+namespace {
+
+// 256 random bits in every WebSocket path.
+constexpr int kPathSecretBytes = 32;
+// Longer client ids are refused rather than hashed and compared.
+constexpr qsizetype kMaxClientIdLength = 128;
+constexpr int kCodeAttempts = 64;
+// Reading a room records activity at most this often, so reads rarely write.
+constexpr qint64 kActivityResolutionMs = 60 * 1000;
+
+QString wsPath(const QString &roomId, const QString &secret)
+{
+    return QStringLiteral("/api/v0/rooms/%1/ws/%2").arg(roomId, secret);
+}
+
+const char *refusalText(RoomRefusal::Reason reason)
+{
+    switch (reason) {
+    case RoomRefusal::Reason::roomNotFound:
+        return "room not found";
+    case RoomRefusal::Reason::roomFull:
+        return "room full";
+    case RoomRefusal::Reason::tooManyOpenRooms:
+        return "too many open rooms";
+    case RoomRefusal::Reason::notMember:
+        return "not a member";
+    }
+    return "refused";
+}
+
+} // namespace
+
+RoomRefusal::RoomRefusal(Reason reason)
+    : std::runtime_error(refusalText(reason))
+    , m_reason(reason)
+{
+}
+
+RoomService::RoomService(RoomRepository &repository, RoomSettings settings, Clock clock, CodeSource codes)
+    : m_repository(repository)
+    , m_settings(settings)
+    , m_clock(std::move(clock))
+    , m_codes(codes ? std::move(codes) : CodeSource(&secrets::randomRoomCode))
+{
+}
+
+CreatedRoom RoomService::createRoom()
+{
+    const qint64 now = m_clock();
+    const QString secret = secrets::randomHex(kPathSecretBytes);
+    RoomRecord room;
+    room.id = secrets::randomUuid();
+    room.teacherKeyHash = secrets::sha256Hex(secret);
+    room.sharedBoardUuid = secrets::randomUuid();
+    room.createdAt = now;
+    room.lastActiveAt = now;
+
+    m_repository.transaction([&] {
+        expireIdleRooms(now);
+        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms)
+            throw RoomRefusal(RoomRefusal::Reason::tooManyOpenRooms);
+        room.code = unusedRoomCode();
+        m_repository.insertRoom(room);
+    });
+    return CreatedRoom{room.id, room.code, wsPath(room.id, secret)};
+}
+
+JoinedRoom RoomService::joinRoom(const QString &code, const QString &displayName)
+{
+    const qint64 now = m_clock();
+    const QString secret = secrets::randomHex(kPathSecretBytes);
+    MemberRecord member;
+    member.clientId = secrets::randomUuid();
+    member.role = MemberRole::student;
+    member.displayName = cleanDisplayName(displayName);
+    member.keyHash = secrets::sha256Hex(secret);
+    member.answerBoardUuid = secrets::randomUuid();
+    member.joinedAt = now;
+
+    JoinedRoom joined;
+    m_repository.transaction([&] {
+        expireIdleRooms(now);
+        const std::optional<RoomRecord> room = m_repository.findOpenRoomByCode(code);
+        if (!room)
+            throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
+        const int students = m_repository.countStudents(room->id);
+        if (students >= m_settings.capacity)
+            throw RoomRefusal(RoomRefusal::Reason::roomFull);
+        member.roomId = room->id;
+        m_repository.insertMember(member);
+        m_repository.touchRoom(room->id, now);
+        joined = JoinedRoom{room->id, room->code, member.clientId, wsPath(room->id, secret)};
+    });
+    return joined;
+}
+
+RoomView RoomService::roomView(const QString &roomId)
+{
+    const qint64 now = m_clock();
+    std::optional<RoomRecord> room = m_repository.findRoom(roomId);
+    if (!room)
+        throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
+    if (room->status == RoomStatus::open)
+        recordActivity(*room, now);
+    return RoomView{*room, m_repository.listStudents(roomId), initialBoard()};
+}
+
+ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret,
+                                          const QString &clientId, MemberRole role)
+{
+    const RoomRecord room = openRoom(roomId, m_clock());
+    if (clientId.isEmpty() || clientId.size() > kMaxClientIdLength)
+        throw RoomRefusal(RoomRefusal::Reason::notMember);
+    if (secrets::matchesHash(pathSecret, room.teacherKeyHash)) {
+        if (role != MemberRole::teacher)
+            throw RoomRefusal(RoomRefusal::Reason::notMember);
+        return admitTeacher(room, clientId);
+    }
+    return admitStudent(room, pathSecret, clientId, role);
+}
+
+ChannelMember RoomService::admitTeacher(const RoomRecord &room, const QString &clientId)
+{
+    std::optional<QString> boundHash = room.teacherClientIdHash;
+    if (!boundHash) {
+        // Conditional: when another server process bound a teacher meanwhile, that one stays.
+        m_repository.transaction([&] { m_repository.bindTeacher(room.id, secrets::sha256Hex(clientId)); });
+        boundHash = m_repository.findRoom(room.id).value_or(room).teacherClientIdHash;
+    }
+    if (!boundHash || !secrets::matchesHash(clientId, *boundHash))
+        throw RoomRefusal(RoomRefusal::Reason::notMember);
+    return ChannelMember{room.id, clientId, MemberRole::teacher};
+}
+
+ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &pathSecret,
+                                        const QString &clientId, MemberRole role)
+{
+    // Looked up by the secret's hash, so the lookup's timing says nothing about the secret.
+    const std::optional<MemberRecord> member =
+        m_repository.findMemberByKey(room.id, secrets::sha256Hex(pathSecret));
+    if (!member || member->role != MemberRole::student || role != MemberRole::student ||
+        !secrets::equalInConstantTime(member->clientId, clientId)) {
+        throw RoomRefusal(RoomRefusal::Reason::notMember);
+    }
+    return ChannelMember{room.id, member->clientId, MemberRole::student};
+}
+
+void RoomService::endRoom(const QString &roomId)
+{
+    const qint64 now = m_clock();
+    bool ended = false;
+    m_repository.transaction([&] { ended = m_repository.endRoom(roomId, now); });
+    if (ended)
+        notifyRoomEnded(roomId);
+}
+
+void RoomService::setRoomEndedListener(RoomEndedListener listener)
+{
+    m_roomEnded = std::move(listener);
+}
+
+void RoomService::sweep()
+{
+    const qint64 now = m_clock();
+    m_repository.transaction([&] {
+        expireIdleRooms(now);
+        m_repository.deleteRoomsEndedBefore(now - m_settings.endedRoomRetention.count());
+    });
+}
+
+void RoomService::expireIdleRooms(qint64 now)
+{
+    m_repository.endRoomsIdleSince(now - m_settings.idleTimeout.count(), now);
+}
+
+bool RoomService::hasExpired(const RoomRecord &room, qint64 now) const
+{
+    return now - room.lastActiveAt > m_settings.idleTimeout.count();
+}
+
+RoomRecord RoomService::openRoom(const QString &roomId, qint64 now)
+{
+    std::optional<RoomRecord> room = m_repository.findRoom(roomId);
+    if (room && room->status == RoomStatus::open)
+        recordActivity(*room, now);
+    if (!room || room->status != RoomStatus::open)
+        throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
+    return *room;
+}
+
+void RoomService::recordActivity(RoomRecord &room, qint64 now)
+{
+    if (hasExpired(room, now)) {
+        endRoom(room.id);
+        room.status = RoomStatus::ended;
+    } else if (now - room.lastActiveAt >= kActivityResolutionMs) {
+        m_repository.transaction([&] { m_repository.touchRoom(room.id, now); });
+        room.lastActiveAt = now;
+    }
+}
+
+void RoomService::notifyRoomEnded(const QString &roomId) const
+{
+    if (m_roomEnded)
+        m_roomEnded(roomId);
+}
+
+QString RoomService::unusedRoomCode() const
+{
+    for (int attempt = 0; attempt < kCodeAttempts; ++attempt) {
+        QString code = m_codes();
+        if (!m_repository.isCodeOpen(code))
+            return code;
+    }
+    // Only reachable when nearly every code is taken.
+    throw RoomRefusal(RoomRefusal::Reason::tooManyOpenRooms);
+}
+
+} // namespace server

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "rooms/board_page.h"
+#include "rooms/clock.h"
+#include "rooms/room_records.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+namespace server {
+
+class RoomRepository;
+
+struct RoomSettings
+{
+    // Students that may hold a seat in one room.
+    int capacity = 60;
+    std::chrono::milliseconds idleTimeout = std::chrono::hours(12);
+    std::chrono::milliseconds endedRoomRetention = std::chrono::hours(7 * 24);
+    int maxOpenRooms = 1000;
+};
+
+// A request the room rules refuse.
+class RoomRefusal : public std::runtime_error
+{
+public:
+    // notMember: the caller's identity does not match a member of the room.
+    enum class Reason { roomNotFound, roomFull, tooManyOpenRooms, notMember };
+
+    explicit RoomRefusal(Reason reason);
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
+struct CreatedRoom
+{
+    QString roomId;
+    QString code;
+    // The teacher's own WebSocket path; its secret part is not stored.
+    QString wsPath;
+};
+
+struct JoinedRoom
+{
+    QString roomId;
+    QString code;
+    QString clientId;
+    // The student's own WebSocket path; its secret part is not stored.
+    QString wsPath;
+};
+
+// A room as its members see it: the stored room, its students and its lecture board.
+struct RoomView
+{
+    RoomRecord room;
+    // Every student holding a seat, in the order they joined.
+    QList<MemberRecord> students;
+    QList<BoardPage> lecturePages;
+};
+
+// A member admitted to its room channel.
+struct ChannelMember
+{
+    QString roomId;
+    QString clientId;
+    MemberRole role = MemberRole::student;
+};
+
+// The rules of rooms: codes, seats, identities, expiry. No HTTP and no SQL
+// here; storage goes through the repository, one transaction per accepted change.
+class RoomService
+{
+public:
+    // Proposes a six-digit room code; by default a secure random one.
+    using CodeSource = std::function<QString()>;
+    // Told, after the change is stored, that an open room has ended.
+    using RoomEndedListener = std::function<void(const QString &roomId)>;
+
+    RoomService(RoomRepository &repository, RoomSettings settings, Clock clock = systemClock(),
+                CodeSource codes = {});
+
+    // Throws RoomRefusal(tooManyOpenRooms) when the cap on open rooms is reached.
+    CreatedRoom createRoom();
+    // Seats a new student in the open room with this code. Throws
+    // RoomRefusal(roomNotFound) for an unknown, ended or expired code and
+    // RoomRefusal(roomFull) when every seat is taken.
+    JoinedRoom joinRoom(const QString &code, const QString &displayName);
+    // The room with its students; reading it ends it when it has expired.
+    // Throws RoomRefusal(roomNotFound) for an unknown room id.
+    RoomView roomView(const QString &roomId);
+    // Checks the identity a room channel connection claims: the secret part of
+    // its path, its client id and its role. The first teacher connection on
+    // the teacher's path binds its client id to the room for good. Throws
+    // RoomRefusal(roomNotFound) for an unknown, ended or expired room and
+    // RoomRefusal(notMember) for any mismatch.
+    ChannelMember admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
+                                 MemberRole role);
+    // Ends the room if it is open and tells the listener.
+    void endRoom(const QString &roomId);
+    void setRoomEndedListener(RoomEndedListener listener);
+    // Ends idle rooms and deletes rooms ended longer ago than the retention.
+    void sweep();
+
+private:
+    // Ends the open rooms idle for longer than the timeout (inside the caller's transaction).
+    void expireIdleRooms(qint64 now);
+    bool hasExpired(const RoomRecord &room, qint64 now) const;
+    // The open room, its activity recorded. Throws RoomRefusal(roomNotFound)
+    // when it is unknown, ended or has just expired.
+    RoomRecord openRoom(const QString &roomId, qint64 now);
+    // Ends the open room when it has expired, else records its activity (at
+    // most once a minute, so that reads rarely write).
+    void recordActivity(RoomRecord &room, qint64 now);
+    ChannelMember admitTeacher(const RoomRecord &room, const QString &clientId);
+    ChannelMember admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
+                               MemberRole role);
+    QString unusedRoomCode() const;
+    void notifyRoomEnded(const QString &roomId) const;
+
+    RoomRepository &m_repository;
+    RoomSettings m_settings;
+    Clock m_clock;
+    CodeSource m_codes;
+    RoomEndedListener m_roomEnded;
+};
+
+} // namespace server

@@ -1,0 +1,158 @@
+#include "storage/database.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <array>
+
+namespace server {
+namespace {
+
+// Each step moves the schema one version up; steps are never edited once shipped.
+const std::array<QLatin1String, 1> kMigrations{
+    QLatin1String(R"sql(
+CREATE TABLE rooms (
+    id TEXT PRIMARY KEY,
+    code TEXT NOT NULL,
+    status TEXT NOT NULL,
+    teacher_key_hash TEXT NOT NULL,
+    teacher_client_id_hash TEXT,
+    shared_board_uuid TEXT NOT NULL,
+    collaboration_enabled INTEGER NOT NULL DEFAULT 0,
+    current_page_index INTEGER NOT NULL DEFAULT 0,
+    focused_student_client_id TEXT,
+    created_at INTEGER NOT NULL,
+    last_active_at INTEGER NOT NULL,
+    ended_at INTEGER
+);
+CREATE UNIQUE INDEX rooms_open_code ON rooms(code) WHERE status = 'open';
+CREATE INDEX rooms_status_activity ON rooms(status, last_active_at);
+CREATE TABLE members (
+    client_id TEXT PRIMARY KEY,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    role TEXT NOT NULL,
+    display_name TEXT NOT NULL,
+    key_hash TEXT NOT NULL,
+    answer_board_uuid TEXT NOT NULL,
+    joined_at INTEGER NOT NULL
+);
+CREATE INDEX members_room ON members(room_id, role);
+CREATE UNIQUE INDEX members_room_key ON members(room_id, key_hash);
+)sql"),
+};
+
+QString failure(const char *purpose, const QSqlError &error)
+{
+    return QStringLiteral("storage: %1 failed: %2").arg(QLatin1String(purpose), error.text());
+}
+
+// Creates the file readable and writable by its owner only before SQLite opens
+// it; SQLite gives its -wal and -shm files the same permissions.
+void createPrivateFile(const QString &filePath)
+{
+    if (QFile::exists(filePath))
+        return;
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw StorageError(QStringLiteral("storage: cannot create the database file: %1")
+                               .arg(file.errorString()).toStdString());
+    }
+}
+
+} // namespace
+
+Database::Database(const QString &filePath)
+    : m_connectionName(QStringLiteral("sorvaly-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    createPrivateFile(filePath);
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_database.setDatabaseName(filePath);
+    m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_database.open())
+        throw StorageError(failure("opening the database", m_database.lastError()).toStdString());
+    execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+    migrate();
+}
+
+Database::~Database()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+int Database::schemaVersion()
+{
+    return int(kMigrations.size());
+}
+
+QSqlQuery Database::prepare(const QString &statement) const
+{
+    QSqlQuery prepared(m_database);
+    if (!prepared.prepare(statement))
+        throw StorageError(failure("preparing a statement", prepared.lastError()).toStdString());
+    return prepared;
+}
+
+void Database::exec(QSqlQuery &query, const char *purpose)
+{
+    if (!query.exec())
+        throw StorageError(failure(purpose, query.lastError()).toStdString());
+}
+
+void Database::transaction(const std::function<void()> &work)
+{
+    if (!m_database.transaction())
+        throw StorageError(failure("beginning a transaction", m_database.lastError()).toStdString());
+    try {
+        work();
+    } catch (...) {
+        m_database.rollback();
+        throw;
+    }
+    if (!m_database.commit()) {
+        const QSqlError error = m_database.lastError();
+        m_database.rollback();
+        throw StorageError(failure("committing a transaction", error).toStdString());
+    }
+}
+
+void Database::execute(const QString &statement) const
+{
+    QSqlQuery statementQuery(m_database);
+    if (!statementQuery.exec(statement))
+        throw StorageError(failure("running a statement", statementQuery.lastError()).toStdString());
+}
+
+void Database::migrate()
+{
+    QSqlQuery versionQuery(m_database);
+    if (!versionQuery.exec(QStringLiteral("PRAGMA user_version")) || !versionQuery.next())
+        throw StorageError(failure("reading the schema version", versionQuery.lastError()).toStdString());
+    const int current = versionQuery.value(0).toInt();
+    versionQuery.finish();
+    if (current > schemaVersion()) {
+        throw StorageError(QStringLiteral("storage: the database has schema version %1, newer than this "
+                                          "server's %2")
+                               .arg(current).arg(schemaVersion()).toStdString());
+    }
+    for (int version = current; version < schemaVersion(); ++version) {
+        transaction([&] {
+            // QSqlQuery runs one statement at a time.
+            const QStringList statements =
+                QString(kMigrations[std::size_t(version)]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const QString &statement : statements) {
+                if (!statement.trimmed().isEmpty())
+                    execute(statement);
+            }
+            execute(QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+        });
+    }
+}
+
+} // namespace server

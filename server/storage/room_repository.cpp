@@ -1,0 +1,239 @@
+#include "storage/room_repository.h"
+
+#include "storage/database.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace server {
+namespace {
+
+const QString kRoomColumns = QStringLiteral(
+    "id, code, status, teacher_key_hash, teacher_client_id_hash, shared_board_uuid, collaboration_enabled, "
+    "current_page_index, focused_student_client_id, created_at, last_active_at, ended_at");
+const QString kMemberColumns =
+    QStringLiteral("client_id, room_id, role, display_name, key_hash, answer_board_uuid, joined_at");
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+}
+
+QVariant nullableText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
+}
+
+RoomRecord roomFromQuery(const QSqlQuery &query)
+{
+    RoomRecord room;
+    room.id = query.value(0).toString();
+    room.code = query.value(1).toString();
+    // An unknown status can only come from a newer server; treat such a room as ended.
+    room.status = roomStatusFromText(query.value(2).toString()).value_or(RoomStatus::ended);
+    room.teacherKeyHash = query.value(3).toString();
+    room.teacherClientIdHash = optionalText(query.value(4));
+    room.sharedBoardUuid = query.value(5).toString();
+    room.collaborationEnabled = query.value(6).toInt() != 0;
+    room.currentPageIndex = query.value(7).toInt();
+    room.focusedStudentClientId = optionalText(query.value(8));
+    room.createdAt = query.value(9).toLongLong();
+    room.lastActiveAt = query.value(10).toLongLong();
+    if (!query.value(11).isNull())
+        room.endedAt = query.value(11).toLongLong();
+    return room;
+}
+
+MemberRecord memberFromQuery(const QSqlQuery &query)
+{
+    MemberRecord member;
+    member.clientId = query.value(0).toString();
+    member.roomId = query.value(1).toString();
+    // Only students are stored as members; an unknown role can only come from a newer server.
+    member.role = memberRoleFromText(query.value(2).toString()).value_or(MemberRole::student);
+    member.displayName = query.value(3).toString();
+    member.keyHash = query.value(4).toString();
+    member.answerBoardUuid = query.value(5).toString();
+    member.joinedAt = query.value(6).toLongLong();
+    return member;
+}
+
+std::optional<RoomRecord> firstRoom(QSqlQuery &query)
+{
+    Database::exec(query, "reading a room");
+    if (!query.next())
+        return std::nullopt;
+    return roomFromQuery(query);
+}
+
+int firstInteger(QSqlQuery &query, const char *purpose)
+{
+    Database::exec(query, purpose);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+} // namespace
+
+RoomRepository::RoomRepository(Database &database)
+    : m_database(database)
+{
+}
+
+void RoomRepository::transaction(const std::function<void()> &work)
+{
+    m_database.transaction(work);
+}
+
+std::optional<RoomRecord> RoomRepository::findRoom(const QString &roomId) const
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT %1 FROM rooms WHERE id = ?").arg(kRoomColumns));
+    query.addBindValue(roomId);
+    return firstRoom(query);
+}
+
+std::optional<RoomRecord> RoomRepository::findOpenRoomByCode(const QString &code) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT %1 FROM rooms WHERE code = ? AND status = 'open'").arg(kRoomColumns));
+    query.addBindValue(code);
+    return firstRoom(query);
+}
+
+bool RoomRepository::isCodeOpen(const QString &code) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM rooms WHERE code = ? AND status = 'open'"));
+    query.addBindValue(code);
+    return firstInteger(query, "checking a room code") > 0;
+}
+
+int RoomRepository::countOpenRooms() const
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT COUNT(*) FROM rooms WHERE status = 'open'"));
+    return firstInteger(query, "counting open rooms");
+}
+
+std::optional<MemberRecord> RoomRepository::findMemberByKey(const QString &roomId, const QString &keyHash) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT %1 FROM members WHERE room_id = ? AND key_hash = ?").arg(kMemberColumns));
+    query.addBindValue(roomId);
+    query.addBindValue(keyHash);
+    Database::exec(query, "reading a member");
+    if (!query.next())
+        return std::nullopt;
+    return memberFromQuery(query);
+}
+
+QList<MemberRecord> RoomRepository::listStudents(const QString &roomId) const
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "SELECT %1 FROM members WHERE room_id = ? AND role = 'student' ORDER BY joined_at, client_id")
+                                             .arg(kMemberColumns));
+    query.addBindValue(roomId);
+    Database::exec(query, "listing students");
+    QList<MemberRecord> students;
+    while (query.next())
+        students.append(memberFromQuery(query));
+    return students;
+}
+
+int RoomRepository::countStudents(const QString &roomId) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM members WHERE room_id = ? AND role = 'student'"));
+    query.addBindValue(roomId);
+    return firstInteger(query, "counting students");
+}
+
+void RoomRepository::insertRoom(const RoomRecord &room)
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kRoomColumns));
+    query.addBindValue(room.id);
+    query.addBindValue(room.code);
+    query.addBindValue(roomStatusText(room.status));
+    query.addBindValue(room.teacherKeyHash);
+    query.addBindValue(nullableText(room.teacherClientIdHash));
+    query.addBindValue(room.sharedBoardUuid);
+    query.addBindValue(room.collaborationEnabled ? 1 : 0);
+    query.addBindValue(room.currentPageIndex);
+    query.addBindValue(nullableText(room.focusedStudentClientId));
+    query.addBindValue(room.createdAt);
+    query.addBindValue(room.lastActiveAt);
+    query.addBindValue(room.endedAt ? QVariant(*room.endedAt) : QVariant(QMetaType::fromType<qint64>()));
+    Database::exec(query, "storing a room");
+}
+
+void RoomRepository::insertMember(const MemberRecord &member)
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("INSERT INTO members (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(kMemberColumns));
+    query.addBindValue(member.clientId);
+    query.addBindValue(member.roomId);
+    query.addBindValue(memberRoleText(member.role));
+    query.addBindValue(member.displayName);
+    query.addBindValue(member.keyHash);
+    query.addBindValue(member.answerBoardUuid);
+    query.addBindValue(member.joinedAt);
+    Database::exec(query, "storing a member");
+}
+
+bool RoomRepository::bindTeacher(const QString &roomId, const QString &clientIdHash)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "UPDATE rooms SET teacher_client_id_hash = ? WHERE id = ? AND teacher_client_id_hash IS NULL"));
+    query.addBindValue(clientIdHash);
+    query.addBindValue(roomId);
+    Database::exec(query, "binding the teacher");
+    return query.numRowsAffected() > 0;
+}
+
+void RoomRepository::touchRoom(const QString &roomId, qint64 now)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET last_active_at = ? WHERE id = ?"));
+    query.addBindValue(now);
+    query.addBindValue(roomId);
+    Database::exec(query, "recording room activity");
+}
+
+bool RoomRepository::endRoom(const QString &roomId, qint64 now)
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("UPDATE rooms SET status = 'ended', ended_at = ? WHERE id = ? AND status = 'open'"));
+    query.addBindValue(now);
+    query.addBindValue(roomId);
+    Database::exec(query, "ending a room");
+    return query.numRowsAffected() > 0;
+}
+
+int RoomRepository::endRoomsIdleSince(qint64 cutoff, qint64 now)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "UPDATE rooms SET status = 'ended', ended_at = ? WHERE status = 'open' AND last_active_at < ?"));
+    query.addBindValue(now);
+    query.addBindValue(cutoff);
+    Database::exec(query, "expiring idle rooms");
+    return query.numRowsAffected();
+}
+
+int RoomRepository::deleteRoomsEndedBefore(qint64 cutoff)
+{
+    QSqlQuery query =
+        m_database.prepare(QStringLiteral("DELETE FROM rooms WHERE status = 'ended' AND ended_at < ?"));
+    query.addBindValue(cutoff);
+    Database::exec(query, "deleting old rooms");
+    return query.numRowsAffected();
+}
+
+bool RoomRepository::deleteRoomByCode(const QString &code)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "DELETE FROM rooms WHERE id = (SELECT id FROM rooms WHERE code = ? "
+        "ORDER BY status = 'open' DESC, created_at DESC LIMIT 1)"));
+    query.addBindValue(code);
+    Database::exec(query, "deleting a room");
+    return query.numRowsAffected() > 0;
+}
+
+} // namespace server

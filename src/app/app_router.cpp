@@ -1,0 +1,86 @@
+#include "app/app_router.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *createNotFoundPage(Navigator &navigator)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto *message = new QLabel(QStringLiteral("页面不存在"), page);
+    message->setAlignment(Qt::AlignCenter);
+    layout->addWidget(message);
+    layout->addSpacing(16);
+    auto *home = new QPushButton(QStringLiteral("返回首页"), page);
+    home->setProperty("variant", QStringLiteral("filled"));
+    QObject::connect(home, &QPushButton::clicked, page, [&navigator] { navigator.go(QStringLiteral("/")); });
+    layout->addWidget(home, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+AppRouter::AppRouter(const QList<Route> &routes, QWidget *parent)
+    : QStackedWidget(parent)
+{
+    for (const Route &route : routes)
+        m_routes.append({RoutePattern(route.pattern), route.build});
+}
+
+void AppRouter::go(const QString &location, std::any attachment)
+{
+    QWidget *page = buildPage(location, std::move(attachment));
+    while (count() > 0)
+        discardPage(widget(count() - 1));
+    m_locations = {location};
+    addWidget(page);
+    showTop();
+}
+
+void AppRouter::push(const QString &location, std::any attachment)
+{
+    QWidget *page = buildPage(location, std::move(attachment));
+    m_locations.append(location);
+    addWidget(page);
+    showTop();
+}
+
+void AppRouter::pop()
+{
+    if (count() <= 1)
+        return;
+    discardPage(widget(count() - 1));
+    m_locations.removeLast();
+    showTop();
+}
+
+QString AppRouter::currentLocation() const
+{
+    return m_locations.isEmpty() ? QString() : m_locations.last();
+}
+
+QWidget *AppRouter::buildPage(const QString &location, std::any attachment)
+{
+    for (const auto &[pattern, build] : m_routes) {
+        if (auto parameters = pattern.match(location))
+            return build(RouteContext{location, std::move(*parameters), std::move(attachment)}, *this);
+    }
+    return createNotFoundPage(*this);
+}
+
+void AppRouter::discardPage(QWidget *page)
+{
+    removeWidget(page);
+    page->deleteLater();
+}
+
+void AppRouter::showTop()
+{
+    setCurrentIndex(count() - 1);
+    emit locationChanged(currentLocation());
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/navigator.h"
+#include "app/route_pattern.h"
+
+#include <QHash>
+#include <QList>
+#include <QStackedWidget>
+
+#include <functional>
+
+// What a route's builder receives about the navigation that opened it.
+struct RouteContext
+{
+    QString location;
+    QHash<QString, QString> pathParameters;
+    std::any attachment;
+};
+
+using PageBuilder = std::function<QWidget *(const RouteContext &context, Navigator &navigator)>;
+
+struct Route
+{
+    QString pattern;
+    PageBuilder build;
+};
+
+// The navigation stack of the window: one page per entry, the top one shown.
+// Locations are matched against the routes in declaration order; a location
+// that matches none shows a not-found page. Pages leaving the stack are
+// destroyed once control returns to the event loop, so a page may navigate
+// from its own handlers.
+class AppRouter : public QStackedWidget, public Navigator
+{
+    Q_OBJECT
+
+public:
+    explicit AppRouter(const QList<Route> &routes, QWidget *parent = nullptr);
+
+    void go(const QString &location, std::any attachment = {}) override;
+    void push(const QString &location, std::any attachment = {}) override;
+    void pop() override;
+
+    QString currentLocation() const;
+    QWidget *currentPage() const { return currentWidget(); }
+    qsizetype depth() const { return m_locations.size(); }
+
+signals:
+    void locationChanged(const QString &location);
+
+private:
+    QWidget *buildPage(const QString &location, std::any attachment);
+    void discardPage(QWidget *page);
+    void showTop();
+
+    QList<std::pair<RoutePattern, PageBuilder>> m_routes;
+    QStringList m_locations;
+};

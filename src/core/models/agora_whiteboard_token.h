@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <simdjson.h>
+
+// Credentials for one room of the interactive whiteboard service. Immutable;
+// fromJson throws json::FormatError.
+struct AgoraWhiteboardToken
+{
+    QString appIdentifier;
+    QString uuid;      // the service's room id
+    QString roomToken; // secret: never shown or logged
+    QString uid;       // the user id inside the service's room
+    QString region = QStringLiteral("cn-hz");
+    bool writable = false;
+
+    // True when every credential needed to join is present (region aside).
+    bool isComplete() const;
+
+    static AgoraWhiteboardToken fromJson(simdjson::dom::object object);
+};
+
+// The interactive-whiteboard room ids of a room, as carried in the joined
+// payload. Only checked: rooms are reached through the token operation, so
+// the summary keeps nothing.
+struct AgoraWhiteboardsSummary
+{
+    static AgoraWhiteboardsSummary fromJson(simdjson::dom::object object);
+};

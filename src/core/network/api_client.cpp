@@ -1,0 +1,425 @@
+#include "core/network/api_client.h"
+
+#include "core/models/json_read.h"
+#include "core/models/json_write.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+
+const QString kConnectionFailedMessage = QStringLiteral("无法连接服务器，请稍后重试");
+
+using QueryItems = QList<std::pair<QLatin1String, QString>>;
+
+// What an operation asks for; turned into an HttpRequest under the base URL.
+struct ApiCall
+{
+    ApiCall(HttpMethod method, QString path)
+        : method(method)
+        , path(std::move(path))
+    {
+    }
+    ApiCall &withClientId(QString id)
+    {
+        clientId = std::move(id);
+        return *this;
+    }
+    ApiCall &withQuery(QueryItems items)
+    {
+        query = std::move(items);
+        return *this;
+    }
+    ApiCall &withBody(QByteArray json)
+    {
+        body = std::move(json);
+        return *this;
+    }
+
+    HttpMethod method;
+    QString path; // relative to the base URL, arguments already encoded
+    std::optional<QString> clientId;
+    QueryItems query;
+    std::optional<QByteArray> body;
+};
+
+// An argument inside a path. Percent-encoding keeps "/", "?", "#" or ".." in an id
+// from changing which resource is addressed; ordinary ids are left as they are.
+QString segment(const QString &argument)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(argument));
+}
+
+QString roomPath(const QString &roomId)
+{
+    return QStringLiteral("/rooms/") + segment(roomId);
+}
+
+QString studentPath(const QString &roomId, const QString &studentClientId)
+{
+    return roomPath(roomId) + QStringLiteral("/students/") + segment(studentClientId);
+}
+
+HttpRequest toRequest(const QString &baseUrl, const ApiCall &call)
+{
+    QUrl url(baseUrl + call.path);
+    if (!call.query.isEmpty()) {
+        QStringList pairs;
+        for (const auto &[key, value] : std::as_const(call.query))
+            pairs << key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        url.setQuery(pairs.join(QLatin1Char('&')));
+    }
+    return HttpRequest{call.method, url, call.clientId, call.body};
+}
+
+template<typename Fill>
+QByteArray jsonObject(Fill fill)
+{
+    json::Writer writer;
+    writer.beginObject();
+    fill(writer);
+    writer.endObject();
+    return writer.toByteArray();
+}
+
+QByteArray itemBody(const QString &itemId)
+{
+    return jsonObject([&](json::Writer &writer) { writer.key("item_id").value(itemId); });
+}
+
+template<typename Record>
+Record decodeRecord(const HttpResponse &response, json::DocumentParser &parser)
+{
+    return Record::fromJson(parser.parseObject(response.body));
+}
+
+std::optional<simdjson::dom::element> parseLeniently(const QByteArray &body, json::DocumentParser &parser)
+{
+    try {
+        return parser.parse(body);
+    } catch (const json::FormatError &) {
+        return std::nullopt;
+    }
+}
+
+// A member that is a JSON string; anything else counts as absent.
+std::optional<QString> stringMember(simdjson::dom::object object, std::string_view key)
+{
+    std::string_view text;
+    if (object.at_key(key).get_string().get(text) != simdjson::SUCCESS)
+        return std::nullopt;
+    return json::toQString(text);
+}
+
+// The "error" object of a server's error answer, if the body holds one.
+std::optional<simdjson::dom::object> errorObjectOf(const QByteArray &body, json::DocumentParser &parser)
+{
+    const auto document = parseLeniently(body, parser);
+    simdjson::dom::object root;
+    simdjson::dom::object error;
+    if (!document || document->get_object().get(root) != simdjson::SUCCESS
+        || root.at_key("error").get_object().get(error) != simdjson::SUCCESS)
+        return std::nullopt;
+    return error;
+}
+
+QList<StudentWhiteboardPageSnapshot> decodeClearedPages(const HttpResponse &response, json::DocumentParser &parser)
+{
+    const json::ObjectReader reader(parser.parseObject(response.body));
+    QList<StudentWhiteboardPageSnapshot> pages;
+    const auto cleared = reader.value("cleared");
+    if (!cleared)
+        return pages;
+    simdjson::dom::array elements;
+    if (cleared->get_array().get(elements) != simdjson::SUCCESS)
+        throw json::FormatError("\"cleared\" is not an array");
+    for (const simdjson::dom::element element : elements) {
+        simdjson::dom::object page;
+        if (element.get_object().get(page) == simdjson::SUCCESS)
+            pages.append(StudentWhiteboardPageSnapshot::fromJson(page));
+    }
+    return pages;
+}
+
+QList<StudentScore> decodeScores(const HttpResponse &response, json::DocumentParser &parser)
+{
+    const json::ObjectReader reader(parser.parseObject(response.body));
+    QList<StudentScore> scores;
+    for (const simdjson::dom::object score : reader.objectList("scores"))
+        scores.append(StudentScore::fromJson(score));
+    return scores;
+}
+
+CsvDownloadResult decodeCsv(const HttpResponse &response, json::DocumentParser &)
+{
+    const auto filename = detail::filenameFromContentDisposition(QString::fromUtf8(response.contentDisposition));
+    return CsvDownloadResult{response.body, filename.value_or(QStringLiteral("scores.csv"))};
+}
+
+} // namespace
+
+std::optional<QString> detail::filenameFromContentDisposition(const QString &header)
+{
+    if (header.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("filename=\"?([^\";]+)\"?"));
+    const QRegularExpressionMatch match = pattern.match(header);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+ApiClient::ApiClient(QString baseUrl, QObject *parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+    , m_transport(std::make_shared<HttpTransport>())
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::setConnectTimeout(std::chrono::milliseconds timeout)
+{
+    m_transport->setConnectTimeout(timeout);
+}
+
+QCoro::Task<HttpResponse> ApiClient::exchange(std::shared_ptr<HttpTransport> transport, HttpRequest request)
+{
+    HttpResponse response = co_await HttpTransport::send(transport, std::move(request));
+    if (!response.succeeded())
+        throw mapError(response, transport->parser());
+    co_return response;
+}
+
+QCoro::Task<> ApiClient::sendIgnoringAnswer(std::shared_ptr<HttpTransport> transport, HttpRequest request)
+{
+    co_await exchange(transport, std::move(request));
+}
+
+template<typename Result, typename Decode>
+QCoro::Task<Result> ApiClient::fetch(std::shared_ptr<HttpTransport> transport, HttpRequest request, Decode decode)
+{
+    const HttpResponse response = co_await exchange(transport, std::move(request));
+    co_return decode(response, transport->parser());
+}
+
+QCoro::Task<std::optional<HealthInfo>> ApiClient::fetchHealthFrom(std::shared_ptr<HttpTransport> transport,
+                                                                  HttpRequest request)
+{
+    const HttpResponse response = co_await HttpTransport::send(transport, std::move(request));
+    if (!response.succeeded())
+        co_return std::nullopt;
+    const auto document = parseLeniently(response.body, transport->parser());
+    simdjson::dom::object answer;
+    if (!document || document->get_object().get(answer) != simdjson::SUCCESS)
+        co_return std::nullopt;
+    co_return HealthInfo::fromJson(answer);
+}
+
+ApiException ApiClient::mapError(const HttpResponse &response, json::DocumentParser &parser)
+{
+    if (response.statusCode) {
+        if (const auto error = errorObjectOf(response.body, parser))
+            return ApiException(stringMember(*error, "message").value_or(QString()), response.statusCode,
+                                stringMember(*error, "code"));
+    }
+    if (response.outcome == HttpResponse::Outcome::connectionFailed)
+        return ApiException(kConnectionFailedMessage, response.statusCode);
+    return ApiException(response.failureText, response.statusCode);
+}
+
+QCoro::Task<std::optional<HealthInfo>> ApiClient::fetchHealth()
+{
+    return fetchHealthFrom(m_transport, toRequest(m_baseUrl, ApiCall(HttpMethod::get, QStringLiteral("/health"))));
+}
+
+QCoro::Task<RoomCreated> ApiClient::createRoom()
+{
+    const auto call = ApiCall(HttpMethod::post, QStringLiteral("/rooms")).withBody(jsonObject([](json::Writer &) {}));
+    return fetch<RoomCreated>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<RoomCreated>);
+}
+
+QCoro::Task<JoinResult> ApiClient::joinRoom(QString code)
+{
+    const auto call = ApiCall(HttpMethod::post, QStringLiteral("/rooms/") + segment(code) + QStringLiteral("/join"))
+                          .withBody(jsonObject([](json::Writer &writer) {
+                              writer.key("role").value("student");
+                              writer.key("display_name").value(QStringLiteral("学生"));
+                          }));
+    return fetch<JoinResult>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<JoinResult>);
+}
+
+QCoro::Task<RoomSnapshot> ApiClient::getRoomSnapshot(QString roomId)
+{
+    const auto call = ApiCall(HttpMethod::get, roomPath(roomId) + QStringLiteral("/snapshot"));
+    return fetch<RoomSnapshot>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<RoomSnapshot>);
+}
+
+QCoro::Task<bool> ApiClient::setCollaboration(QString clientId, bool enabled, QString roomId)
+{
+    const auto call = ApiCall(HttpMethod::patch, roomPath(roomId) + QStringLiteral("/whiteboard/collaboration"))
+                          .withClientId(clientId)
+                          .withBody(jsonObject([&](json::Writer &writer) { writer.key("enabled").value(enabled); }));
+    // The server's answer wins when it states the new value; otherwise the request's.
+    const auto decode = [enabled](const HttpResponse &response, json::DocumentParser &parser) {
+        const auto document = parseLeniently(response.body, parser);
+        simdjson::dom::object answer;
+        bool stated = false;
+        if (document && document->get_object().get(answer) == simdjson::SUCCESS
+            && answer.at_key("collaboration_enabled").get_bool().get(stated) == simdjson::SUCCESS)
+            return stated;
+        return enabled;
+    };
+    return fetch<bool>(m_transport, toRequest(m_baseUrl, call), decode);
+}
+
+QCoro::Task<> ApiClient::setFocusedStudent(QString clientId, QString roomId, std::optional<QString> studentClientId)
+{
+    const auto call = ApiCall(HttpMethod::put, roomPath(roomId) + QStringLiteral("/focus"))
+                          .withClientId(clientId)
+                          .withBody(jsonObject([&](json::Writer &writer) {
+                              writer.key("student_client_id");
+                              if (studentClientId)
+                                  writer.value(*studentClientId);
+                              else
+                                  writer.null();
+                          }));
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<StudentWhiteboardPageSnapshot> ApiClient::getStudentWhiteboardPage(QString clientId, int pageIndex,
+                                                                                 QString roomId,
+                                                                                 QString studentClientId)
+{
+    const auto call = ApiCall(HttpMethod::get, studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard"))
+                          .withClientId(clientId)
+                          .withQuery({{QLatin1String("page_index"), QString::number(pageIndex)}});
+    return fetch<StudentWhiteboardPageSnapshot>(m_transport, toRequest(m_baseUrl, call),
+                                                &decodeRecord<StudentWhiteboardPageSnapshot>);
+}
+
+QCoro::Task<QList<StudentWhiteboardPageSnapshot>> ApiClient::clearStudentWhiteboard(QString clientId, QString roomId,
+                                                                                     QString studentClientId)
+{
+    const auto call =
+        ApiCall(HttpMethod::post, studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard/clear"))
+            .withClientId(clientId)
+            .withBody(jsonObject([](json::Writer &writer) { writer.key("scope").value("all"); }));
+    return fetch<QList<StudentWhiteboardPageSnapshot>>(m_transport, toRequest(m_baseUrl, call), &decodeClearedPages);
+}
+
+QCoro::Task<> ApiClient::updateMemberDisplayName(QString clientId, QString displayName, QString memberClientId,
+                                                 QString roomId)
+{
+    const auto call =
+        ApiCall(HttpMethod::patch, roomPath(roomId) + QStringLiteral("/members/") + segment(memberClientId))
+            .withClientId(clientId)
+            .withBody(jsonObject([&](json::Writer &writer) { writer.key("display_name").value(displayName); }));
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<> ApiClient::displayQuestion(QString clientId, QString itemId, QString roomId)
+{
+    const auto call = ApiCall(HttpMethod::post, roomPath(roomId) + QStringLiteral("/question/display"))
+                          .withClientId(clientId)
+                          .withBody(itemBody(itemId));
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<> ApiClient::closeQuestion(QString clientId, QString roomId)
+{
+    const auto call =
+        ApiCall(HttpMethod::post, roomPath(roomId) + QStringLiteral("/question/close")).withClientId(clientId);
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<> ApiClient::assignQuestionToStudent(QString clientId, QString itemId, QString roomId,
+                                                 QString studentClientId)
+{
+    const auto call = ApiCall(HttpMethod::post, studentPath(roomId, studentClientId) + QStringLiteral("/question"))
+                          .withClientId(clientId)
+                          .withBody(itemBody(itemId));
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<> ApiClient::assignQuestionBatch(QString clientId, QString itemId, QString roomId,
+                                             QStringList studentClientIds)
+{
+    const auto call = ApiCall(HttpMethod::post, roomPath(roomId) + QStringLiteral("/students/batch/question"))
+                          .withClientId(clientId)
+                          .withBody(jsonObject([&](json::Writer &writer) {
+                              writer.key("client_ids").beginArray();
+                              for (const QString &id : std::as_const(studentClientIds))
+                                  writer.value(id);
+                              writer.endArray();
+                              writer.key("item_id").value(itemId);
+                          }));
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<StudentScore> ApiClient::submitScore(QString clientId, std::optional<QString> comment, QString itemId,
+                                                 QString roomId, int score, QString studentClientId)
+{
+    const auto call = ApiCall(HttpMethod::put, roomPath(roomId) + QStringLiteral("/scores"))
+                          .withClientId(clientId)
+                          .withBody(jsonObject([&](json::Writer &writer) {
+                              writer.key("student_client_id").value(studentClientId);
+                              writer.key("item_id").value(itemId);
+                              writer.key("score").value(score);
+                              if (comment && !comment->isEmpty())
+                                  writer.key("comment").value(*comment);
+                          }));
+    return fetch<StudentScore>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<StudentScore>);
+}
+
+QCoro::Task<QList<StudentScore>> ApiClient::getRoomScores(QString clientId, QString roomId)
+{
+    const auto call = ApiCall(HttpMethod::get, roomPath(roomId) + QStringLiteral("/scores")).withClientId(clientId);
+    return fetch<QList<StudentScore>>(m_transport, toRequest(m_baseUrl, call), &decodeScores);
+}
+
+QCoro::Task<CsvDownloadResult> ApiClient::downloadScoresCsv(QString clientId, QString roomId)
+{
+    const auto call =
+        ApiCall(HttpMethod::get, roomPath(roomId) + QStringLiteral("/export/scores.csv")).withClientId(clientId);
+    return fetch<CsvDownloadResult>(m_transport, toRequest(m_baseUrl, call), &decodeCsv);
+}
+
+QCoro::Task<> ApiClient::endRoom(QString clientId, QString roomId)
+{
+    const auto call = ApiCall(HttpMethod::post, roomPath(roomId) + QStringLiteral("/end")).withClientId(clientId);
+    return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
+}
+
+QCoro::Task<AgoraWhiteboardToken> ApiClient::fetchAgoraWhiteboardToken(QString clientId, QString roomId,
+                                                                       AgoraWhiteboardScope scope,
+                                                                       std::optional<QString> studentClientId)
+{
+    const QString scopeText = scope == AgoraWhiteboardScope::shared ? QStringLiteral("shared")
+                                                                    : QStringLiteral("student_answer");
+    QueryItems query{{QLatin1String("scope"), scopeText}};
+    if (studentClientId && !studentClientId->isEmpty())
+        query.append({QLatin1String("student_client_id"), *studentClientId});
+    const auto call = ApiCall(HttpMethod::get, roomPath(roomId) + QStringLiteral("/agora/whiteboard/token"))
+                          .withClientId(clientId)
+                          .withQuery(query);
+    return fetch<AgoraWhiteboardToken>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<AgoraWhiteboardToken>);
+}
+
+QCoro::Task<PaperItemsPage> ApiClient::searchPaperItems(QString keyword, QString subject)
+{
+    const auto call = ApiCall(HttpMethod::get, QStringLiteral("/tobrin/paper-items"))
+                          .withQuery({{QLatin1String("subject"), subject},
+                                      {QLatin1String("keyword"), keyword},
+                                      {QLatin1String("page"), QStringLiteral("1")},
+                                      {QLatin1String("page_size"), QStringLiteral("20")}});
+    return fetch<PaperItemsPage>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<PaperItemsPage>);
+}
+
+QCoro::Task<PaperItemDetail> ApiClient::getPaperItemDetail(QString itemId)
+{
+    const auto call = ApiCall(HttpMethod::get, QStringLiteral("/tobrin/paper-items/") + segment(itemId));
+    return fetch<PaperItemDetail>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<PaperItemDetail>);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/config/app_config.h"
+#include "core/models/agora_whiteboard_token.h"
+#include "core/models/health_info.h"
+#include "core/models/paper_items.h"
+#include "core/models/room_records.h"
+#include "core/models/student_score.h"
+#include "core/network/agora_whiteboard_scope.h"
+#include "core/network/api_exception.h"
+#include "core/network/http_transport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+
+// The scores file as the server sends it.
+struct CsvDownloadResult
+{
+    QByteArray bytes;
+    QString filename;
+};
+
+namespace detail {
+// The file name of a content-disposition header: the first match of
+// filename="?([^";]+)"? taken as it is; absent for an empty header or no match.
+std::optional<QString> filenameFromContentDisposition(const QString &header);
+} // namespace detail
+
+// The only way of calling the classroom server's REST interface. Each operation
+// sends one request under the base URL and decodes the JSON answer into a
+// record. HTTP and transport failures are thrown as ApiException; an answer that
+// does not have the required form throws json::FormatError. No state between
+// calls, no retries; operations may overlap.
+//
+// A request in flight outlives a client destroyed meanwhile and still completes
+// its caller, who must check its own guard before using the result.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ApiClient(QString baseUrl = AppConfig::apiBaseUrl(), QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    // Bounds only the making of the connection (15 s by default); once the request
+    // is sent, the answer is awaited without a limit.
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+
+    // Never throws for HTTP or transport failures: these, and an empty or
+    // non-object body, give an absent result.
+    QCoro::Task<std::optional<HealthInfo>> fetchHealth();
+    QCoro::Task<RoomCreated> createRoom();
+    QCoro::Task<JoinResult> joinRoom(QString code);
+    QCoro::Task<RoomSnapshot> getRoomSnapshot(QString roomId);
+    // The answer's "collaboration_enabled" when it is a boolean, else `enabled`.
+    QCoro::Task<bool> setCollaboration(QString clientId, bool enabled, QString roomId);
+    // An absent student clears the focus.
+    QCoro::Task<> setFocusedStudent(QString clientId, QString roomId, std::optional<QString> studentClientId);
+    QCoro::Task<StudentWhiteboardPageSnapshot> getStudentWhiteboardPage(QString clientId, int pageIndex,
+                                                                        QString roomId, QString studentClientId);
+    // The cleared pages; elements of "cleared" that are not objects are skipped.
+    QCoro::Task<QList<StudentWhiteboardPageSnapshot>> clearStudentWhiteboard(QString clientId, QString roomId,
+                                                                             QString studentClientId);
+    QCoro::Task<> updateMemberDisplayName(QString clientId, QString displayName, QString memberClientId,
+                                          QString roomId);
+    QCoro::Task<> displayQuestion(QString clientId, QString itemId, QString roomId);
+    QCoro::Task<> closeQuestion(QString clientId, QString roomId);
+    QCoro::Task<> assignQuestionToStudent(QString clientId, QString itemId, QString roomId, QString studentClientId);
+    QCoro::Task<> assignQuestionBatch(QString clientId, QString itemId, QString roomId, QStringList studentClientIds);
+    // "comment" is sent only when present and not empty.
+    QCoro::Task<StudentScore> submitScore(QString clientId, std::optional<QString> comment, QString itemId,
+                                          QString roomId, int score, QString studentClientId);
+    // Every element of "scores" must be an object.
+    QCoro::Task<QList<StudentScore>> getRoomScores(QString clientId, QString roomId);
+    QCoro::Task<CsvDownloadResult> downloadScoresCsv(QString clientId, QString roomId);
+    QCoro::Task<> endRoom(QString clientId, QString roomId);
+    // "student_client_id" is sent only when present and not empty.
+    QCoro::Task<AgoraWhiteboardToken> fetchAgoraWhiteboardToken(QString clientId, QString roomId,
+                                                                AgoraWhiteboardScope scope,
+                                                                std::optional<QString> studentClientId = std::nullopt);
+    QCoro::Task<PaperItemsPage> searchPaperItems(QString keyword, QString subject);
+    QCoro::Task<PaperItemDetail> getPaperItemDetail(QString itemId);
+
+private:
+    // The coroutines below hold the transport, never `this`: they may resume after
+    // the client is gone.
+
+    // Sends the request; a failure is thrown as the mapped ApiException.
+    static QCoro::Task<HttpResponse> exchange(std::shared_ptr<HttpTransport> transport, HttpRequest request);
+    static QCoro::Task<> sendIgnoringAnswer(std::shared_ptr<HttpTransport> transport, HttpRequest request);
+    // Sends the request and turns the successful answer into the result with
+    // decode(response, parser), while the parsed document is still valid.
+    template<typename Result, typename Decode>
+    static QCoro::Task<Result> fetch(std::shared_ptr<HttpTransport> transport, HttpRequest request, Decode decode);
+    static QCoro::Task<std::optional<HealthInfo>> fetchHealthFrom(std::shared_ptr<HttpTransport> transport,
+                                                                  HttpRequest request);
+
+    // Turns a failed exchange into the exception shown to users.
+    static ApiException mapError(const HttpResponse &response, json::DocumentParser &parser);
+
+    QString m_baseUrl;
+    std::shared_ptr<HttpTransport> m_transport;
+};

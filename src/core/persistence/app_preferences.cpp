@@ -1,0 +1,141 @@
+#include "core/persistence/app_preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+
+const QString clientIdKey = QStringLiteral("client_id");
+const QString homeRoleKey = QStringLiteral("home_role");
+const QString lastRoomCodeKey = QStringLiteral("last_room_code");
+const QString consentVersionKey = QStringLiteral("privacy_consent_version");
+const QString consentAtKey = QStringLiteral("privacy_consent_at");
+const QString legacyConsentKey = QStringLiteral("consent_v1");
+
+constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions ownerOnlyDirectory = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// Creates the directory and the file readable by their owner only, before any
+// value is written. QSettings rewrites the file through a temporary file that
+// takes over the existing file's permissions, so they hold across saves; but it
+// would recreate a removed directory and file with the default permissions, so
+// every write comes here first.
+void prepareOwnerOnlyFile(const QString &filePath)
+{
+    const QString directory = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(directory) || !QFile::setPermissions(directory, ownerOnlyDirectory))
+        throw std::runtime_error("the preferences directory cannot be created");
+
+    QFile file(filePath);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
+        throw std::runtime_error("the preferences file cannot be created");
+    file.close();
+    if (!QFile::setPermissions(filePath, ownerOnlyFile))
+        throw std::runtime_error("the preferences file cannot be protected");
+}
+
+// The one store of the process. It lives while any AppPreferences holds it and
+// is loaded again from disk by the next open() after that.
+std::shared_ptr<QSettings> sharedStore()
+{
+    static std::weak_ptr<QSettings> current;
+    if (auto store = current.lock())
+        return store;
+
+    const QString filePath = AppPreferences::storeFilePath();
+    prepareOwnerOnlyFile(filePath);
+    auto store = std::make_shared<QSettings>(filePath, QSettings::IniFormat);
+    if (store->status() != QSettings::NoError)
+        throw std::runtime_error("the preferences file cannot be read");
+    current = store;
+    return store;
+}
+
+} // namespace
+
+AppPreferences::AppPreferences(std::shared_ptr<QSettings> store)
+    : m_store(std::move(store))
+{
+}
+
+QCoro::Task<std::shared_ptr<AppPreferences>> AppPreferences::open()
+{
+    co_return std::shared_ptr<AppPreferences>(new AppPreferences(sharedStore()));
+}
+
+QString AppPreferences::storeFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+        + QStringLiteral("/preferences.ini");
+}
+
+QCoro::Task<QString> AppPreferences::getOrCreateClientId()
+{
+    const QString stored = m_store->value(clientIdKey).toString();
+    if (!stored.isEmpty())
+        co_return stored;
+
+    const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    write(clientIdKey, created);
+    co_return created;
+}
+
+std::optional<WhiteboardRole> AppPreferences::savedHomeRole() const
+{
+    return whiteboardRoleFromWire(m_store->value(homeRoleKey).toString());
+}
+
+QCoro::Task<> AppPreferences::saveHomeRole(WhiteboardRole role)
+{
+    write(homeRoleKey, whiteboardRoleToWire(role));
+    co_return;
+}
+
+std::optional<QString> AppPreferences::lastRoomCode() const
+{
+    if (!m_store->contains(lastRoomCodeKey))
+        return std::nullopt;
+    return m_store->value(lastRoomCodeKey).toString();
+}
+
+QCoro::Task<> AppPreferences::saveLastRoomCode(QString code)
+{
+    write(lastRoomCodeKey, code);
+    co_return;
+}
+
+// A stored version decides on its own: only the current one counts, so a new
+// policy version asks again. Installations from before versioned consent only
+// hold the legacy flag, which then counts.
+bool AppPreferences::hasConsent() const
+{
+    const QString version = m_store->value(consentVersionKey).toString();
+    if (!version.isEmpty())
+        return version == currentPolicyVersion;
+    return m_store->value(legacyConsentKey).toString() == QLatin1String("true");
+}
+
+QCoro::Task<> AppPreferences::acceptPrivacyConsent()
+{
+    write(consentVersionKey, QString(currentPolicyVersion));
+    // Qt keeps milliseconds only, so the fraction always has three digits.
+    write(consentAtKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    write(legacyConsentKey, true);
+    co_return;
+}
+
+void AppPreferences::write(const QString &key, const QVariant &value)
+{
+    prepareOwnerOnlyFile(m_store->fileName());
+    m_store->setValue(key, value);
+    m_store->sync();
+    if (m_store->status() != QSettings::NoError)
+        throw std::runtime_error("the preferences could not be saved");
+}

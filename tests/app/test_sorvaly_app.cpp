@@ -1,0 +1,165 @@
+#include "app/app_locale.h"
+#include "app/app_router.h"
+#include "app/sorvaly_app.h"
+#include "app/theme.h"
+#include "features/classroom/classroom_route_args.h"
+#include "features/home/home_page.h"
+#include "ui/top_bar.h"
+#include "widget_lookup.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString topBarTitle(const QWidget *page)
+{
+    const auto *bar = page ? page->findChild<TopBar *>() : nullptr;
+    return bar ? bar->title() : QString();
+}
+
+ClassroomRouteArgs studentArgs()
+{
+    return ClassroomRouteArgs(QStringLiteral("r-17"), QStringLiteral("482913"),
+                              QStringLiteral("ws://127.0.0.1:8787/ws/r-17"), WhiteboardRole::student,
+                              QStringLiteral("c0ffee00-0000-4000-8000-000000000001"), 3);
+}
+
+} // namespace
+
+class TestSorvalyApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyAppTheme(*qApp, createAppTheme()); }
+
+    void startsAtHomeUnderItsTitle()
+    {
+        SorvalyApp app(createAppTheme());
+        QCOMPARE(app.windowTitle(), QStringLiteral("Sorvaly"));
+        QCOMPARE(app.router()->currentLocation(), QStringLiteral("/"));
+        QCOMPARE(app.router()->depth(), 1);
+        QVERIFY(qobject_cast<HomePage *>(app.router()->currentPage()));
+        QCOMPARE(topBarTitle(app.router()->currentPage()), QStringLiteral("Sorvaly"));
+    }
+
+    void classroomWithoutArgumentsAsksToStartFromHome_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<std::any>("attachment");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("teacher") << "/classroom/teacher/r-1" << std::any() << "教师课堂";
+        QTest::newRow("student") << "/classroom/student/r-1" << std::any() << "学生课堂";
+        QTest::newRow("attachment of another type")
+            << "/classroom/teacher/r-1" << std::any(QStringLiteral("r-1")) << "教师课堂";
+    }
+    void classroomWithoutArgumentsAsksToStartFromHome()
+    {
+        QFETCH(QString, location);
+        QFETCH(std::any, attachment);
+        QFETCH(QString, title);
+        SorvalyApp app(createAppTheme());
+        AppRouter *router = app.router();
+        router->push(QStringLiteral("/legal/privacy"));
+        router->go(location, attachment);
+
+        QWidget *page = router->currentPage();
+        QCOMPARE(topBarTitle(page), title);
+        QVERIFY(findByText<QLabel>(page, QStringLiteral("缺少课堂参数，请从首页重新进入")));
+        auto *home = findByText<QPushButton>(page, QStringLiteral("返回首页"));
+        QVERIFY(home);
+
+        home->click();
+        QCOMPARE(router->depth(), 1);
+        QCOMPARE(router->currentLocation(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<HomePage *>(router->currentPage()));
+    }
+
+    void classroomWithArgumentsShowsTheRoomAndNoCredentials()
+    {
+        SorvalyApp app(createAppTheme());
+        const ClassroomRouteArgs args = studentArgs();
+        app.router()->go(QStringLiteral("/classroom/student/") + args.roomId(), args);
+        QWidget *page = app.router()->currentPage();
+        QCOMPARE(topBarTitle(page), QStringLiteral("学生课堂"));
+        QVERIFY(findByText<QLabel>(page, QStringLiteral("房间码：482913")));
+        const auto labels = page->findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            QVERIFY2(!label->text().contains(args.clientId()), qPrintable(label->text()));
+    }
+
+    void enteringAClassroomReplacesTheHomePage()
+    {
+        SorvalyApp app(createAppTheme());
+        AppRouter *router = app.router();
+        QPointer<QWidget> firstHome = router->currentPage();
+        router->go(QStringLiteral("/classroom/student/r-17"), studentArgs());
+        processDeferredDeletes();
+        QVERIFY(firstHome.isNull());
+
+        auto *home = findByText<QPushButton>(router->currentPage(), QStringLiteral("返回首页"));
+        QVERIFY(home);
+        home->click();
+        processDeferredDeletes();
+        QVERIFY(qobject_cast<HomePage *>(router->currentPage()));
+        QCOMPARE(router->depth(), 1);
+    }
+
+    void homeLinksPushPagesThatReturnToIt_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("privacy") << "隐私政策" << "/legal/privacy";
+        QTest::newRow("whiteboard demo") << "白板 Demo" << "/demo/whiteboard";
+    }
+    void homeLinksPushPagesThatReturnToIt()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, location);
+        SorvalyApp app(createAppTheme());
+        AppRouter *router = app.router();
+        QWidget *home = router->currentPage();
+
+        auto *button = findByText<QPushButton>(home, link);
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(router->currentLocation(), location);
+        QCOMPARE(router->depth(), 2);
+        QCOMPARE(topBarTitle(router->currentPage()), link);
+
+        auto *back = router->currentPage()->findChild<QToolButton *>(QStringLiteral("topBarBack"));
+        QVERIFY(back);
+        back->click();
+        QCOMPARE(router->currentPage(), home);
+        QCOMPARE(router->depth(), 1);
+    }
+
+    void pagesFindTheWindowsClassroomTokens()
+    {
+        AppTheme theme = createAppTheme();
+        theme.classroom = ClassroomTokens(Qt::black, Qt::white, Qt::green, Qt::yellow, Qt::gray, 3.0);
+        SorvalyApp app(theme);
+        QCOMPARE(classroomTokens(app.router()->currentPage()), theme.classroom);
+    }
+
+    void builtInControlsSpeakChinese()
+    {
+        QVERIFY(installAppLocale(*qApp));
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    }
+};
+
+QTEST_MAIN(TestSorvalyApp)
+#include "test_sorvaly_app.moc"

@@ -1,0 +1,100 @@
+#include "options/server_options.h"
+
+#include <QTest>
+
+using namespace server;
+using Outcome = CommandLine::Outcome;
+
+class TestServerOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults()
+    {
+        const CommandLine commandLine = parseCommandLine({QStringLiteral("sorvaly-server")});
+        QCOMPARE(commandLine.outcome, Outcome::run);
+        const ServerOptions &options = commandLine.options;
+        QCOMPARE(options.host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(options.port, quint16(8787));
+        QCOMPARE(options.protocolVersion, 3);
+        QCOMPARE(options.whiteboardProvider, WhiteboardProvider::agora);
+        QCOMPARE(options.capacity, 60);
+        QCOMPARE(options.maxBodyBytes, qint64(16 * 1024 * 1024));
+        QCOMPARE(options.roomIdleTimeout, std::chrono::hours(12));
+        QVERIFY(!options.dataDirectory.isEmpty());
+        QVERIFY(options.purgeRoomCode.isEmpty());
+    }
+
+    void givenValues()
+    {
+        const CommandLine commandLine = parseCommandLine(
+            {QStringLiteral("sorvaly-server"), QStringLiteral("--port"), QStringLiteral("0"),
+             QStringLiteral("--data-dir"), QStringLiteral("/tmp/d"), QStringLiteral("--protocol-version"),
+             QStringLiteral("2"), QStringLiteral("--whiteboard-provider"), QStringLiteral("none"),
+             QStringLiteral("--capacity"), QStringLiteral("5"), QStringLiteral("--room-idle-hours"),
+             QStringLiteral("1"), QStringLiteral("--purge-room"), QStringLiteral("123456")});
+        QCOMPARE(commandLine.outcome, Outcome::run);
+        const ServerOptions &options = commandLine.options;
+        QCOMPARE(options.port, quint16(0));
+        QCOMPARE(options.dataDirectory, QStringLiteral("/tmp/d"));
+        QCOMPARE(options.protocolVersion, 2);
+        QCOMPARE(options.whiteboardProvider, WhiteboardProvider::none);
+        QCOMPARE(options.capacity, 5);
+        QCOMPARE(options.roomIdleTimeout, std::chrono::hours(1));
+        QCOMPARE(options.purgeRoomCode, QStringLiteral("123456"));
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Outcome>("expected");
+
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << Outcome::showHelp;
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << Outcome::invalid;
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("serve")} << Outcome::invalid;
+        QTest::newRow("port too large") << QStringList{QStringLiteral("--port"), QStringLiteral("65536")}
+                                        << Outcome::invalid;
+        QTest::newRow("port not a number") << QStringList{QStringLiteral("--port"), QStringLiteral("http")}
+                                           << Outcome::invalid;
+        QTest::newRow("protocol 0") << QStringList{QStringLiteral("--protocol-version"), QStringLiteral("0")}
+                                    << Outcome::invalid;
+        QTest::newRow("protocol 4") << QStringList{QStringLiteral("--protocol-version"), QStringLiteral("4")}
+                                    << Outcome::invalid;
+        QTest::newRow("provider unknown")
+            << QStringList{QStringLiteral("--whiteboard-provider"), QStringLiteral("other")} << Outcome::invalid;
+        QTest::newRow("capacity 0") << QStringList{QStringLiteral("--capacity"), QStringLiteral("0")}
+                                    << Outcome::invalid;
+        QTest::newRow("body cap negative")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("-1")} << Outcome::invalid;
+        QTest::newRow("host name") << QStringList{QStringLiteral("--host"), QStringLiteral("example.com")}
+                                   << Outcome::invalid;
+        QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}
+                                   << Outcome::run;
+        QTest::newRow("IPv6 loopback") << QStringList{QStringLiteral("--host"), QStringLiteral("::1")}
+                                       << Outcome::run;
+        QTest::newRow("LAN without TLS") << QStringList{QStringLiteral("--host"), QStringLiteral("0.0.0.0")}
+                                         << Outcome::invalid;
+        QTest::newRow("LAN with TLS")
+            << QStringList{QStringLiteral("--host"), QStringLiteral("192.168.1.10"), QStringLiteral("--tls-cert"),
+                           QStringLiteral("c.pem"), QStringLiteral("--tls-key"), QStringLiteral("k.pem")}
+            << Outcome::run;
+        QTest::newRow("certificate without key")
+            << QStringList{QStringLiteral("--tls-cert"), QStringLiteral("c.pem")} << Outcome::invalid;
+        QTest::newRow("empty purge code") << QStringList{QStringLiteral("--purge-room"), QStringLiteral(" ")}
+                                          << Outcome::invalid;
+    }
+
+    void outcome()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Outcome, expected);
+        const CommandLine commandLine = parseCommandLine(QStringList{QStringLiteral("sorvaly-server")} + arguments);
+        QCOMPARE(commandLine.outcome, expected);
+        if (expected != Outcome::run)
+            QVERIFY(!commandLine.text.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerOptions)
+#include "test_server_options.moc"
