@@ -1,6 +1,7 @@
 #include "app/app_locale.h"
 #include "app/sorvaly_app.h"
 #include "app/theme.h"
+#include "core/network/api_client_factory.h"
 #include "ui/icons.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
 
     // Nothing touches the preferences or the server before the first frame:
     // the pages do that once they are shown.
-    SorvalyApp window(theme);
+    SorvalyApp window(theme, defaultApiClientFactory());
     window.show();
     return application.exec();
 }

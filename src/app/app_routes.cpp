@@ -3,7 +3,9 @@
 #include "features/classroom/classroom_placeholder_page.h"
 #include "features/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
+#include "features/legal/privacy_page.h"
 #include "features/placeholder_page.h"
+#include "features/whiteboard/whiteboard_demo_page.h"
 #include "ui/top_bar.h"
 
 #include <QLabel>
@@ -47,20 +49,18 @@ PageBuilder classroomPage(const QString &missingArgsTitle)
 
 } // namespace
 
-QList<Route> appRoutes()
+QList<Route> appRoutes(const ApiClientFactory &apiClientFactory)
 {
     return {
         {QStringLiteral("/"),
-         [](const RouteContext &, Navigator &navigator) { return new HomePage(navigator); }},
+         [apiClientFactory](const RouteContext &, Navigator &navigator) {
+             return new HomePage(navigator, apiClientFactory);
+         }},
         {QStringLiteral("/classroom/teacher/:roomId"), classroomPage(QStringLiteral("教师课堂"))},
         {QStringLiteral("/classroom/student/:roomId"), classroomPage(QStringLiteral("学生课堂"))},
         {QStringLiteral("/legal/privacy"),
-         [](const RouteContext &, Navigator &navigator) {
-             return new PlaceholderPage(QStringLiteral("隐私政策"), QStringLiteral("隐私政策"), navigator);
-         }},
+         [](const RouteContext &, Navigator &navigator) { return new PrivacyPage(navigator); }},
         {QStringLiteral("/demo/whiteboard"),
-         [](const RouteContext &, Navigator &navigator) {
-             return new PlaceholderPage(QStringLiteral("白板 Demo"), QStringLiteral("白板 Demo"), navigator);
-         }},
+         [](const RouteContext &, Navigator &navigator) { return new WhiteboardDemoPage(navigator); }},
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_router.h"
+#include "core/network/api_client_factory.h"
 
 // The program's routes, in declaration order:
 //   "/"                           home page
@@ -8,4 +9,5 @@
 //   "/classroom/student/:roomId"  student's classroom (attached ClassroomRouteArgs)
 //   "/legal/privacy"              privacy policy
 //   "/demo/whiteboard"            whiteboard demo
-QList<Route> appRoutes();
+// Pages that call the server create their ApiClient with apiClientFactory.
+QList<Route> appRoutes(const ApiClientFactory &apiClientFactory);

@@ -3,9 +3,9 @@
 #include "app/app_router.h"
 #include "app/app_routes.h"
 
-SorvalyApp::SorvalyApp(const AppTheme &theme, QWidget *parent)
+SorvalyApp::SorvalyApp(const AppTheme &theme, const ApiClientFactory &apiClientFactory, QWidget *parent)
     : QMainWindow(parent)
-    , m_router(new AppRouter(appRoutes(), this))
+    , m_router(new AppRouter(appRoutes(apiClientFactory), this))
 {
     setWindowTitle(QStringLiteral("Sorvaly"));
     installClassroomTokens(this, theme.classroom);

@@ -192,5 +192,54 @@ QString appStyleSheet(const AppTheme &theme)
                  "QPushButton[variant=\"text\"]:hover { background: %2; }"
                  "QPushButton[variant=\"text\"]:disabled { color: %3; }")
                  .arg(css(c.primary), css(c.primary, 0.08), css(c.onSurface, 0.38));
+
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"tonal\"] { background: %1; color: %2; border: none;"
+                 " border-radius: %3; padding: %4px %5px; min-height: %6px; }"
+                 "QPushButton[variant=\"tonal\"]:hover { background: %7; }"
+                 "QPushButton[variant=\"tonal\"]:disabled { background: %8; color: %9; }"
+                 "QPushButton[variant=\"outlined\"] { background: transparent; color: %10; border: 1px solid %11;"
+                 " border-radius: %3; padding: %4px %5px; min-height: %6px; }"
+                 "QPushButton[variant=\"outlined\"]:hover { background: %12; }"
+                 "QPushButton[variant=\"outlined\"]:disabled { color: %9; border-color: %8; }")
+                 .arg(css(c.secondaryContainer), css(c.onSecondaryContainer), px(theme.filledButtonRadius))
+                 .arg(theme.filledButtonPadding.vertical)
+                 .arg(theme.filledButtonPadding.horizontal)
+                 .arg(theme.filledButtonMinimumHeight - 2 * theme.filledButtonPadding.vertical)
+                 .arg(css(c.secondaryContainer.darker(105)), css(c.onSurface, 0.12), css(c.onSurface, 0.38),
+                      css(c.primary), css(c.outline), css(c.primary, 0.08));
+
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
+                 " border-radius: 8px; padding: 6px 12px; }"
+                 "QPushButton[variant=\"chip\"]:hover { background: %3; }"
+                 "QPushButton[variant=\"chip\"]:checked { background: %4; color: %5; border-color: %4; }"
+                 "QPushButton[variant=\"chip\"]:disabled { color: %6; }"
+                 "QPushButton[variant=\"chip\"][compact=\"true\"] { background: %4; color: %5; border: none;"
+                 " border-radius: 6px; padding: 2px 8px; font-size: 12px; }")
+                 .arg(css(c.onSurfaceVariant), css(c.outlineVariant), css(c.onSurface, 0.08),
+                      css(c.secondaryContainer), css(c.onSecondaryContainer), css(c.onSurface, 0.38));
+
+    // Segments: 20 px by 12 px inside, joined into one rounded outline.
+    sheet += QStringLiteral(
+                 "SegmentedSelector QToolButton { background: transparent; color: %1; border: 1px solid %2;"
+                 " padding: %3px %4px; font-weight: 500; }"
+                 "SegmentedSelector QToolButton:hover { background: %5; }"
+                 "SegmentedSelector QToolButton:checked { background: %6; color: %7; }"
+                 "SegmentedSelector QToolButton:disabled { color: %8; border-color: %9; }"
+                 "SegmentedSelector QToolButton[segment=\"first\"] { border-top-left-radius: 20px;"
+                 " border-bottom-left-radius: 20px; }"
+                 "SegmentedSelector QToolButton[segment=\"last\"] { border-left: none;"
+                 " border-top-right-radius: 20px; border-bottom-right-radius: 20px; }"
+                 "SegmentedSelector QToolButton[segment=\"middle\"] { border-left: none; }"
+                 "SegmentedSelector QToolButton[segment=\"only\"] { border-radius: 20px; }")
+                 .arg(css(c.onSurface), css(c.outline))
+                 .arg(theme.segmentedButtonPadding.vertical - 2)
+                 .arg(theme.segmentedButtonPadding.horizontal)
+                 .arg(css(c.onSurface, 0.08), css(c.secondaryContainer), css(c.onSecondaryContainer),
+                      css(c.onSurface, 0.38), css(c.onSurface, 0.12));
+
+    // Scrolling pages show the page background through their viewport.
+    sheet += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     return sheet;
 }

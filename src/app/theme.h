@@ -92,9 +92,10 @@ void installFontSubstitutions();
 // Makes the theme the application's look: palette, default font and style sheet.
 void applyAppTheme(QApplication &application, const AppTheme &theme);
 
-// The application style sheet. Besides standard widgets it styles TopBar and
-// these dynamic properties:
-//   QPushButton  variant = "filled" | "text"
+// The application style sheet. Besides standard widgets it styles TopBar,
+// SegmentedSelector and these dynamic properties:
+//   QPushButton  variant = "filled" | "tonal" | "outlined" | "text" | "chip"
+//                (a chip also by compact = true | false)
 //   QFrame       role    = "card" | "divider"
 //   QWidget      role    = "notice"
 QString appStyleSheet(const AppTheme &theme);

@@ -119,13 +119,15 @@ private slots:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("location");
-        QTest::newRow("privacy") << "隐私政策" << "/legal/privacy";
-        QTest::newRow("whiteboard demo") << "白板 Demo" << "/demo/whiteboard";
+        QTest::addColumn<QString>("title");
+        QTest::newRow("privacy") << "隐私政策" << "/legal/privacy" << "隐私政策";
+        QTest::newRow("whiteboard demo") << "白板 Demo" << "/demo/whiteboard" << "Sorvaly · 白板 Demo";
     }
     void homeLinksPushPagesThatReturnToIt()
     {
         QFETCH(QString, link);
         QFETCH(QString, location);
+        QFETCH(QString, title);
         SorvalyApp app(createAppTheme());
         AppRouter *router = app.router();
         QWidget *home = router->currentPage();
@@ -135,7 +137,7 @@ private slots:
         button->click();
         QCOMPARE(router->currentLocation(), location);
         QCOMPARE(router->depth(), 2);
-        QCOMPARE(topBarTitle(router->currentPage()), link);
+        QCOMPARE(topBarTitle(router->currentPage()), title);
 
         auto *back = router->currentPage()->findChild<QToolButton *>(QStringLiteral("topBarBack"));
         QVERIFY(back);

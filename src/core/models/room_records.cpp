@@ -4,12 +4,12 @@
 
 namespace {
 
-QList<json::Value> strokesOf(const json::ObjectReader &reader)
+StrokeList strokesOf(const json::ObjectReader &reader)
 {
-    QList<json::Value> strokes;
+    std::vector<StrokeRecord> strokes;
     for (const simdjson::dom::object stroke : reader.objectList("strokes"))
-        strokes.append(json::Value::fromObject(stroke));
-    return strokes;
+        strokes.push_back(StrokeRecord::fromJson(stroke));
+    return StrokeList(std::move(strokes));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/json_value.h"
+#include "core/whiteboard/stroke_record.h"
 #include "core/models/question_snapshot.h"
 
 #include <QList>
@@ -39,7 +39,7 @@ struct WhiteboardPageSnapshot
 {
     qint64 pageIndex = 0;
     qint64 revision = 0;
-    QList<json::Value> strokes; // stroke records, each a JSON object
+    StrokeList strokes; // decoded once; records that do not decode are kept as written
 
     static WhiteboardPageSnapshot fromJson(simdjson::dom::object object);
 };
@@ -50,7 +50,7 @@ struct StudentWhiteboardPageSnapshot
     QString studentClientId;
     qint64 pageIndex = 0;
     qint64 revision = 0;
-    QList<json::Value> strokes; // stroke records, each a JSON object
+    StrokeList strokes; // decoded once; records that do not decode are kept as written
 
     static StudentWhiteboardPageSnapshot fromJson(simdjson::dom::object object);
 };

@@ -24,3 +24,11 @@ inline std::optional<WhiteboardRole> whiteboardRoleFromWire(QStringView text)
         return WhiteboardRole::student;
     return std::nullopt;
 }
+
+// Whether this role may draw on the shared lecture board: the teacher always,
+// a student only while collaboration is on. (Students always draw on their
+// own answer board; this rule is about the shared board.)
+constexpr bool canDrawOnBoard(WhiteboardRole role, bool collaborationEnabled)
+{
+    return role == WhiteboardRole::teacher || collaborationEnabled;
+}

@@ -41,10 +41,10 @@ QString describe(const JoinResult &r)
     return u"%1 %2 %3 members=%4 %5"_s.arg(r.roomId, r.code, r.clientId).arg(r.memberCount).arg(r.wsUrl);
 }
 
-QString describeStrokes(const QList<json::Value> &strokes)
+QString describeStrokes(const StrokeList &strokes)
 {
     QStringList texts;
-    for (const json::Value &stroke : strokes)
+    for (const StrokeRecord &stroke : strokes)
         texts << QString::fromUtf8(stroke.toJson());
     return list(texts);
 }

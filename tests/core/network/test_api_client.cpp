@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include "support/await_task.h"
 #include "recording_http_server.h"
 #include "unresponsive_listener.h"
 

@@ -1,4 +1,4 @@
-#include "await_task.h"
+#include "support/await_task.h"
 #include "support/test_server.h"
 
 #include "core/network/api_client.h"

@@ -1,4 +1,5 @@
 #include "core/persistence/app_preferences.h"
+#include "support/await_task.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -48,25 +49,6 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 #endif
-
-// QCoro::waitFor loses an exception thrown by the task and then waits forever,
-// so failures are caught inside a wrapper and thrown again here.
-QCoro::Task<> captureFailure(QCoro::Task<> task, std::exception_ptr *failure)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-}
-
-void waitForOrThrow(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor(captureFailure(std::move(task), &failure));
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 bool isCanonicalUuidV4(const QString &text)
 {
@@ -275,8 +257,8 @@ private slots:
         blocker.close();
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 waitForOrThrow(preferences->saveLastRoomCode(QStringLiteral("123456"))));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitForOrThrow(preferences->acceptPrivacyConsent()));
+                                 awaitTask(preferences->saveLastRoomCode(QStringLiteral("123456"))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(preferences->acceptPrivacyConsent()));
         QVERIFY(QFile::remove(storeDirectory()));
     }
 

@@ -1,0 +1,240 @@
+// Whiteboard hot paths on a page of 2,000 pen strokes of 100 points each:
+//
+//  * JSON text to canvas elements (parse, typed decode, element list) against
+//    simdjson's bare parse of the same text with a reused parser;
+//  * the paint of one pointer move while drawing over that page (cached
+//    committed layer, live stroke on top, dirty area only) against a full
+//    redraw of the page.
+//
+// Run through scripts/bench.sh (Release build, offscreen platform). After the
+// runs a summary compares the pairs with their goals.
+
+#include "canvas/drawing_controller.h"
+#include "canvas/view/drawing_canvas_view.h"
+#include "canvas/view_transform.h"
+#include "core/models/json_read.h"
+#include "core/whiteboard/drawing_content_codec.h"
+#include "core/whiteboard/stroke_record.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kStrokes = 2000;
+constexpr int kPointsPerStroke = 100;
+const QSize kBoardSize(1920, 1080);
+const QSize kViewSize(1280, 800);
+
+// Pen strokes as the tools make them: random walks with steps above the
+// minimum point distance and coordinates with full double precision.
+std::vector<PaintContentPtr> makePage()
+{
+    QRandomGenerator random(20241215);
+    std::vector<PaintContentPtr> page;
+    page.reserve(kStrokes);
+    for (int s = 0; s < kStrokes; ++s) {
+        SimpleLine line;
+        line.minPointDistance = 2.0;
+        line.useBezierCurve = true;
+        line.hasPoints = true;
+        QPointF point(random.bounded(double(kBoardSize.width())), random.bounded(double(kBoardSize.height())));
+        double heading = random.bounded(2 * M_PI);
+        for (int p = 0; p < kPointsPerStroke; ++p) {
+            line.points.push_back(point);
+            heading += random.bounded(0.6) - 0.3;
+            const double step = 2.5 + random.bounded(4.0);
+            point += QPointF(std::cos(heading) * step, std::sin(heading) * step);
+        }
+        page.push_back(std::make_shared<const PaintContent>(std::move(line)));
+    }
+    return page;
+}
+
+const std::vector<PaintContentPtr> &page()
+{
+    static const std::vector<PaintContentPtr> elements = makePage();
+    return elements;
+}
+
+const QByteArray &pageJson()
+{
+    static const QByteArray text = [] {
+        std::vector<StrokeRecord> records;
+        for (const PaintContentPtr &element : page())
+            records.push_back(StrokeRecord::fromElement(element));
+        return StrokeList(std::move(records)).toJson();
+    }();
+    return text;
+}
+
+void BM_PageBareParse(benchmark::State &state)
+{
+    const QByteArray &text = pageJson();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto result = parser.parse(text.constData(), std::size_t(text.size()));
+        if (result.error() != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_PageBareParse)->Unit(benchmark::kMillisecond);
+
+void BM_PageToCanvasElements(benchmark::State &state)
+{
+    const QByteArray &text = pageJson();
+    json::DocumentParser parser;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const simdjson::dom::element root = parser.parse(text);
+        const StrokeList records = StrokeList::fromJson(root.get_array().value());
+        const std::vector<PaintContentPtr> elements = paintContentsFromJsonList(records);
+        count = elements.size();
+        benchmark::DoNotOptimize(elements.data());
+    }
+    if (count != std::size_t(kStrokes))
+        state.SkipWithError("wrong element count");
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_PageToCanvasElements)->Unit(benchmark::kMillisecond);
+
+// Counts the paint events a widget receives, to show that a measured move
+// really painted.
+class PaintCounter : public QObject
+{
+public:
+    std::int64_t paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A shown canvas view holding the page, its committed layer already rendered.
+struct CanvasOnScreen
+{
+    DrawingController controller;
+    ViewTransform transform;
+    DrawingCanvasView view{&controller, &transform};
+    PaintCounter counter;
+
+    CanvasOnScreen()
+    {
+        view.installEventFilter(&counter);
+        controller.addElements(page());
+        view.resize(kViewSize);
+        view.show();
+        QApplication::processEvents();
+        view.repaint();
+    }
+};
+
+// One pointer move while drawing: the controller takes the point, the view
+// repaints the area it changed. The live stroke restarts every 100 points,
+// like a new pen stroke, so it stays the size of a real one.
+void BM_PointerMovePaint(benchmark::State &state)
+{
+    CanvasOnScreen canvas;
+    const QPointF centre(kViewSize.width() / 2.0, kViewSize.height() / 2.0);
+    int step = 0;
+    for (auto _ : state) {
+        if (step % kPointsPerStroke == 0) {
+            state.PauseTiming();
+            canvas.controller.cancelStroke();
+            canvas.controller.beginStroke(centre);
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+        ++step;
+        const double angle = step * 0.05;
+        const QPointF point = centre + QPointF(std::cos(angle), std::sin(angle)) * (100.0 + step % kPointsPerStroke * 2.0);
+        canvas.controller.extendStroke(point);
+        QApplication::processEvents(); // delivers the view's update: the dirty-area paint
+    }
+    state.counters["paints_per_move"] =
+        benchmark::Counter(double(canvas.counter.paints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PointerMovePaint)->Unit(benchmark::kMillisecond);
+
+// Every committed stroke rendered again and the whole view painted, as for a
+// pan (the transform changes by one pixel each time).
+void BM_FullRedraw(benchmark::State &state)
+{
+    CanvasOnScreen canvas;
+    double direction = 1;
+    for (auto _ : state) {
+        canvas.transform.panBy({direction, 0});
+        direction = -direction;
+        canvas.view.repaint();
+    }
+}
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
+
+// Prints as usual and keeps each benchmark's time per iteration (ms) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                m_millis[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printSummary() const
+    {
+        std::printf("\nPage: %d strokes x %d points, %.1f MB of JSON\n", kStrokes, kPointsPerStroke,
+                    pageJson().size() / 1e6);
+        const double bare = value("BM_PageBareParse");
+        const double decode = value("BM_PageToCanvasElements");
+        if (bare > 0 && decode > 0)
+            std::printf("JSON to canvas elements: %.2f ms, bare parse %.2f ms: %.2fx (goal: within 2x)\n",
+                        decode, bare, decode / bare);
+        const double move = value("BM_PointerMovePaint");
+        const double full = value("BM_FullRedraw");
+        if (move > 0 && full > 0)
+            std::printf("One pointer move painted: %.3f ms, full redraw %.2f ms (goal: move under 2 ms)\n",
+                        move, full);
+    }
+
+private:
+    double value(const std::string &name) const
+    {
+        const auto found = m_millis.find(name);
+        return found == m_millis.end() ? 0.0 : found->second;
+    }
+
+    std::map<std::string, double> m_millis;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

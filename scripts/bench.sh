@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmarks with optimisations in their own build directory and
+# runs them (they are not part of CTest). Extra arguments go to the benchmark
+# program, for example --benchmark_filter=Parse.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${SORVALY_BENCH_BUILD_DIR:-$root/build-bench}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+ninja -C "$build" -j2 canvas_bench
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/canvas_bench" "$@"

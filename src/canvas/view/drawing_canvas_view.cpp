@@ -1,0 +1,281 @@
+#include "canvas/view/drawing_canvas_view.h"
+
+#include "canvas/drawing_controller.h"
+#include "canvas/element_geometry.h"
+#include "canvas/view/element_painter.h"
+#include "canvas/view_transform.h"
+
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// One wheel notch (120 units) zooms by this factor.
+constexpr double kWheelZoomPerNotch = 1.15;
+
+QPointF centroidOf(const QList<QEventPoint> &points, QPointF (QEventPoint::*position)() const)
+{
+    QPointF sum;
+    for (const QEventPoint &point : points)
+        sum += (point.*position)();
+    return sum / qreal(points.size());
+}
+
+} // namespace
+
+DrawingCanvasView::DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_viewTransform(viewTransform)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::CrossCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (m_controller) {
+        connect(m_controller, &DrawingController::changed, this, &DrawingCanvasView::onCommittedChanged);
+        connect(m_controller, &DrawingController::liveStrokeChanged, this, &DrawingCanvasView::onLiveStrokeChanged);
+        connect(m_controller, &QObject::destroyed, this, qOverload<>(&QWidget::update));
+    }
+    if (m_viewTransform) {
+        connect(m_viewTransform, &ViewTransform::changed, this, qOverload<>(&QWidget::update));
+        connect(m_viewTransform, &QObject::destroyed, this, qOverload<>(&QWidget::update));
+    }
+}
+
+void DrawingCanvasView::setInteractive(bool interactive)
+{
+    if (m_interactive == interactive)
+        return;
+    m_interactive = interactive;
+    if (!interactive)
+        cancelGestures();
+    setCursor(interactive ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+QSize DrawingCanvasView::sizeHint() const
+{
+    return {640, 400};
+}
+
+QTransform DrawingCanvasView::boardToView() const
+{
+    return m_viewTransform ? m_viewTransform->transform(QSizeF(size())) : QTransform();
+}
+
+QPointF DrawingCanvasView::boardPosition(QPointF viewPosition) const
+{
+    return boardToView().inverted().map(viewPosition);
+}
+
+void DrawingCanvasView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, m_background);
+    if (!m_controller)
+        return;
+
+    const QTransform transform = boardToView();
+    m_layer.sync(m_controller->visibleElements(), transform, size(), devicePixelRatioF());
+    const QImage &layer = m_layer.image();
+    const qreal ratio = layer.devicePixelRatio();
+    const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
+    painter.drawImage(QRectF(exposed), layer, source);
+
+    if (const PaintContent *live = m_controller->liveElement()) {
+        painter.setTransform(transform);
+        paintElementOnBackground(painter, *live, m_background);
+    }
+}
+
+void DrawingCanvasView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void DrawingCanvasView::onCommittedChanged()
+{
+    update();
+}
+
+void DrawingCanvasView::onLiveStrokeChanged(QRectF boardArea)
+{
+    // A begin, end or cancel comes with no area: repaint all the stroke has
+    // touched, plus wherever the element lies now.
+    QRectF area = boardArea;
+    if (area.isEmpty() && m_controller) {
+        if (const PaintContent *live = m_controller->liveElement())
+            area = elementBounds(*live);
+    }
+    const QRect viewArea = boardToView().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+    m_liveArea |= viewArea;
+    update(boardArea.isEmpty() ? m_liveArea : viewArea);
+    if (m_controller && !m_controller->isDrawing())
+        m_liveArea = QRect();
+}
+
+void DrawingCanvasView::cancelGestures()
+{
+    if (m_controller)
+        m_controller->cancelStroke();
+    m_panning = false;
+    m_pinching = false;
+}
+
+void DrawingCanvasView::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_interactive || !m_controller) {
+        event->ignore();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_controller->beginStroke(boardPosition(event->position()));
+    } else if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
+        m_panning = true;
+        m_lastPanPosition = event->position();
+    }
+    event->accept();
+}
+
+void DrawingCanvasView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_interactive || !m_controller) {
+        event->ignore();
+        return;
+    }
+    if (m_panning && m_viewTransform) {
+        m_viewTransform->panBy(event->position() - m_lastPanPosition);
+        m_lastPanPosition = event->position();
+    } else if ((event->buttons() & Qt::LeftButton) && m_controller->isDrawing()) {
+        m_controller->extendStroke(boardPosition(event->position()));
+    }
+    event->accept();
+}
+
+void DrawingCanvasView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_interactive || !m_controller) {
+        event->ignore();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_controller->extendStroke(boardPosition(event->position()));
+        m_controller->endStroke();
+    } else if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
+        m_panning = false;
+    }
+    event->accept();
+}
+
+void DrawingCanvasView::wheelEvent(QWheelEvent *event)
+{
+    if (!m_interactive || !m_viewTransform) {
+        event->ignore();
+        return;
+    }
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0)
+        m_viewTransform->zoomAt(event->position(), std::pow(kWheelZoomPerNotch, notches), QSizeF(size()));
+    event->accept();
+}
+
+void DrawingCanvasView::tabletEvent(QTabletEvent *event)
+{
+    if (!m_interactive || !m_controller) {
+        event->ignore();
+        return;
+    }
+    const QPointF board = boardPosition(event->position());
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        m_controller->beginStroke(board, event->pressure());
+        break;
+    case QEvent::TabletMove:
+        if (m_controller->isDrawing())
+            m_controller->extendStroke(board, event->pressure());
+        break;
+    case QEvent::TabletRelease:
+        m_controller->extendStroke(board, event->pressure());
+        m_controller->endStroke();
+        break;
+    default:
+        break;
+    }
+    // Accepted, so Qt does not synthesise mouse events for the pen as well.
+    event->accept();
+}
+
+bool DrawingCanvasView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        if (!m_interactive || !m_controller) {
+            event->ignore();
+            return false;
+        }
+        handleTouch(static_cast<QTouchEvent *>(event));
+        return true;
+    case QEvent::TouchCancel:
+        cancelGestures();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+// One finger draws; a second finger turns the gesture into pan and pinch
+// zoom for as long as it lasts, dropping the stroke it interrupted.
+void DrawingCanvasView::handleTouch(QTouchEvent *event)
+{
+    event->accept();
+    const QList<QEventPoint> &points = event->points();
+    QList<QEventPoint> held;
+    for (const QEventPoint &point : points) {
+        if (point.state() != QEventPoint::Released)
+            held.append(point);
+    }
+
+    if (held.size() >= 2 || (m_pinching && !held.isEmpty())) {
+        if (!m_pinching) {
+            m_controller->cancelStroke();
+            m_pinching = true;
+        }
+        if (held.size() >= 2 && m_viewTransform) {
+            const QPointF before = centroidOf(held, &QEventPoint::lastPosition);
+            const QPointF now = centroidOf(held, &QEventPoint::position);
+            const double lastSpan = QLineF(held[0].lastPosition(), held[1].lastPosition()).length();
+            const double span = QLineF(held[0].position(), held[1].position()).length();
+            m_viewTransform->panBy(now - before);
+            if (lastSpan > 1 && span > 1)
+                m_viewTransform->zoomAt(now, span / lastSpan, QSizeF(size()));
+        }
+        return;
+    }
+    if (held.isEmpty()) {
+        if (!m_pinching && m_controller->isDrawing() && !points.isEmpty()) {
+            m_controller->extendStroke(boardPosition(points.first().position()));
+            m_controller->endStroke();
+        }
+        m_pinching = false;
+        return;
+    }
+    if (m_pinching)
+        return;
+    const QPointF board = boardPosition(held.first().position());
+    if (m_controller->isDrawing())
+        m_controller->extendStroke(board);
+    else
+        m_controller->beginStroke(board);
+}
