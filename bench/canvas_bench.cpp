@@ -6,8 +6,9 @@
 //    committed layer, live stroke on top, dirty area only) against a full
 //    redraw of the page.
 //
-// Run through scripts/bench.sh (Release build, offscreen platform). After the
-// runs a summary compares the pairs with their goals.
+// Run through scripts/bench.sh (Release build, offscreen platform). Each
+// benchmark runs five times; after the runs a summary compares the medians of
+// the pairs with their goals.
 
 #include "canvas/drawing_controller.h"
 #include "canvas/view/drawing_canvas_view.h"
@@ -89,7 +90,7 @@ void BM_PageBareParse(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_PageBareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBareParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PageToCanvasElements(benchmark::State &state)
 {
@@ -107,7 +108,7 @@ void BM_PageToCanvasElements(benchmark::State &state)
         state.SkipWithError("wrong element count");
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_PageToCanvasElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageToCanvasElements)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Counts the paint events a widget receives, to show that a measured move
 // really painted.
@@ -169,7 +170,7 @@ void BM_PointerMovePaint(benchmark::State &state)
     state.counters["paints_per_move"] =
         benchmark::Counter(double(canvas.counter.paints), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PointerMovePaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerMovePaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Every committed stroke rendered again and the whole view painted, as for a
 // pan (the transform changes by one pixel each time).
@@ -183,9 +184,10 @@ void BM_FullRedraw(benchmark::State &state)
         canvas.view.repaint();
     }
 }
-BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Prints as usual and keeps each benchmark's time per iteration (ms) for the summary.
+// Prints as usual and keeps each benchmark's median time per iteration (ms)
+// over its repetitions for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -193,7 +195,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 m_millis[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }

@@ -11,6 +11,8 @@
 #include "core/models/question_snapshot.h"
 #include "core/models/room_records.h"
 #include "core/models/student_score.h"
+#include "core/whiteboard/drawing_content_codec.h"
+#include "core/whiteboard/stroke_record.h"
 
 #include <array>
 #include <cstdint>
@@ -42,9 +44,27 @@ void checkValueRoundTrip(json::DocumentParser &parser, const QByteArray &text)
     }
 }
 
-const std::array<Decoder, 15> &decoders()
+// A page of stroke records must write back what it kept, and turning it into
+// canvas elements may only refuse with a format error.
+void checkStrokeList(json::DocumentParser &parser, const QByteArray &text)
 {
-    static const std::array<Decoder, 15> all{
+    const simdjson::dom::element root = parser.parse(text);
+    if (!root.is_array())
+        return;
+    const StrokeList strokes = StrokeList::fromJson(root.get_array().value_unsafe());
+    const QByteArray written = strokes.toJson();
+    const QByteArray rewritten = StrokeList::fromJson(parser.parse(written).get_array().value_unsafe()).toJson();
+    if (written != rewritten) {
+        std::fprintf(stderr, "stroke round trip changed the page:\n%s\n%s\n", written.constData(),
+                     rewritten.constData());
+        std::abort();
+    }
+    (void)paintContentsFromJsonList(strokes);
+}
+
+const std::array<Decoder, 16> &decoders()
+{
+    static const std::array<Decoder, 16> all{
         recordDecoder<RoomCreated>(),
         recordDecoder<JoinResult>(),
         recordDecoder<RoomSnapshot>(),
@@ -72,6 +92,7 @@ const std::array<Decoder, 15> &decoders()
             (void)PaperItemDetail::fromJson(parser.parseObject(text)).typeLabel();
         },
         checkValueRoundTrip,
+        checkStrokeList,
     };
     return all;
 }

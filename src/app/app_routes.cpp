@@ -4,7 +4,6 @@
 #include "features/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
 #include "features/legal/privacy_page.h"
-#include "features/placeholder_page.h"
 #include "features/whiteboard/whiteboard_demo_page.h"
 #include "ui/top_bar.h"
 

@@ -43,7 +43,6 @@ void DrawingController::undo()
     if (!canUndo())
         return;
     --m_cursor;
-    ++m_hiddenGeneration;
     emit changed();
 }
 
@@ -59,7 +58,6 @@ void DrawingController::clear()
 {
     m_history.clear();
     m_cursor = 0;
-    ++m_hiddenGeneration;
     emit changed();
 }
 

@@ -32,12 +32,6 @@ public:
     bool canUndo() const { return m_cursor > 0; }
     bool canRedo() const { return m_cursor < historyLength(); }
 
-    // Counts changes that hid a visible element (undo, clear). A view that
-    // caches the visible elements may paint history[cachedCursor .. cursor)
-    // on top of its cache while this value and the order stay the same, and
-    // must re-render after it moved.
-    quint64 hiddenGeneration() const { return m_hiddenGeneration; }
-
     // Each emits changed() once (nothing happens for an undo or redo with
     // nothing to undo or redo, or a null element).
     void addElement(PaintContentPtr element);
@@ -80,7 +74,6 @@ private:
 
     std::vector<PaintContentPtr> m_history;
     int m_cursor = 0;
-    quint64 m_hiddenGeneration = 0;
     DrawingConfig m_config;
     std::optional<StrokeBuilder> m_live;
 };

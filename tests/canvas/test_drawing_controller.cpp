@@ -69,21 +69,6 @@ private slots:
         QCOMPARE(changed.count(), notifications);
     }
 
-    // A cache of visible elements stays valid only while nothing was hidden.
-    void hiddenGenerationMovesOnUndoAndClear()
-    {
-        DrawingController controller;
-        run(controller, "aar");
-        const quint64 start = controller.hiddenGeneration();
-        run(controller, "u");
-        QVERIFY(controller.hiddenGeneration() > start);
-        const quint64 afterUndo = controller.hiddenGeneration();
-        run(controller, "ra");
-        QCOMPARE(controller.hiddenGeneration(), afterUndo);
-        run(controller, "c");
-        QVERIFY(controller.hiddenGeneration() > afterUndo);
-    }
-
     // Freehand points closer than minPointDistance to the last kept one are
     // dropped; the element keeps the configuration of the moment it started.
     void penStrokeKeepsSpacedPointsAndItsStartConfig()

@@ -117,7 +117,9 @@ void DrawingCanvasView::onLiveStrokeChanged(QRectF boardArea)
         if (const PaintContent *live = m_controller->liveElement())
             area = elementBounds(*live);
     }
-    const QRect viewArea = boardToView().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+    QRect viewArea;
+    if (!area.isEmpty())
+        viewArea = boardToView().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
     m_liveArea |= viewArea;
     update(boardArea.isEmpty() ? m_liveArea : viewArea);
     if (m_controller && !m_controller->isDrawing())
