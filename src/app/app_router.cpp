@@ -1,29 +1,6 @@
 #include "app/app_router.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-namespace {
-
-QWidget *createNotFoundPage(Navigator &navigator)
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    auto *message = new QLabel(QStringLiteral("页面不存在"), page);
-    message->setAlignment(Qt::AlignCenter);
-    layout->addWidget(message);
-    layout->addSpacing(16);
-    auto *home = new QPushButton(QStringLiteral("返回首页"), page);
-    home->setProperty("variant", QStringLiteral("filled"));
-    QObject::connect(home, &QPushButton::clicked, page, [&navigator] { navigator.go(QStringLiteral("/")); });
-    layout->addWidget(home, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return page;
-}
-
-} // namespace
+#include "app/return_home_page.h"
 
 AppRouter::AppRouter(const QList<Route> &routes, QWidget *parent)
     : QStackedWidget(parent)
@@ -70,7 +47,7 @@ QWidget *AppRouter::buildPage(const QString &location, std::any attachment)
         if (auto parameters = pattern.match(location))
             return build(RouteContext{location, std::move(*parameters), std::move(attachment)}, *this);
     }
-    return createNotFoundPage(*this);
+    return createReturnHomePage(QStringLiteral("页面不存在"), *this);
 }
 
 void AppRouter::discardPage(QWidget *page)

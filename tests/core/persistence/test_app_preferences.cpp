@@ -1,5 +1,6 @@
 #include "core/persistence/app_preferences.h"
 #include "support/await_task.h"
+#include "support/preference_store.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,11 +67,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Korvid"));
-        QCoreApplication::setApplicationName(QStringLiteral("Sorvaly"));
-        QVERIFY(AppPreferences::storeFilePath().startsWith(m_home.path()));
+        QVERIFY(usePreferenceStoreUnder(m_home.path()));
     }
 
     // Every test starts from a fresh installation: no directory, no file.

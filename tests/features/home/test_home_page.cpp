@@ -6,6 +6,7 @@
 #include "features/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
 #include "support/await_task.h"
+#include "support/preference_store.h"
 #include "support/test_server.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -198,11 +198,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Korvid"));
-        QCoreApplication::setApplicationName(QStringLiteral("Sorvaly"));
-        QVERIFY(AppPreferences::storeFilePath().startsWith(m_home.path()));
+        QVERIFY(usePreferenceStoreUnder(m_home.path()));
         registerMaterialIconFont();
         applyAppTheme(*qApp, createAppTheme());
         QVERIFY2(m_server.start(), m_server.output().constData());

@@ -7,13 +7,13 @@
 #include "features/legal/privacy_consent_dialog.h"
 #include "features/legal/privacy_page.h"
 #include "support/await_task.h"
+#include "support/preference_store.h"
 #include "ui/icons.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -94,11 +94,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Korvid"));
-        QCoreApplication::setApplicationName(QStringLiteral("Sorvaly"));
-        QVERIFY(AppPreferences::storeFilePath().startsWith(m_home.path()));
+        QVERIFY(usePreferenceStoreUnder(m_home.path()));
         registerMaterialIconFont();
         applyAppTheme(*qApp, createAppTheme());
     }
