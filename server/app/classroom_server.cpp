@@ -1,10 +1,12 @@
 #include "app/classroom_server.h"
 
 #include "app/data_directory.h"
+#include "boards/board_service.h"
 #include "channel/room_channel.h"
 #include "http/api_router.h"
 #include "http/rest_api.h"
 #include "rooms/room_service.h"
+#include "storage/board_repository.h"
 #include "storage/database.h"
 #include "storage/room_repository.h"
 
@@ -61,12 +63,14 @@ QString ClassroomServer::start()
         m_repository = std::make_unique<RoomRepository>(*m_database);
         m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options));
         m_rooms->sweep();
+        m_boardRepository = std::make_unique<BoardRepository>(*m_database);
+        m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository);
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
 
-    m_channel = std::make_unique<RoomChannel>(*m_rooms, m_options);
-    m_restApi = std::make_unique<RestApi>(*m_rooms, m_channel->presence(), m_options);
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, m_options);
+    m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, m_channel->boardMessages(), m_channel->presence(), m_options);
     m_router = std::make_unique<ApiRouter>(m_options.maxBodyBytes);
     m_restApi->registerRoutes(*m_router);
     m_httpServer = std::make_unique<QHttpServer>();

@@ -13,6 +13,8 @@ class QHttpServer;
 namespace server {
 
 class ApiRouter;
+class BoardRepository;
+class BoardService;
 class Database;
 class RestApi;
 class RoomChannel;
@@ -44,6 +46,8 @@ private:
     std::unique_ptr<Database> m_database;
     std::unique_ptr<RoomRepository> m_repository;
     std::unique_ptr<RoomService> m_rooms;
+    std::unique_ptr<BoardRepository> m_boardRepository;
+    std::unique_ptr<BoardService> m_boards;
     std::unique_ptr<RoomChannel> m_channel;
     std::unique_ptr<RestApi> m_restApi;
     std::unique_ptr<ApiRouter> m_router;

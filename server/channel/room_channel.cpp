@@ -1,5 +1,6 @@
 #include "channel/room_channel.h"
 
+#include "boards/board_service.h"
 #include "channel/channel_connection.h"
 #include "channel/close_codes.h"
 #include "http/api_error.h"
@@ -54,12 +55,15 @@ void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, c
 
 } // namespace
 
-RoomChannel::RoomChannel(RoomService &rooms, const ServerOptions &options, Clock clock, QObject *parent)
+RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const ServerOptions &options, Clock clock,
+                         QObject *parent)
     : QObject(parent)
     , m_rooms(rooms)
+    , m_boards(boards)
     , m_level{options.protocolVersion, options.whiteboardProvider}
     , m_maxMessageBytes(options.maxBodyBytes)
     , m_broadcaster(std::move(clock))
+    , m_boardMessages(boards, m_broadcaster)
 {
     m_rooms.setRoomEndedListener([this](const QString &roomId) { endRoomChannels(roomId); });
 }
@@ -115,7 +119,7 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
     ChannelConnection *replaced = m_broadcaster.attach(connection);
     const int memberCount = m_broadcaster.onlineCount(member.roomId);
     m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("room_joined"),
-                                                  roomJoinedPayload(admission.view, member, memberCount, m_level)});
+                                                  roomJoinedPayload(admission.view, admission.boards, member, memberCount, m_level)});
     if (replaced)
         replaced->closeWith(close_codes::replaced, QStringLiteral("replaced by a newer connection"));
     else
@@ -131,7 +135,10 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
         ChannelMember member =
             m_rooms.admitToChannel(request.roomId, request.pathSecret, request.clientId, *request.role);
         RoomView view = m_rooms.roomView(member.roomId);
-        return Admission{std::move(member), std::move(view)};
+        BoardsForMember boards{m_boards.lecturePagesFor(member.roomId, member.clientId), {}};
+        if (member.role == MemberRole::student)
+            boards.ownAnswerPages = m_boards.answerPages(member.clientId);
+        return Admission{std::move(member), std::move(view), std::move(boards)};
     } catch (const RoomRefusal &refusal) {
         if (refusal.reason() == RoomRefusal::Reason::roomNotFound)
             return Refusal{close_codes::roomNotFound, QStringLiteral("room not found")};
@@ -145,7 +152,9 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
 
 void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope)
 {
-    // Every other type is ignored here; the lesson and board handlers take theirs.
+    if (m_boardMessages.handle(*connection, envelope))
+        return;
+    // Every other type is ignored here; the lesson handlers take theirs.
     if (envelope.type() == QLatin1String("heartbeat"))
         m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("heartbeat_ack")});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel/board_messages.h"
 #include "channel/room_broadcaster.h"
 #include "channel/room_payloads.h"
 #include "options/server_options.h"
@@ -17,6 +18,7 @@ class WsEnvelope;
 
 namespace server {
 
+class BoardService;
 class RoomService;
 
 // The room WebSocket at every member's own path
@@ -31,8 +33,8 @@ class RoomChannel : public QObject
     Q_OBJECT
 
 public:
-    RoomChannel(RoomService &rooms, const ServerOptions &options, Clock clock = systemClock(),
-                QObject *parent = nullptr);
+    RoomChannel(RoomService &rooms, BoardService &boards, const ServerOptions &options,
+                Clock clock = systemClock(), QObject *parent = nullptr);
     ~RoomChannel() override;
 
     // Takes the WebSocket upgrades on members' paths; other requests on those
@@ -41,12 +43,14 @@ public:
 
     const RoomPresence &presence() const { return m_broadcaster; }
     const RoomBroadcaster &broadcaster() const { return m_broadcaster; }
+    const BoardMessages &boardMessages() const { return m_boardMessages; }
 
 private:
     struct Admission
     {
         ChannelMember member;
         RoomView view;
+        BoardsForMember boards;
     };
     struct Refusal
     {
@@ -64,9 +68,11 @@ private:
     void announceMemberCount(const RoomView &view);
 
     RoomService &m_rooms;
+    BoardService &m_boards;
     ProtocolLevel m_level;
     qint64 m_maxMessageBytes;
     RoomBroadcaster m_broadcaster;
+    BoardMessages m_boardMessages;
 };
 
 } // namespace server

@@ -67,11 +67,11 @@ void writeEmptyList(json::Writer &writer, std::string_view key)
 
 // Assigned questions and scores are stored with the lesson commands; until
 // one arrives, a student has none.
-void writeStudentKeys(json::Writer &writer)
+void writeStudentKeys(json::Writer &writer, const BoardsForMember &boards)
 {
     writer.key("my_student_question").null();
     writer.key("my_student_whiteboard_pages");
-    writeBoardPages(writer, initialBoard());
+    writeBoardPages(writer, boards.ownAnswerPages);
     writeEmptyList(writer, "my_scores");
 }
 
@@ -88,8 +88,8 @@ void writeTeacherKeys(json::Writer &writer, const RoomView &view)
 
 } // namespace
 
-QByteArray roomJoinedPayload(const RoomView &view, const ChannelMember &member, int memberCount,
-                             const ProtocolLevel &level)
+QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards, const ChannelMember &member,
+                             int memberCount, const ProtocolLevel &level)
 {
     const QList<MemberRecord> students = visibleStudents(view, member);
     json::Writer writer;
@@ -101,11 +101,11 @@ QByteArray roomJoinedPayload(const RoomView &view, const ChannelMember &member, 
         .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
         .key("current_page_index").value(view.room.currentPageIndex)
         .key("pages");
-    writeBoardPages(writer, view.lecturePages);
+    writeBoardPages(writer, boards.lecturePages);
     if (member.role == MemberRole::teacher)
         writeTeacherKeys(writer, view);
     else
-        writeStudentKeys(writer);
+        writeStudentKeys(writer, boards);
     writer.endObject();
     return writer.toByteArray();
 }

@@ -14,10 +14,18 @@ struct ProtocolLevel
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
 };
 
+// The boards as one member sees them: the lecture pages with authors aliased
+// for it, and a student's own answer pages (none for the teacher).
+struct BoardsForMember
+{
+    QList<BoardPage> lecturePages;
+    QList<BoardPage> ownAnswerPages;
+};
+
 // The "room_joined" payload for the member: every key of its role. A student
 // sees only its own entries: its own name and answer board, and no scores.
-QByteArray roomJoinedPayload(const RoomView &view, const ChannelMember &member, int memberCount,
-                             const ProtocolLevel &level);
+QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards, const ChannelMember &member,
+                             int memberCount, const ProtocolLevel &level);
 
 // The "member_count_changed" payload; the students' display names are only
 // for the teacher's copy.

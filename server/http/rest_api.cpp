@@ -1,5 +1,7 @@
 #include "http/rest_api.h"
 
+#include "boards/board_service.h"
+#include "channel/board_messages.h"
 #include "core/models/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -7,6 +9,7 @@
 #include "rooms/room_service.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 namespace server {
 namespace {
@@ -22,8 +25,11 @@ bool isRoomCode(const QString &code)
 
 } // namespace
 
-RestApi::RestApi(RoomService &rooms, const RoomPresence &presence, const ServerOptions &options, Clock clock)
+RestApi::RestApi(RoomService &rooms, BoardService &boards, const BoardMessages &boardMessages,
+                 const RoomPresence &presence, const ServerOptions &options, Clock clock)
     : m_rooms(rooms)
+    , m_boards(boards)
+    , m_boardMessages(boardMessages)
     , m_presence(presence)
     , m_protocolVersion(options.protocolVersion)
     , m_whiteboardProvider(options.whiteboardProvider)
@@ -46,6 +52,18 @@ void RestApi::registerRoutes(ApiRouter &router)
     router.add(Method::Get, QStringLiteral("/api/v0/rooms/{}/snapshot"),
                [this](const QStringList &arguments, const QHttpServerRequest &) {
                    return roomSnapshot(arguments.at(0));
+               });
+    router.add(Method::Get, QStringLiteral("/api/v0/rooms/{}/students/{}/whiteboard"),
+               [this](const QStringList &arguments, const QHttpServerRequest &request) {
+                   return studentWhiteboardPage(arguments.at(0), arguments.at(1), request);
+               });
+    router.add(Method::Post, QStringLiteral("/api/v0/rooms/{}/students/{}/whiteboard/clear"),
+               [this](const QStringList &arguments, const QHttpServerRequest &request) {
+                   return clearStudentWhiteboard(arguments.at(0), arguments.at(1), request);
+               });
+    router.add(Method::Patch, QStringLiteral("/api/v0/rooms/{}/whiteboard/collaboration"),
+               [this](const QStringList &arguments, const QHttpServerRequest &request) {
+                   return setCollaboration(arguments.at(0), request);
                });
 }
 
@@ -107,13 +125,75 @@ QHttpServerResponse RestApi::roomSnapshot(const QString &roomId)
         .key("status").value(roomStatusText(view.room.status))
         .key("current_page_index").value(view.room.currentPageIndex)
         .key("pages");
-    writeBoardPages(writer, view.lecturePages);
+    // No caller id here: every author is aliased.
+    writeBoardPages(writer, m_boards.lecturePagesFor(view.room.id, QString()));
     writer.key("member_count").value(m_presence.onlineCount(view.room.id))
         .key("current_question").null()
         .key("collaboration_enabled").value(view.room.collaborationEnabled)
         .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
         .endObject();
     return jsonResponse(writer.toByteArray());
+}
+
+QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
+                                                  const QHttpServerRequest &request)
+{
+    checkTeacherRequest(roomId, request, studentClientId);
+    const QString pageText = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page_index"));
+    bool isNumber = pageText.isEmpty();
+    const qint64 pageIndex = pageText.isEmpty() ? 0 : pageText.toLongLong(&isNumber);
+    if (!isNumber || !BoardService::isValidPageIndex(pageIndex))
+        throw HttpError(ApiError::badRequest(QStringLiteral("页码不正确")));
+
+    const BoardPage page = m_boards.answerPage(studentClientId, int(pageIndex));
+    json::Writer writer;
+    writer.beginObject()
+        .key("student_client_id").value(studentClientId)
+        .key("page_index").value(page.pageIndex)
+        .key("revision").value(page.revision)
+        .key("strokes").raw(std::string_view(page.strokesJson.constData(), std::size_t(page.strokesJson.size())))
+        .endObject();
+    return jsonResponse(writer.toByteArray());
+}
+
+QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const QString &studentClientId,
+                                                   const QHttpServerRequest &request)
+{
+    checkTeacherRequest(roomId, request, studentClientId);
+    const json::ObjectReader body(bodyObject(request));
+    if (body.text("scope", QStringLiteral("all")) != QLatin1String("all"))
+        throw HttpError(ApiError::badRequest(QStringLiteral("清空范围不正确")));
+
+    const QList<BoardPage> cleared = m_boards.clearAllAnswerPages(studentClientId);
+    for (const BoardPage &page : cleared)
+        m_boardMessages.broadcastAnswerPage(roomId, studentClientId, QStringLiteral("student_wb_clear"), page);
+    json::Writer writer;
+    writer.beginObject().key("cleared");
+    writeBoardPages(writer, cleared);
+    writer.endObject();
+    return jsonResponse(writer.toByteArray());
+}
+
+QHttpServerResponse RestApi::setCollaboration(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(roomId, request);
+    const json::ObjectReader body(bodyObject(request));
+    const std::optional<bool> enabled = body.optionalBoolean("enabled");
+    if (!enabled)
+        throw HttpError(ApiError::badRequest(QStringLiteral("缺少协作开关")));
+    m_boards.setCollaborationEnabled(roomId, *enabled);
+    m_boardMessages.broadcastCollaboration(roomId, *enabled);
+    json::Writer writer;
+    writer.beginObject().key("enabled").value(*enabled).endObject();
+    return jsonResponse(writer.toByteArray());
+}
+
+void RestApi::checkTeacherRequest(const QString &roomId, const QHttpServerRequest &request,
+                                  const QString &studentClientId) const
+{
+    m_rooms.checkTeacher(roomId, QString::fromUtf8(request.value(QByteArrayLiteral("x-client-id"))));
+    if (!studentClientId.isNull() && !m_rooms.hasStudent(roomId, studentClientId))
+        throw HttpError(ApiError::notFound());
 }
 
 simdjson::dom::object RestApi::bodyObject(const QHttpServerRequest &request)

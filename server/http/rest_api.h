@@ -10,17 +10,21 @@
 namespace server {
 
 class ApiRouter;
+class BoardMessages;
+class BoardService;
 class RoomPresence;
 class RoomService;
 
-// The room operations under /api/v0: health, create, join and snapshot.
+// The room operations under /api/v0: health, create, join, snapshot, and the
+// teacher's whiteboard commands (a student's answer pages, their clear, and
+// collaboration on the lecture board).
 // "member_count" is the number of members with an open room channel; a join
 // answers it with the joining student counted, who is about to connect.
 class RestApi
 {
 public:
-    RestApi(RoomService &rooms, const RoomPresence &presence, const ServerOptions &options,
-            Clock clock = systemClock());
+    RestApi(RoomService &rooms, BoardService &boards, const BoardMessages &boardMessages,
+            const RoomPresence &presence, const ServerOptions &options, Clock clock = systemClock());
     RestApi(const RestApi &) = delete;
     RestApi &operator=(const RestApi &) = delete;
 
@@ -32,12 +36,23 @@ private:
     QHttpServerResponse createRoom(const QHttpServerRequest &request);
     QHttpServerResponse joinRoom(const QString &code, const QHttpServerRequest &request);
     QHttpServerResponse roomSnapshot(const QString &roomId);
+    QHttpServerResponse studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
+                                              const QHttpServerRequest &request);
+    QHttpServerResponse clearStudentWhiteboard(const QString &roomId, const QString &studentClientId,
+                                               const QHttpServerRequest &request);
+    QHttpServerResponse setCollaboration(const QString &roomId, const QHttpServerRequest &request);
+
+    // Throws unless "X-Client-Id" is the room's teacher and, when given, the student is in the room.
+    void checkTeacherRequest(const QString &roomId, const QHttpServerRequest &request,
+                             const QString &studentClientId = QString()) const;
 
     // The body as a JSON object; an empty body counts as {}. Throws json::FormatError.
     simdjson::dom::object bodyObject(const QHttpServerRequest &request);
     static void checkRate(RateLimiter &limiter, const QHttpServerRequest &request);
 
     RoomService &m_rooms;
+    BoardService &m_boards;
+    const BoardMessages &m_boardMessages;
     const RoomPresence &m_presence;
     int m_protocolVersion;
     WhiteboardProvider m_whiteboardProvider;

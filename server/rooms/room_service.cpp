@@ -4,6 +4,8 @@
 #include "rooms/secrets.h"
 #include "storage/room_repository.h"
 
+#include <algorithm>
+
 namespace server {
 namespace {
 
@@ -109,7 +111,7 @@ RoomView RoomService::roomView(const QString &roomId)
         throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
     if (room->status == RoomStatus::open)
         recordActivity(*room, now);
-    return RoomView{*room, m_repository.listStudents(roomId), initialBoard()};
+    return RoomView{*room, m_repository.listStudents(roomId)};
 }
 
 ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret,
@@ -150,6 +152,24 @@ ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &p
         throw RoomRefusal(RoomRefusal::Reason::notMember);
     }
     return ChannelMember{room.id, member->clientId, MemberRole::student};
+}
+
+void RoomService::checkTeacher(const QString &roomId, const QString &clientId) const
+{
+    const std::optional<RoomRecord> room = m_repository.findRoom(roomId);
+    if (!room)
+        throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
+    if (clientId.isEmpty() || clientId.size() > kMaxClientIdLength || !room->teacherClientIdHash ||
+        !secrets::matchesHash(clientId, *room->teacherClientIdHash)) {
+        throw RoomRefusal(RoomRefusal::Reason::notMember);
+    }
+}
+
+bool RoomService::hasStudent(const QString &roomId, const QString &studentClientId) const
+{
+    const QList<MemberRecord> students = m_repository.listStudents(roomId);
+    return std::any_of(students.cbegin(), students.cend(),
+                       [&](const MemberRecord &student) { return student.clientId == studentClientId; });
 }
 
 void RoomService::endRoom(const QString &roomId)

@@ -55,13 +55,12 @@ struct JoinedRoom
     QString wsPath;
 };
 
-// A room as its members see it: the stored room, its students and its lecture board.
+// A room as its members see it: the stored room and its students.
 struct RoomView
 {
     RoomRecord room;
     // Every student holding a seat, in the order they joined.
     QList<MemberRecord> students;
-    QList<BoardPage> lecturePages;
 };
 
 // A member admitted to its room channel.
@@ -101,6 +100,11 @@ public:
     // RoomRefusal(notMember) for any mismatch.
     ChannelMember admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
                                  MemberRole role);
+    // Checks that the client id is the one bound by the room's teacher (none is
+    // before the teacher's first connection). Throws RoomRefusal(roomNotFound)
+    // for an unknown room and RoomRefusal(notMember) for any other id.
+    void checkTeacher(const QString &roomId, const QString &clientId) const;
+    bool hasStudent(const QString &roomId, const QString &studentClientId) const;
     // Ends the room if it is open and tells the listener.
     void endRoom(const QString &roomId);
     void setRoomEndedListener(RoomEndedListener listener);

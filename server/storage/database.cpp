@@ -11,7 +11,7 @@ namespace server {
 namespace {
 
 // Each step moves the schema one version up; steps are never edited once shipped.
-const std::array<QLatin1String, 1> kMigrations{
+const std::array<QLatin1String, 2> kMigrations{
     QLatin1String(R"sql(
 CREATE TABLE rooms (
     id TEXT PRIMARY KEY,
@@ -40,6 +40,25 @@ CREATE TABLE members (
 );
 CREATE INDEX members_room ON members(room_id, role);
 CREATE UNIQUE INDEX members_room_key ON members(room_id, key_hash);
+)sql"),
+    // Whiteboard pages with their revisions, and each room's key for author aliases.
+    QLatin1String(R"sql(
+ALTER TABLE rooms ADD COLUMN alias_key TEXT;
+UPDATE rooms SET alias_key = lower(hex(randomblob(32)));
+CREATE TABLE lecture_pages (
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    page_index INTEGER NOT NULL,
+    revision INTEGER NOT NULL,
+    strokes TEXT NOT NULL,
+    PRIMARY KEY (room_id, page_index)
+);
+CREATE TABLE answer_pages (
+    student_client_id TEXT NOT NULL REFERENCES members(client_id) ON DELETE CASCADE,
+    page_index INTEGER NOT NULL,
+    revision INTEGER NOT NULL,
+    strokes TEXT NOT NULL,
+    PRIMARY KEY (student_client_id, page_index)
+);
 )sql"),
 };
 

@@ -4,9 +4,12 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 
-HttpAnswer HttpClient::send(const QByteArray &method, const QString &url, const QByteArray &body)
+HttpAnswer HttpClient::send(const QByteArray &method, const QString &url, const QByteArray &body,
+                            const QList<std::pair<QByteArray, QByteArray>> &headers)
 {
     QNetworkRequest request{QUrl(url)};
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QBuffer bodyBuffer;
     bodyBuffer.setData(body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
 
@@ -16,7 +17,9 @@ class HttpClient
 {
 public:
     // Sends the request and waits (up to 10 s) for the whole answer.
-    HttpAnswer send(const QByteArray &method, const QString &url, const QByteArray &body = QByteArray());
+    // Extra headers are sent as given (for example "X-Client-Id").
+    HttpAnswer send(const QByteArray &method, const QString &url, const QByteArray &body = QByteArray(),
+                    const QList<std::pair<QByteArray, QByteArray>> &headers = {});
     HttpAnswer get(const QString &url) { return send("GET", url); }
     HttpAnswer post(const QString &url, const QByteArray &body) { return send("POST", url, body); }
 

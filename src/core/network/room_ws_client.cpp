@@ -141,6 +141,16 @@ void RoomWsClient::send(const QString &type, const json::Value &payload)
     m_channel->sendTextMessage(QString::fromUtf8(text));
 }
 
+void RoomWsClient::sendPayloadText(const QString &type, const QByteArray &payloadJson)
+{
+    if (!m_channel)
+        return;
+    const QByteArray text = WsEnvelope::toJson(
+        type, std::string_view(payloadJson.constData(), std::size_t(payloadJson.size())),
+        QDateTime::currentMSecsSinceEpoch());
+    m_channel->sendTextMessage(QString::fromUtf8(text));
+}
+
 QCoro::Task<> RoomWsClient::disconnect()
 {
     m_reconnectTimer.stop();
@@ -263,8 +273,7 @@ void RoomWsClient::abandonPendingAttempt()
 void RoomWsClient::onTextMessage(const QString &text)
 {
     try {
-        const auto object = m_parser.parseObject(text.toUtf8());
-        m_messages.add(WsEnvelope::fromJson(object));
+        m_messages.add(m_frameReader.read(text.toUtf8()));
     } catch (const json::FormatError &) {
         // Malformed frames are dropped one by one; the connection stays up.
     } catch (...) {

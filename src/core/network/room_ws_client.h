@@ -52,6 +52,9 @@ public:
     // Sends an envelope when connected; otherwise drops it. A null payload is
     // sent as an empty object.
     void send(const QString &type, const json::Value &payload);
+    // The same for a payload already written as a JSON object text (large
+    // payloads such as stroke pages are written once, straight to text).
+    void sendPayloadText(const QString &type, const QByteArray &payloadJson);
     // Closes the connection for good (an attempt still in its handshake is
     // aborted) and ends with the state `disconnected`.
     QCoro::Task<> disconnect();
@@ -76,7 +79,7 @@ private:
 
     EventStream<WsEnvelope> m_messages;
     EventStream<WsConnectionState> m_connectionState;
-    json::DocumentParser m_parser;
+    WsFrameReader m_frameReader;
 
     QWebSocket *m_channel = nullptr;        // the open connection
     QWebSocket *m_pendingChannel = nullptr; // an attempt waiting for its handshake

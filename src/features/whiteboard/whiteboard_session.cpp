@@ -3,35 +3,11 @@
 #include "core/uncaught_error.h"
 #include "core/whiteboard/drawing_content_codec.h"
 #include "core/whiteboard/whiteboard_sync_bus.h"
+#include "features/whiteboard/session_pen_config.h"
 
 #include <algorithm>
 #include <exception>
 #include <unordered_set>
-
-namespace {
-
-// The pen of the shared board: a points-form SimpleLine with bezier curves,
-// round cap and join, stroke style, srcOver, high filter quality, no
-// anti-aliasing, no inversion, width 3, colour 0xFF1A1A1A.
-DrawingConfig sessionPenConfig()
-{
-    DrawingConfig config;
-    config.tool = DrawingTool::pen;
-    config.pen = PenSettings{2.0, true};
-    config.paint = PaintStyle{};
-    config.paint.strokeCap = StrokeCap::round;
-    config.paint.strokeJoin = StrokeJoin::round;
-    config.paint.style = PaintingStyle::stroke;
-    config.paint.blendMode = BlendMode::srcOver;
-    config.paint.filterQuality = FilterQuality::high;
-    config.paint.isAntiAlias = false;
-    config.paint.invertColors = false;
-    config.paint.strokeWidth = 3.0f;
-    config.paint.color = 0xFF1A1A1AU;
-    return config;
-}
-
-} // namespace
 
 WhiteboardSession::WhiteboardSession(WhiteboardRole role, WhiteboardSyncPort *syncPort,
                                      QString authorClientId, PageIndexCallback onPageIndexChanged,

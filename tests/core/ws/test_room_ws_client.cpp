@@ -262,7 +262,8 @@ private slots:
                             fastTiming());
         ClientLog log(client);
         start(client.connect());
-        QTRY_COMPARE(client.currentState(), State::connected);
+        // Wait for the delivery, not only the state: dispose drops undelivered rounds.
+        QTRY_COMPARE(log.states, (QList<State>{State::connecting, State::connected}));
 
         if (dispose) {
             client.dispose();

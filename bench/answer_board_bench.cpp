@@ -1,0 +1,187 @@
+// A teacher's client under 40 students drawing on their answer boards: frames
+// of 200 pen strokes x 100 points travel over a real loopback WebSocket into
+// the room connection, which decodes them once, and on through the lecture
+// board's port (which ignores them) into the teacher's answer cache.
+//
+// Reports per-frame latency (send to cached, one frame at a time), throughput
+// with one frame in flight per student, and resident memory with every
+// student's page held. Goals: at least 200 frames per second, 99th percentile
+// under 5 ms per frame.
+
+#include "core/network/room_ws_client.h"
+#include "core/whiteboard/network_whiteboard_sync_port.h"
+#include "core/whiteboard/teacher_student_answer_cache.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kStudents = 40;
+constexpr int kStrokes = 200;
+constexpr int kPointsPerStroke = 100;
+constexpr int kLatencyFrames = 400;
+constexpr int kThroughputRounds = 25; // frames per student
+
+using Clock = std::chrono::steady_clock;
+
+// Pen strokes as the tools make them: random walks with full-precision doubles.
+QByteArray strokesJson(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    std::vector<StrokeRecord> records;
+    for (int s = 0; s < kStrokes; ++s) {
+        SimpleLine line;
+        line.minPointDistance = 2.0;
+        line.useBezierCurve = true;
+        line.hasPoints = true;
+        QPointF point(random.bounded(1920.0), random.bounded(1080.0));
+        double heading = random.bounded(2 * M_PI);
+        for (int p = 0; p < kPointsPerStroke; ++p) {
+            line.points.push_back(point);
+            heading += random.bounded(0.6) - 0.3;
+            const double step = 2.5 + random.bounded(4.0);
+            point += QPointF(std::cos(heading) * step, std::sin(heading) * step);
+        }
+        records.push_back(StrokeRecord::fromElement(std::make_shared<const PaintContent>(std::move(line))));
+    }
+    return StrokeList(std::move(records)).toJson();
+}
+
+QString frame(int student, qint64 revision, const QByteArray &strokes)
+{
+    return QString::fromUtf8(R"({"type":"student_wb_snapshot","payload":{"student_client_id":"student-)"
+                             + QByteArray::number(student) + R"(","page_index":0,"revision":)"
+                             + QByteArray::number(revision) + R"(,"strokes":)" + strokes + R"(},"ts":1})");
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    QWebSocketServer server(QStringLiteral("bench"), QWebSocketServer::NonSecureMode);
+    if (!server.listen(QHostAddress::LocalHost))
+        return 1;
+    QWebSocket *peer = nullptr;
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] { peer = server.nextPendingConnection(); });
+
+    const double rssStart = residentMegabytes();
+    RoomWsClient client(QStringLiteral("teacher"), WhiteboardRole::teacher,
+                        QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort()));
+    NetworkWhiteboardSyncPort board(WhiteboardRole::teacher, client);
+    board.start();
+    TeacherStudentAnswerCache cache;
+    int handled = 0;
+    Clock::time_point handledAt;
+    const auto subscription = client.messages().subscribe([&](const WsEnvelope &envelope) {
+        if (cache.handleWsMessage(envelope))
+            ++handled;
+        handledAt = Clock::now();
+    });
+    QCoro::waitFor(client.connect());
+    if (!waitUntil([&] { return peer != nullptr; }))
+        return 1;
+    peer->setOutgoingFrameSize(quint64(64) * 1024 * 1024);
+
+    std::vector<QByteArray> pages;
+    for (int student = 0; student < kStudents; ++student)
+        pages.push_back(strokesJson(quint32(student + 1)));
+    std::printf("Frame: %d strokes x %d points, %.2f MB of JSON; %d students\n", kStrokes, kPointsPerStroke,
+                pages.front().size() / 1e6, kStudents);
+    const double rssFrames = residentMegabytes();
+
+    // The client's own share: decoding a frame and caching it, without the socket.
+    {
+        WsFrameReader reader;
+        TeacherStudentAnswerCache decodeOnly;
+        std::vector<double> costs;
+        for (int i = 0; i < kLatencyFrames; ++i) {
+            const int student = i % kStudents;
+            const QString text = frame(student, i + 1, pages[std::size_t(student)]);
+            const auto start = Clock::now();
+            decodeOnly.handleWsMessage(reader.read(text.toUtf8()));
+            costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        std::sort(costs.begin(), costs.end());
+        std::printf("Decode and cache only (UTF-16 to UTF-8, parse, strokes, cache): p50 %.2f ms, p99 %.2f ms\n",
+                    costs[costs.size() / 2], costs[std::size_t(0.99 * double(costs.size() - 1))]);
+    }
+
+    // Latency: one frame at a time, from the server's send to the cache's update.
+    std::vector<double> latencies;
+    qint64 revision = 0;
+    for (int i = 0; i < kLatencyFrames; ++i) {
+        const int student = i % kStudents;
+        const QString text = frame(student, ++revision, pages[std::size_t(student)]);
+        const int before = handled;
+        const auto sentAt = Clock::now();
+        peer->sendTextMessage(text);
+        if (!waitUntil([&] { return handled > before; }))
+            return 1;
+        latencies.push_back(std::chrono::duration<double, std::milli>(handledAt - sentAt).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto percentile = [&](double p) { return latencies[std::size_t(p * double(latencies.size() - 1))]; };
+    std::printf("Latency per frame over %d frames: p50 %.2f ms, p99 %.2f ms, max %.2f ms (goal p99 < 5 ms)\n",
+                kLatencyFrames, percentile(0.5), percentile(0.99), latencies.back());
+
+    // Throughput: every student has one frame in flight at once.
+    const int target = handled + kStudents * kThroughputRounds;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int round = 0; round < kThroughputRounds; ++round) {
+        const int roundEnd = handled + kStudents;
+        for (int student = 0; student < kStudents; ++student)
+            peer->sendTextMessage(frame(student, ++revision, pages[std::size_t(student)]));
+        if (!waitUntil([&] { return handled >= roundEnd; }))
+            return 1;
+    }
+    const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    std::printf("Throughput: %d frames in %.2f s = %.0f frames/s (goal >= 200)\n", kStudents * kThroughputRounds,
+                seconds, kStudents * kThroughputRounds / seconds);
+    if (handled != target)
+        return 1;
+
+    std::printf("Resident memory: %.1f MB at start, %.1f MB with the test frames built, %.1f MB with %lld "
+                "students' pages cached\n",
+                rssStart, rssFrames, residentMegabytes(), static_cast<long long>(cache.knownStudentIds().size()));
+    client.dispose();
+    return 0;
+}

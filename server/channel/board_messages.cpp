@@ -1,0 +1,155 @@
+#include "channel/board_messages.h"
+
+#include "boards/board_service.h"
+#include "channel/channel_connection.h"
+#include "channel/room_broadcaster.h"
+#include "core/models/json_write.h"
+#include "core/network/ws_envelope.h"
+
+namespace server {
+namespace {
+
+const QString kSnapshot = QStringLiteral("wb_snapshot");
+const QString kClear = QStringLiteral("wb_clear");
+const QString kPageChange = QStringLiteral("wb_page_change");
+const QString kStudentSnapshot = QStringLiteral("student_wb_snapshot");
+const QString kStudentClear = QStringLiteral("student_wb_clear");
+const QString kStudentPageChange = QStringLiteral("student_wb_page_change");
+
+// "strokes": an array (absent or null: none); another kind throws json::FormatError.
+simdjson::dom::array strokesOf(const json::ObjectReader &payload)
+{
+    static const simdjson::dom::array kEmpty = [] {
+        static simdjson::dom::parser parser;
+        return parser.parse(std::string_view("[]")).get_array().value();
+    }();
+    const std::optional<simdjson::dom::element> strokes = payload.value("strokes");
+    if (!strokes)
+        return kEmpty;
+    simdjson::dom::array array;
+    if (strokes->get_array().get(array) != simdjson::SUCCESS)
+        throw json::FormatError("\"strokes\" is not a list");
+    return array;
+}
+
+QByteArray pagePayload(const QString *studentClientId, const BoardPage &page, const QByteArray *strokesJson)
+{
+    json::Writer writer;
+    writer.beginObject();
+    if (studentClientId)
+        writer.key("student_client_id").value(*studentClientId);
+    writer.key("page_index").value(page.pageIndex).key("revision").value(page.revision);
+    if (strokesJson)
+        writer.key("strokes").raw(std::string_view(strokesJson->constData(), std::size_t(strokesJson->size())));
+    writer.endObject();
+    return writer.toByteArray();
+}
+
+QByteArray pageChangePayload(const QString *studentClientId, qint64 pageIndex)
+{
+    json::Writer writer;
+    writer.beginObject();
+    if (studentClientId)
+        writer.key("student_client_id").value(*studentClientId);
+    writer.key("page_index").value(pageIndex).endObject();
+    return writer.toByteArray();
+}
+
+} // namespace
+
+BoardMessages::BoardMessages(BoardService &boards, const RoomBroadcaster &broadcaster)
+    : m_boards(boards)
+    , m_broadcaster(broadcaster)
+{
+}
+
+bool BoardMessages::handle(const ChannelConnection &sender, const WsEnvelope &envelope)
+{
+    const QString &type = envelope.type();
+    const bool lecture = type == kSnapshot || type == kClear || type == kPageChange;
+    const bool answer = type == kStudentSnapshot || type == kStudentClear || type == kStudentPageChange;
+    if (!lecture && !answer)
+        return false;
+    try {
+        if (lecture)
+            handleLecture(sender, envelope);
+        else
+            handleAnswer(sender, envelope);
+    } catch (const json::FormatError &) {
+        // A payload of the wrong form: this message is dropped, nothing else is affected.
+    } catch (const std::exception &error) {
+        qWarning("whiteboard message failed: %s", error.what());
+    }
+    return true;
+}
+
+void BoardMessages::handleLecture(const ChannelConnection &sender, const WsEnvelope &envelope)
+{
+    const json::ObjectReader payload(envelope.payloadObject());
+    const ChannelMember &member = sender.member();
+    const qint64 pageIndex = payload.integer("page_index", 0);
+    if (envelope.type() == kPageChange) {
+        if (m_boards.changeLecturePage(member, pageIndex)) {
+            m_broadcaster.send(member.roomId, Audience::everyone(),
+                               ServerEvent{kPageChange, pageChangePayload(nullptr, pageIndex)});
+        }
+        return;
+    }
+    const bool snapshot = envelope.type() == kSnapshot;
+    const std::optional<BoardPage> page = snapshot ? m_boards.writeLecturePage(member, pageIndex, strokesOf(payload))
+                                                   : m_boards.clearLecturePage(member, pageIndex);
+    if (page)
+        broadcastLecturePage(member.roomId, envelope.type(), *page);
+}
+
+void BoardMessages::handleAnswer(const ChannelConnection &sender, const WsEnvelope &envelope)
+{
+    const json::ObjectReader payload(envelope.payloadObject());
+    const ChannelMember &member = sender.member();
+    // Only a student writes, and only its own board.
+    if (payload.text("student_client_id") != member.clientId)
+        return;
+    const qint64 pageIndex = payload.integer("page_index", 0);
+    if (envelope.type() == kStudentPageChange) {
+        if (m_boards.changeAnswerPage(member, pageIndex)) {
+            m_broadcaster.send(member.roomId, Audience::studentAndTeacher(member.clientId),
+                               ServerEvent{kStudentPageChange, pageChangePayload(&member.clientId, pageIndex)});
+        }
+        return;
+    }
+    const bool snapshot = envelope.type() == kStudentSnapshot;
+    const std::optional<BoardPage> page = snapshot
+        ? m_boards.writeAnswerPage(member, pageIndex, strokesOf(payload))
+        : m_boards.clearAnswerPage(member, pageIndex);
+    if (page)
+        broadcastAnswerPage(member.roomId, member.clientId, envelope.type(), *page);
+}
+
+void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &type, const BoardPage &page)
+{
+    const bool withStrokes = type == kSnapshot;
+    m_broadcaster.sendEach(roomId, Audience::everyone(), [&](const ChannelMember &receiver) {
+        if (!withStrokes)
+            return ServerEvent{type, pagePayload(nullptr, page, nullptr)};
+        const QByteArray strokes = m_boards.strokesFor(roomId, receiver.clientId, page.strokesJson);
+        return ServerEvent{type, pagePayload(nullptr, page, &strokes)};
+    });
+}
+
+void BoardMessages::broadcastAnswerPage(const QString &roomId, const QString &studentClientId,
+                                        const QString &type, const BoardPage &page) const
+{
+    const bool withStrokes = type == kStudentSnapshot;
+    m_broadcaster.send(roomId, Audience::studentAndTeacher(studentClientId),
+                       ServerEvent{type, pagePayload(&studentClientId, page, withStrokes ? &page.strokesJson : nullptr)});
+}
+
+void BoardMessages::broadcastCollaboration(const QString &roomId, bool enabled) const
+{
+    json::Writer writer;
+    writer.beginObject().key("enabled").value(enabled).endObject();
+    m_broadcaster.send(roomId, Audience::everyone(),
+                       ServerEvent{QStringLiteral("wb_collaboration_changed"), writer.toByteArray()});
+}
+
+} // namespace server

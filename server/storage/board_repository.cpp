@@ -1,0 +1,129 @@
+#include "storage/board_repository.h"
+
+#include "storage/database.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace server {
+namespace {
+
+BoardPage pageFromQuery(const QSqlQuery &query)
+{
+    BoardPage page;
+    page.pageIndex = query.value(0).toInt();
+    page.revision = query.value(1).toLongLong();
+    page.strokesJson = query.value(2).toString().toUtf8();
+    return page;
+}
+
+} // namespace
+
+BoardRepository::BoardRepository(Database &database)
+    : m_database(database)
+{
+}
+
+QList<BoardPage> BoardRepository::lecturePages(const QString &roomId) const
+{
+    return pages("lecture_pages", "room_id", roomId);
+}
+
+std::optional<BoardPage> BoardRepository::lecturePage(const QString &roomId, int pageIndex) const
+{
+    return page("lecture_pages", "room_id", roomId, pageIndex);
+}
+
+void BoardRepository::storeLecturePage(const QString &roomId, const BoardPage &page)
+{
+    storePage("lecture_pages", "room_id", roomId, page);
+}
+
+QList<BoardPage> BoardRepository::answerPages(const QString &studentClientId) const
+{
+    return pages("answer_pages", "student_client_id", studentClientId);
+}
+
+std::optional<BoardPage> BoardRepository::answerPage(const QString &studentClientId, int pageIndex) const
+{
+    return page("answer_pages", "student_client_id", studentClientId, pageIndex);
+}
+
+void BoardRepository::storeAnswerPage(const QString &studentClientId, const BoardPage &page)
+{
+    storePage("answer_pages", "student_client_id", studentClientId, page);
+}
+
+void BoardRepository::setCurrentPageIndex(const QString &roomId, int pageIndex)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET current_page_index = ? WHERE id = ?"));
+    query.addBindValue(pageIndex);
+    query.addBindValue(roomId);
+    Database::exec(query, "storing the current page");
+}
+
+void BoardRepository::setCollaborationEnabled(const QString &roomId, bool enabled)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET collaboration_enabled = ? WHERE id = ?"));
+    query.addBindValue(enabled ? 1 : 0);
+    query.addBindValue(roomId);
+    Database::exec(query, "storing collaboration");
+}
+
+QString BoardRepository::aliasKey(const QString &roomId)
+{
+    // SQLite's randomblob() draws from its ChaCha20 generator seeded by the operating system.
+    QSqlQuery create = m_database.prepare(QStringLiteral(
+        "UPDATE rooms SET alias_key = lower(hex(randomblob(32))) WHERE id = ? AND alias_key IS NULL"));
+    create.addBindValue(roomId);
+    Database::exec(create, "creating the alias key");
+    QSqlQuery read = m_database.prepare(QStringLiteral("SELECT alias_key FROM rooms WHERE id = ?"));
+    read.addBindValue(roomId);
+    Database::exec(read, "reading the alias key");
+    return read.next() ? read.value(0).toString() : QString();
+}
+
+// The table and column names below are constants of this file, never outside input.
+QList<BoardPage> BoardRepository::pages(const char *table, const char *ownerColumn, const QString &owner) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT page_index, revision, strokes FROM %1 WHERE %2 = ? ORDER BY page_index")
+            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+    query.addBindValue(owner);
+    Database::exec(query, "reading board pages");
+    QList<BoardPage> found;
+    while (query.next())
+        found.append(pageFromQuery(query));
+    return found;
+}
+
+std::optional<BoardPage> BoardRepository::page(const char *table, const char *ownerColumn, const QString &owner,
+                                               int pageIndex) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT page_index, revision, strokes FROM %1 WHERE %2 = ? AND page_index = ?")
+            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+    query.addBindValue(owner);
+    query.addBindValue(pageIndex);
+    Database::exec(query, "reading a board page");
+    if (!query.next())
+        return std::nullopt;
+    return pageFromQuery(query);
+}
+
+void BoardRepository::storePage(const char *table, const char *ownerColumn, const QString &owner,
+                                const BoardPage &page)
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (%2, page_index) DO UPDATE SET revision = excluded.revision, "
+                       "strokes = excluded.strokes")
+            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+    query.addBindValue(owner);
+    query.addBindValue(page.pageIndex);
+    query.addBindValue(page.revision);
+    query.addBindValue(QString::fromUtf8(page.strokesJson));
+    Database::exec(query, "storing a board page");
+}
+
+} // namespace server

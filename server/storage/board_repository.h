@@ -1,0 +1,47 @@
+#pragma once
+
+#include "rooms/board_page.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace server {
+
+class Database;
+
+// Whiteboard pages in storage: the lecture board's pages per room and each
+// student's answer-board pages, each with its revision; and the room state
+// the boards change. Callers group the writes of one accepted message with
+// the room repository's transaction() (the same connection).
+class BoardRepository
+{
+public:
+    explicit BoardRepository(Database &database);
+
+    // Stored pages in ascending index; pages never written are absent.
+    QList<BoardPage> lecturePages(const QString &roomId) const;
+    std::optional<BoardPage> lecturePage(const QString &roomId, int pageIndex) const;
+    void storeLecturePage(const QString &roomId, const BoardPage &page);
+
+    QList<BoardPage> answerPages(const QString &studentClientId) const;
+    std::optional<BoardPage> answerPage(const QString &studentClientId, int pageIndex) const;
+    void storeAnswerPage(const QString &studentClientId, const BoardPage &page);
+
+    void setCurrentPageIndex(const QString &roomId, int pageIndex);
+    void setCollaborationEnabled(const QString &roomId, bool enabled);
+
+    // The room's secret key for author aliases (hexadecimal), created on first use.
+    QString aliasKey(const QString &roomId);
+
+private:
+    QList<BoardPage> pages(const char *table, const char *ownerColumn, const QString &owner) const;
+    std::optional<BoardPage> page(const char *table, const char *ownerColumn, const QString &owner,
+                                  int pageIndex) const;
+    void storePage(const char *table, const char *ownerColumn, const QString &owner, const BoardPage &page);
+
+    Database &m_database;
+};
+
+} // namespace server

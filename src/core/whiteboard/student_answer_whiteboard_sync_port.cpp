@@ -1,0 +1,81 @@
+#include "core/whiteboard/student_answer_whiteboard_sync_port.h"
+
+#include "core/models/json_read.h"
+#include "core/models/json_write.h"
+
+#include <QLatin1String>
+
+#include <utility>
+
+StudentAnswerWhiteboardSyncPort::StudentAnswerWhiteboardSyncPort(QString studentClientId,
+                                                                 RoomWsClient &wsClient)
+    : RoomWhiteboardSyncPort(wsClient), m_studentClientId(std::move(studentClientId))
+{
+}
+
+bool StudentAnswerWhiteboardSyncPort::isOwnBoard(const json::ObjectReader &payload) const
+{
+    const auto owner = payload.optionalText("student_client_id");
+    return owner && *owner == m_studentClientId;
+}
+
+void StudentAnswerWhiteboardSyncPort::handleMessage(const WsEnvelope &envelope)
+{
+    const QString &type = envelope.type();
+    if (type == QLatin1String("room_joined")) {
+        const json::ObjectReader payload(envelope.payloadObject());
+        if (payload.has("my_student_whiteboard_pages"))
+            applyPagesFromJoined(pageSnapshotsFromJson(payload, "my_student_whiteboard_pages"));
+        return;
+    }
+    const bool snapshot = type == QLatin1String("student_wb_snapshot");
+    const bool clear = type == QLatin1String("student_wb_clear");
+    const bool pageChange = type == QLatin1String("student_wb_page_change");
+    if (!snapshot && !clear && !pageChange)
+        return;
+    const json::ObjectReader payload(envelope.payloadObject());
+    if (!isOwnBoard(payload))
+        return;
+    if (snapshot) {
+        const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(payload.object());
+        receiveSnapshot(page.pageIndex, page.revision, page.strokes, m_pageIndex);
+    } else if (clear) {
+        const qint64 pageIndex = payload.integer("page_index", 0);
+        receiveClear(pageIndex, payload.integer("revision", 0), m_pageIndex);
+    } else {
+        m_pageIndex = payload.integer("page_index", 0);
+        emitPageChange(m_pageIndex);
+    }
+}
+
+void StudentAnswerWhiteboardSyncPort::applyPagesFromJoined(const QList<WhiteboardPageSnapshot> &pages)
+{
+    this->pages().loadPages(pages);
+    emitPageChange(m_pageIndex);
+}
+
+QByteArray StudentAnswerWhiteboardSyncPort::ownPayload(const StrokeList *strokes) const
+{
+    json::Writer writer;
+    writer.beginObject().key("student_client_id").value(m_studentClientId);
+    writer.key("page_index").value(m_pageIndex);
+    if (strokes) {
+        writer.key("strokes");
+        strokes->writeTo(writer);
+    }
+    writer.endObject();
+    return writer.toByteArray();
+}
+
+void StudentAnswerWhiteboardSyncPort::publish(WhiteboardSyncEvent event)
+{
+    if (isDisposed())
+        return;
+    if (const auto *snapshot = std::get_if<WhiteboardSnapshotEvent>(&event)) {
+        send(QStringLiteral("student_wb_snapshot"), ownPayload(&snapshot->strokes));
+        pages().storeLocal(m_pageIndex, snapshot->strokes);
+    } else if (std::holds_alternative<WhiteboardClearEvent>(event)) {
+        send(QStringLiteral("student_wb_clear"), ownPayload(nullptr));
+        pages().store(m_pageIndex, 0, StrokeList());
+    }
+}

@@ -1,0 +1,98 @@
+#include "core/whiteboard/teacher_student_answer_cache.h"
+
+#include "core/models/json_read.h"
+
+#include <QLatin1String>
+
+bool TeacherStudentAnswerCache::handleWsMessage(const WsEnvelope &envelope)
+{
+    const QString &type = envelope.type();
+    const bool snapshot = type == QLatin1String("student_wb_snapshot");
+    const bool clear = type == QLatin1String("student_wb_clear");
+    const bool pageChange = type == QLatin1String("student_wb_page_change");
+    if (!snapshot && !clear && !pageChange)
+        return false;
+    try {
+        const json::ObjectReader payload(envelope.payloadObject());
+        const auto student = payload.optionalText("student_client_id");
+        if (!student)
+            return false;
+        if (snapshot)
+            return handleSnapshot(*student, WhiteboardPageSnapshot::fromJson(payload.object()));
+        const qint64 pageIndex = payload.integer("page_index", 0);
+        if (clear)
+            return handleClear(*student, pageIndex, payload.integer("revision", 0));
+        m_currentPageByStudent.insert(*student, pageIndex);
+        return true;
+    } catch (const json::FormatError &) {
+        return false;
+    }
+}
+
+WhiteboardPageCache &TeacherStudentAnswerCache::pagesOf(const QString &student)
+{
+    WhiteboardPageCache &pages = m_pagesByStudent[student];
+    if (pages.empty() && !m_knownStudentIds.contains(student))
+        m_knownStudentIds.append(student);
+    return pages;
+}
+
+// The content is replaced whatever the revision; the revision decides the result.
+bool TeacherStudentAnswerCache::handleSnapshot(const QString &student, const WhiteboardPageSnapshot &page)
+{
+    WhiteboardPageCache &pages = pagesOf(student);
+    pages.store(page.pageIndex, page.revision, page.strokes);
+    return pages.acceptRevision(page.pageIndex, page.revision);
+}
+
+bool TeacherStudentAnswerCache::handleClear(const QString &student, qint64 pageIndex, qint64 revision)
+{
+    WhiteboardPageCache &pages = pagesOf(student);
+    pages.store(pageIndex, revision, StrokeList());
+    return pages.acceptRevision(pageIndex, revision);
+}
+
+void TeacherStudentAnswerCache::applyRestSnapshot(const StudentWhiteboardPageSnapshot &snapshot)
+{
+    const auto found = m_pagesByStudent.constFind(snapshot.studentClientId);
+    if (found != m_pagesByStudent.constEnd()) {
+        const auto accepted = found->acceptedRevision(snapshot.pageIndex);
+        if (accepted && snapshot.revision < *accepted)
+            return;
+    }
+    WhiteboardPageCache &pages = pagesOf(snapshot.studentClientId);
+    pages.store(snapshot.pageIndex, snapshot.revision, snapshot.strokes);
+    pages.setAcceptedRevision(snapshot.pageIndex, snapshot.revision);
+    m_currentPageByStudent.insert(snapshot.studentClientId, snapshot.pageIndex);
+}
+
+void TeacherStudentAnswerCache::applyJoinedStudentQuestions(simdjson::dom::array studentQuestions)
+{
+    for (const simdjson::dom::element entry : studentQuestions) {
+        if (!entry.is_object())
+            continue;
+        std::string_view student;
+        if (entry["student_client_id"].get(student) != simdjson::SUCCESS)
+            continue;
+        const QString id = json::toQString(student);
+        if (!m_currentPageByStudent.contains(id))
+            m_currentPageByStudent.insert(id, 0);
+    }
+}
+
+qint64 TeacherStudentAnswerCache::currentPageFor(const QString &studentClientId) const
+{
+    return m_currentPageByStudent.value(studentClientId, 0);
+}
+
+qint64 TeacherStudentAnswerCache::revisionForPage(const QString &studentClientId, qint64 pageIndex) const
+{
+    const auto found = m_pagesByStudent.constFind(studentClientId);
+    return found == m_pagesByStudent.constEnd() ? 0 : found->revisionForPage(pageIndex);
+}
+
+StrokeList TeacherStudentAnswerCache::strokesForPage(const QString &studentClientId, qint64 pageIndex) const
+{
+    const auto found = m_pagesByStudent.constFind(studentClientId);
+    return found == m_pagesByStudent.constEnd() ? StrokeList() : found->strokesForPage(pageIndex);
+}

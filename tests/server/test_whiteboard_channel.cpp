@@ -1,0 +1,407 @@
+#include "channel_client.h"
+#include "http_client.h"
+#include "support/test_server.h"
+
+#include "core/models/json_read.h"
+
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A member's value in an object, or null when absent.
+json::Value valueAt(const json::Value &object, const QString &key)
+{
+    const json::Value *value = object.member(key);
+    return value ? *value : json::Value();
+}
+
+qint64 revisionOf(const WsEnvelope &envelope)
+{
+    return valueAt(envelope.payload(), QStringLiteral("revision")).toInteger().value_or(-1);
+}
+
+// The "author_client_id" of every record of a "strokes" list, in order ("" for none).
+QStringList authorsOf(const json::Value &page)
+{
+    QStringList authors;
+    for (const json::Value &record : valueAt(page, QStringLiteral("strokes")).elements())
+        authors.append(valueAt(record, QStringLiteral("author_client_id")).toText().value_or(QString()));
+    return authors;
+}
+
+QString frame(const QString &type, const QString &payload)
+{
+    return QStringLiteral(R"({"type":"%1","payload":%2})").arg(type, payload);
+}
+
+QString stroke(const QString &tag, const QString &author = QString())
+{
+    const QString authorKey = author.isEmpty() ? QString() : QStringLiteral(R"(,"author_client_id":"%1")").arg(author);
+    return QStringLiteral(R"({"type":"pen","tag":"%1","points":[[1.5,2.5]]%2})").arg(tag, authorKey);
+}
+
+int countOf(const ChannelClient &client, const QString &type)
+{
+    int count = 0;
+    for (const WsEnvelope &envelope : client.received())
+        count += envelope.type() == type ? 1 : 0;
+    return count;
+}
+
+struct Student
+{
+    QString clientId;
+    QString wsPath;
+};
+
+// A running server with one room whose teacher and two students are connected.
+class Classroom
+{
+public:
+    TestServer server;
+    QString roomId;
+    QString teacherPath;
+    QString teacherId = newId();
+    Student first;
+    Student second;
+    std::unique_ptr<ChannelClient> teacher;
+    std::unique_ptr<ChannelClient> firstChannel;
+    std::unique_ptr<ChannelClient> secondChannel;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        const json::ObjectReader created(m_parser.parseObject(http.post(api("/rooms"), "{}").body));
+        roomId = created.requiredText("room_id");
+        teacherPath = created.requiredText("ws_url");
+        const QString code = created.requiredText("code");
+        first = join(code);
+        second = join(code);
+        return connectAll();
+    }
+
+    bool connectAll()
+    {
+        teacher = connect(teacherPath, teacherId, QStringLiteral("teacher"));
+        firstChannel = connect(first.wsPath, first.clientId, QStringLiteral("student"));
+        secondChannel = connect(second.wsPath, second.clientId, QStringLiteral("student"));
+        return teacher && firstChannel && secondChannel;
+    }
+
+    QString api(const char *path) const { return server.apiBaseUrl() + QLatin1String(path); }
+    QString roomApi(const QString &path) const
+    {
+        return server.apiBaseUrl() + QStringLiteral("/rooms/%1%2").arg(roomId, path);
+    }
+
+    HttpAnswer setCollaboration(bool enabled, const QString &callerId)
+    {
+        return http.send("PATCH", roomApi(QStringLiteral("/whiteboard/collaboration")),
+                         enabled ? QByteArray(R"({"enabled":true})") : QByteArray(R"({"enabled":false})"),
+                         Headers{{"X-Client-Id", callerId.toUtf8()}});
+    }
+
+    HttpClient http;
+    std::optional<WsEnvelope> teacherJoined;
+    std::optional<WsEnvelope> firstJoined;
+
+private:
+    Student join(const QString &code)
+    {
+        const HttpAnswer answer = http.post(server.apiBaseUrl() + QStringLiteral("/rooms/%1/join").arg(code),
+                                            R"({"role":"student","display_name":"学生"})");
+        const json::ObjectReader body(m_parser.parseObject(answer.body));
+        return Student{body.requiredText("client_id"), body.requiredText("ws_url")};
+    }
+
+    std::unique_ptr<ChannelClient> connect(const QString &path, const QString &clientId, const QString &role)
+    {
+        auto client = std::make_unique<ChannelClient>();
+        if (!client->open(server.origin(), path, clientId, role))
+            return nullptr;
+        std::optional<WsEnvelope> joined = client->next(QStringLiteral("room_joined"));
+        if (!joined)
+            return nullptr;
+        if (clientId == teacherId)
+            teacherJoined = joined;
+        else if (clientId == first.clientId)
+            firstJoined = joined;
+        return client;
+    }
+
+    json::DocumentParser m_parser;
+};
+
+// Waits until the server has handled everything the client sent before.
+bool drained(ChannelClient &client)
+{
+    client.sendEvent(QStringLiteral("heartbeat"));
+    return client.next(QStringLiteral("heartbeat_ack")).has_value();
+}
+
+} // namespace
+
+class TestWhiteboardChannel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void teacherDrawingReachesEveryoneWithGrowingRevisionsAndAliasedAuthor()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                     QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(stroke("a"))));
+
+        const std::optional<WsEnvelope> toTeacher = room.teacher->next(QStringLiteral("wb_snapshot"));
+        const std::optional<WsEnvelope> toStudent = room.firstChannel->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(toTeacher && toStudent);
+        QCOMPARE(revisionOf(*toTeacher), 1);
+        QCOMPARE(revisionOf(*toStudent), 1);
+        // The teacher sees its own id; the student a stable alias, never the teacher's id.
+        QCOMPARE(authorsOf(toTeacher->payload()), QStringList{room.teacherId});
+        const QStringList studentSees = authorsOf(toStudent->payload());
+        QCOMPARE(studentSees.size(), 1);
+        QVERIFY(studentSees.first() != room.teacherId);
+        QVERIFY(!QUuid::fromString(studentSees.first()).isNull());
+        // Unknown keys and values of the record pass through unchanged.
+        const json::Value record = valueAt(toStudent->payload(), QStringLiteral("strokes")).elements().first();
+        QCOMPARE(valueAt(record, QStringLiteral("points")).toJson(), QByteArray("[[1.5,2.5]]"));
+
+        room.teacher->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral(R"({"page_index":0})")));
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                     QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(stroke("b"))));
+        const std::optional<WsEnvelope> cleared = room.firstChannel->next(QStringLiteral("wb_clear"));
+        QVERIFY(room.secondChannel->next(QStringLiteral("wb_snapshot")));
+        const std::optional<WsEnvelope> redrawn = room.secondChannel->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(cleared && redrawn);
+        QCOMPARE(revisionOf(*cleared), 2);
+        QCOMPARE(revisionOf(*redrawn), 3);
+        // The alias is stable for the room and the same for every student.
+        QCOMPARE(authorsOf(redrawn->payload()), studentSees);
+    }
+
+    void studentWritesOfTheLectureBoardFollowCollaborationAndOwnBucket()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(stroke("t"))));
+        const std::optional<WsEnvelope> drawn = room.firstChannel->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(drawn && room.teacher->next(QStringLiteral("wb_snapshot")));
+        const QString teacherAlias = authorsOf(drawn->payload()).first();
+
+        // Collaboration off: refused, nothing sent, revision unchanged.
+        room.firstChannel->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[]})")));
+        room.firstChannel->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral("{}")));
+        QVERIFY(drained(*room.firstChannel));
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(stroke("t"))));
+        const std::optional<WsEnvelope> second = room.teacher->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(second);
+        QCOMPARE(revisionOf(*second), 2);
+        QCOMPARE(countOf(*room.teacher, QStringLiteral("wb_snapshot")), 2);
+        QCOMPARE(countOf(*room.teacher, QStringLiteral("wb_clear")), 0);
+
+        // Only the teacher switches collaboration.
+        QCOMPARE(room.setCollaboration(true, room.first.clientId).status, 403);
+        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
+        const std::optional<WsEnvelope> changed = room.firstChannel->next(QStringLiteral("wb_collaboration_changed"));
+        QVERIFY(changed);
+        QCOMPARE(valueAt(changed->payload(), QStringLiteral("enabled")).toBool(), std::optional(true));
+
+        // The student's write replaces its own bucket only: an empty list, a record
+        // forging the teacher's alias and one with its real id cannot touch the teacher's strokes.
+        room.firstChannel->sendText(frame(
+            QStringLiteral("wb_snapshot"),
+            QStringLiteral(R"({"strokes":[%1,%2,%3]})")
+                .arg(stroke("own"), stroke("forged", teacherAlias), stroke("forged", room.teacherId))));
+        const std::optional<WsEnvelope> merged = room.firstChannel->next(QStringLiteral("wb_snapshot"));
+        const std::optional<WsEnvelope> teacherCopy = room.teacher->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(merged && teacherCopy);
+        QCOMPARE(revisionOf(*merged), 3);
+        QStringList authors = authorsOf(merged->payload());
+        authors.sort();
+        QStringList expected{room.first.clientId, teacherAlias};
+        expected.sort();
+        QCOMPARE(authors, expected);
+        QVERIFY(authorsOf(teacherCopy->payload()).contains(room.teacherId));
+        QVERIFY(!authorsOf(teacherCopy->payload()).contains(room.first.clientId));
+
+        // Clears stay the teacher's even with collaboration on.
+        room.firstChannel->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral("{}")));
+        QVERIFY(drained(*room.firstChannel));
+        QCOMPARE(countOf(*room.firstChannel, QStringLiteral("wb_clear")), 0);
+    }
+
+    void malformedPayloadDropsOnlyThatMessage_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("payload");
+
+        QTest::newRow("text page index") << "wb_snapshot" << R"({"page_index":"0","strokes":[]})";
+        QTest::newRow("real page index") << "wb_clear" << R"({"page_index":1.0})";
+        QTest::newRow("strokes not a list") << "wb_snapshot" << R"({"strokes":{}})";
+        QTest::newRow("stroke not an object") << "wb_snapshot" << R"({"strokes":[1]})";
+        QTest::newRow("page past the last") << "wb_snapshot" << R"({"page_index":10,"strokes":[]})";
+        QTest::newRow("negative page") << "wb_page_change" << R"({"page_index":-1})";
+        QTest::newRow("answer page text id") << "student_wb_snapshot" << R"({"student_client_id":5,"strokes":[]})";
+    }
+
+    void malformedPayloadDropsOnlyThatMessage()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, payload);
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(type, payload));
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[]})")));
+        const std::optional<WsEnvelope> accepted = room.firstChannel->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(accepted);
+        QCOMPARE(revisionOf(*accepted), 1);
+        QVERIFY(room.teacher->isOpen());
+        QCOMPARE(countOf(*room.firstChannel, QStringLiteral("wb_page_change")), 0);
+    }
+
+    void answerBoardReachesItsStudentAndTheTeacherOnly()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        // Another student's identity is refused.
+        room.secondChannel->sendText(frame(
+            QStringLiteral("student_wb_snapshot"),
+            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, stroke("x"))));
+        room.firstChannel->sendText(frame(
+            QStringLiteral("student_wb_snapshot"),
+            QStringLiteral(R"({"student_client_id":"%1","page_index":2,"strokes":[%2]})")
+                .arg(room.first.clientId, stroke("answer"))));
+
+        const std::optional<WsEnvelope> toTeacher = room.teacher->next(QStringLiteral("student_wb_snapshot"));
+        const std::optional<WsEnvelope> toStudent = room.firstChannel->next(QStringLiteral("student_wb_snapshot"));
+        QVERIFY(toTeacher && toStudent);
+        for (const WsEnvelope &envelope : {*toTeacher, *toStudent}) {
+            QCOMPARE(valueAt(envelope.payload(), QStringLiteral("student_client_id")).toText(),
+                     std::optional(room.first.clientId));
+            QCOMPARE(valueAt(envelope.payload(), QStringLiteral("page_index")).toInteger(), std::optional<qint64>(2));
+            QCOMPARE(revisionOf(envelope), 1);
+        }
+        QVERIFY(drained(*room.secondChannel));
+        QCOMPARE(countOf(*room.secondChannel, QStringLiteral("student_wb_snapshot")), 0);
+        QCOMPARE(countOf(*room.teacher, QStringLiteral("student_wb_snapshot")), 1);
+
+        room.firstChannel->sendText(frame(QStringLiteral("student_wb_page_change"),
+                                          QStringLiteral(R"({"student_client_id":"%1","page_index":2})")
+                                              .arg(room.first.clientId)));
+        const std::optional<WsEnvelope> moved = room.teacher->next(QStringLiteral("student_wb_page_change"));
+        QVERIFY(moved);
+        QCOMPARE(valueAt(moved->payload(), QStringLiteral("page_index")).toInteger(), std::optional<qint64>(2));
+    }
+
+    void teacherReadsAndClearsAStudentBoardOverRest()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.firstChannel->sendText(frame(
+            QStringLiteral("student_wb_snapshot"),
+            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, stroke("a"))));
+        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
+
+        const QString pagePath = QStringLiteral("/students/%1/whiteboard?page_index=0").arg(room.first.clientId);
+        const QString clearPath = QStringLiteral("/students/%1/whiteboard/clear").arg(room.first.clientId);
+        const Headers asTeacher{{"X-Client-Id", room.teacherId.toUtf8()}};
+        // Refused for anyone but the teacher, the student itself included, and for unknown students.
+        for (const Headers &caller : {Headers{}, Headers{{"X-Client-Id", room.first.clientId.toUtf8()}}}) {
+            QCOMPARE(room.http.send("GET", room.roomApi(pagePath), {}, caller).status, 403);
+            QCOMPARE(room.http.send("POST", room.roomApi(clearPath), R"({"scope":"all"})", caller).status, 403);
+        }
+        QCOMPARE(room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(newId())), {},
+                                asTeacher).status,
+                 404);
+        QCOMPARE(room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard?page_index=10")
+                                                        .arg(room.first.clientId)), {}, asTeacher).status,
+                 400);
+
+        json::DocumentParser parser;
+        const HttpAnswer page = room.http.send("GET", room.roomApi(pagePath), {}, asTeacher);
+        QCOMPARE(page.status, 200);
+        const json::Value pageBody = json::Value::fromObject(parser.parseObject(page.body));
+        QCOMPARE(valueAt(pageBody, QStringLiteral("student_client_id")).toText(), std::optional(room.first.clientId));
+        QCOMPARE(valueAt(pageBody, QStringLiteral("revision")).toInteger(), std::optional<qint64>(1));
+        QCOMPARE(valueAt(pageBody, QStringLiteral("strokes")).elements().size(), 1);
+
+        const HttpAnswer cleared = room.http.send("POST", room.roomApi(clearPath), R"({"scope":"all"})", asTeacher);
+        QCOMPARE(cleared.status, 200);
+        QCOMPARE(json::Value::fromObject(parser.parseObject(cleared.body)).toJson(),
+                 QByteArray(R"({"cleared":[{"page_index":0,"revision":2,"strokes":[]}]})"));
+        const std::optional<WsEnvelope> toStudent = room.firstChannel->next(QStringLiteral("student_wb_clear"));
+        QVERIFY(toStudent);
+        QCOMPARE(revisionOf(*toStudent), 2);
+        QVERIFY(drained(*room.secondChannel));
+        QCOMPARE(countOf(*room.secondChannel, QStringLiteral("student_wb_clear")), 0);
+    }
+
+    void restartKeepsPagesAndRevisions()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                     QStringLiteral(R"({"page_index":1,"strokes":[%1]})").arg(stroke("t"))));
+        room.teacher->sendText(frame(QStringLiteral("wb_page_change"), QStringLiteral(R"({"page_index":1})")));
+        room.firstChannel->sendText(frame(
+            QStringLiteral("student_wb_snapshot"),
+            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, stroke("s"))));
+        QVERIFY(room.firstChannel->next(QStringLiteral("wb_page_change")));
+        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
+
+        room.teacher.reset();
+        room.firstChannel.reset();
+        room.secondChannel.reset();
+        QVERIFY(room.server.restart());
+        QVERIFY(room.connectAll());
+
+        const json::Value &teacherView = room.teacherJoined->payload();
+        QCOMPARE(valueAt(teacherView, QStringLiteral("current_page_index")).toInteger(), std::optional<qint64>(1));
+        const QList<json::Value> pages = valueAt(teacherView, QStringLiteral("pages")).elements();
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(valueAt(pages.first(), QStringLiteral("page_index")).toInteger(), std::optional<qint64>(1));
+        QCOMPARE(valueAt(pages.first(), QStringLiteral("revision")).toInteger(), std::optional<qint64>(1));
+        QCOMPARE(authorsOf(pages.first()), QStringList{room.teacherId});
+        const QList<json::Value> studentPages = valueAt(room.firstJoined->payload(), QStringLiteral("pages")).elements();
+        QVERIFY(!authorsOf(studentPages.first()).contains(room.teacherId));
+
+        const QList<json::Value> answers =
+            valueAt(room.firstJoined->payload(), QStringLiteral("my_student_whiteboard_pages")).elements();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(valueAt(answers.first(), QStringLiteral("revision")).toInteger(), std::optional<qint64>(1));
+
+        // The next write goes on from the stored revision.
+        room.teacher->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral(R"({"page_index":1})")));
+        const std::optional<WsEnvelope> cleared = room.firstChannel->next(QStringLiteral("wb_clear"));
+        QVERIFY(cleared);
+        QCOMPARE(revisionOf(*cleared), 2);
+    }
+
+    void roomSnapshotShowsAliasesOnly()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(stroke("t"))));
+        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
+        const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
+        QCOMPARE(snapshot.status, 200);
+        QVERIFY(snapshot.body.contains("\"revision\":1"));
+        QVERIFY(!snapshot.body.contains(room.teacherId.toUtf8()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhiteboardChannel)
+#include "test_whiteboard_channel.moc"
