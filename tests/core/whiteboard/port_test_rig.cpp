@@ -1,5 +1,6 @@
 #include "port_test_rig.h"
 
+#include "core/models/json_read.h"
 #include "support/await_task.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,12 @@ QByteArray strokesJson(const QList<int> &tags)
     for (const int tag : tags)
         records.append(strokeJson(tag));
     return "[" + records.join(',') + "]";
+}
+
+StrokeList strokes(const QList<int> &tags)
+{
+    static json::DocumentParser parser;
+    return StrokeList::fromJson(parser.parse(strokesJson(tags)).get_array().value());
 }
 
 QList<int> tagsOf(const StrokeList &strokes)

@@ -16,8 +16,19 @@
 QByteArray strokeJson(int tag);
 // A JSON array of tagged stroke records.
 QByteArray strokesJson(const QList<int> &tags);
+// A stroke list of tagged records.
+StrokeList strokes(const QList<int> &tags);
 // The tags of a stroke list, in order.
 QList<int> tagsOf(const StrokeList &strokes);
+// What a port holds for a page: "r3 [1,2]" (revision, then stroke tags).
+template<typename Port>
+QString cached(const Port &port, qint64 page)
+{
+    QStringList tags;
+    for (const int tag : tagsOf(port.strokesForPage(page)))
+        tags.append(QString::number(tag));
+    return QStringLiteral("r%1 [%2]").arg(port.revisionForPage(page)).arg(tags.join(QLatin1Char(',')));
+}
 // An incoming room message as the server writes it.
 QByteArray messageJson(const char *type, const QByteArray &payloadJson);
 // A readable form of an event: "snapshot r7 p0 [1,2]", "clear r3 p0",

@@ -29,20 +29,6 @@ QByteArray collaboration(bool enabled)
     return messageJson("wb_collaboration_changed", enabled ? R"({"enabled":true})" : R"({"enabled":false})");
 }
 
-QString cached(const NetworkWhiteboardSyncPort &port, qint64 page)
-{
-    QStringList tags;
-    for (const int tag : tagsOf(port.strokesForPage(page)))
-        tags.append(QString::number(tag));
-    return QStringLiteral("r%1 [%2]").arg(port.revisionForPage(page)).arg(tags.join(QLatin1Char(',')));
-}
-
-StrokeList strokes(const QList<int> &tags)
-{
-    static json::DocumentParser parser;
-    return StrokeList::fromJson(parser.parse(strokesJson(tags)).get_array().value());
-}
-
 } // namespace
 
 class TestNetworkWhiteboardSyncPort : public QObject

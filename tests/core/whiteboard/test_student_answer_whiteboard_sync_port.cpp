@@ -32,19 +32,6 @@ QByteArray pageChange(const char *student, int page)
     return studentMessage("student_wb_page_change", student, QStringLiteral(R"("page_index":%1)").arg(page));
 }
 
-QString cached(const StudentAnswerWhiteboardSyncPort &port, qint64 page)
-{
-    QStringList tags;
-    for (const int tag : tagsOf(port.strokesForPage(page)))
-        tags.append(QString::number(tag));
-    return QStringLiteral("r%1 [%2]").arg(port.revisionForPage(page)).arg(tags.join(QLatin1Char(',')));
-}
-
-StrokeList strokes(const QList<int> &tags)
-{
-    static json::DocumentParser parser;
-    return StrokeList::fromJson(parser.parse(strokesJson(tags)).get_array().value());
-}
 
 const char *const self = "self-id";
 

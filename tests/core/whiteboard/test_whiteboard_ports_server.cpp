@@ -16,12 +16,6 @@
 
 namespace {
 
-StrokeList strokes(const QList<int> &tags)
-{
-    static json::DocumentParser parser;
-    return StrokeList::fromJson(parser.parse(strokesJson(tags)).get_array().value());
-}
-
 QString wsUrl(const TestServer &server, const QString &path)
 {
     QUrl url(server.origin() + path);
