@@ -1,4 +1,4 @@
-#include "core/models/json_read.h"
+#include "core/whiteboard/port_test_rig.h"
 #include "features/whiteboard/student_answer_whiteboard_session.h"
 
 #include <QCoreApplication>
@@ -10,31 +10,6 @@ void runPostedEvents()
 {
     for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::sendPostedEvents();
-}
-
-QByteArray lineRecord(int tag)
-{
-    return R"({"type":"StraightLine","startPoint":{"dx":)" + QByteArray::number(tag)
-           + R"(.0,"dy":0.0},"endPoint":{"dx":1.0,"dy":1.0},"paint":{"blendMode":3,"color":4279900698,)"
-             R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
-             R"("strokeJoin":1,"strokeWidth":3.0,"style":1}})";
-}
-
-StrokeList page(const QList<int> &tags)
-{
-    QByteArrayList records;
-    for (const int tag : tags)
-        records.append(lineRecord(tag));
-    json::DocumentParser parser;
-    return StrokeList::fromJson(parser.parse("[" + records.join(',') + "]").get_array().value());
-}
-
-QList<int> tagsOf(const StrokeList &records)
-{
-    QList<int> tags;
-    for (const StrokeRecord &record : records)
-        tags.append(int(std::get<StraightLine>(*record.element()).startPoint.x()));
-    return tags;
 }
 
 QList<int> canvasTags(const StudentAnswerWhiteboardSession &session)
@@ -144,22 +119,22 @@ private slots:
 
         using Events = QList<WhiteboardSyncEvent>;
         QTest::newRow("snapshot of the current page")
-            << Events{WhiteboardSnapshotEvent{3, page({1, 2}), 0}} << QList<int>{1, 2} << 0 << 3 << QList<int>{};
+            << Events{WhiteboardSnapshotEvent{3, strokes({1, 2}), 0}} << QList<int>{1, 2} << 0 << 3 << QList<int>{};
         QTest::newRow("stale and equal revisions are skipped")
-            << Events{WhiteboardSnapshotEvent{3, page({1}), 0}, WhiteboardSnapshotEvent{3, page({2}), 0},
-                      WhiteboardSnapshotEvent{2, page({3}), 0}}
+            << Events{WhiteboardSnapshotEvent{3, strokes({1}), 0}, WhiteboardSnapshotEvent{3, strokes({2}), 0},
+                      WhiteboardSnapshotEvent{2, strokes({3}), 0}}
             << QList<int>{1} << 0 << 3 << QList<int>{};
         QTest::newRow("another page is kept but not shown")
-            << Events{WhiteboardSnapshotEvent{1, page({1}), 0}, WhiteboardSnapshotEvent{5, page({2}), 1}}
+            << Events{WhiteboardSnapshotEvent{1, strokes({1}), 0}, WhiteboardSnapshotEvent{5, strokes({2}), 1}}
             << QList<int>{1} << 0 << 5 << QList<int>{};
         QTest::newRow("clear empties the current page")
-            << Events{WhiteboardSnapshotEvent{1, page({1}), 0}, WhiteboardClearEvent{2, 0}}
+            << Events{WhiteboardSnapshotEvent{1, strokes({1}), 0}, WhiteboardClearEvent{2, 0}}
             << QList<int>{} << 0 << 2 << QList<int>{};
         QTest::newRow("page change shows its page without a stale check")
-            << Events{WhiteboardSnapshotEvent{4, page({1}), 1}, WhiteboardPageChangeEvent{1, 2, page({7})}}
+            << Events{WhiteboardSnapshotEvent{4, strokes({1}), 1}, WhiteboardPageChangeEvent{1, 2, strokes({7})}}
             << QList<int>{7} << 1 << 4 << QList<int>{1};
         QTest::newRow("page change then the kept page's snapshot")
-            << Events{WhiteboardPageChangeEvent{2, 0, {}}, WhiteboardSnapshotEvent{1, page({8}), 2}}
+            << Events{WhiteboardPageChangeEvent{2, 0, {}}, WhiteboardSnapshotEvent{1, strokes({8}), 2}}
             << QList<int>{8} << 2 << 1 << QList<int>{2};
     }
 
@@ -188,19 +163,19 @@ private slots:
     void replaysTheLatestEventOnceAndTakesTheInitialPage()
     {
         ScriptedPort port;
-        port.emitEvent(WhiteboardPageChangeEvent{1, 4, page({5})});
+        port.emitEvent(WhiteboardPageChangeEvent{1, 4, strokes({5})});
         QList<int> announced;
         StudentAnswerWhiteboardSession session([&](qint64 p) { announced.append(int(p)); }, port);
         QCOMPARE(canvasTags(session), QList<int>{5});
         runPostedEvents();
         QCOMPARE(announced, QList<int>{1});
 
-        session.applyInitialPage(2, page({6, 7}), 9);
+        session.applyInitialPage(2, strokes({6, 7}), 9);
         QCOMPARE(canvasTags(session), (QList<int>{6, 7}));
         QCOMPARE(session.revision(), 9);
         QCOMPARE(announced, (QList<int>{1, 2}));
         // The initial revision is the baseline for the stale check.
-        port.emitEvent(WhiteboardSnapshotEvent{9, page({1}), 2});
+        port.emitEvent(WhiteboardSnapshotEvent{9, strokes({1}), 2});
         runPostedEvents();
         QCOMPARE(canvasTags(session), (QList<int>{6, 7}));
         drawLine(session, 8);
@@ -212,7 +187,7 @@ private slots:
     {
         ScriptedPort port;
         StudentAnswerWhiteboardSession session([](qint64) {}, port);
-        port.emitEvent(WhiteboardSnapshotEvent{1, page({1}), 0});
+        port.emitEvent(WhiteboardSnapshotEvent{1, strokes({1}), 0});
         runPostedEvents();
         json::DocumentParser parser;
         const StrokeList broken = StrokeList::fromJson(parser.parse(R"([{"type":"Hexagon"}])").get_array().value());
@@ -221,7 +196,7 @@ private slots:
         QCOMPARE(canvasTags(session), QList<int>{});
         QCOMPARE(session.revision(), 1);
         // Revision 2 was not recorded, so it still applies.
-        port.emitEvent(WhiteboardSnapshotEvent{2, page({3}), 0});
+        port.emitEvent(WhiteboardSnapshotEvent{2, strokes({3}), 0});
         runPostedEvents();
         QCOMPARE(canvasTags(session), QList<int>{3});
         QVERIFY(port.published.empty());
@@ -233,7 +208,7 @@ private slots:
         StudentAnswerWhiteboardSession session([](qint64) {}, port);
         session.dispose();
         QVERIFY(!session.controller());
-        port.emitEvent(WhiteboardSnapshotEvent{1, page({1}), 0});
+        port.emitEvent(WhiteboardSnapshotEvent{1, strokes({1}), 0});
         runPostedEvents();
         QCOMPARE(session.revision(), 0);
         session.dispose();
