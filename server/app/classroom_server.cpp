@@ -5,6 +5,8 @@
 #include "channel/room_channel.h"
 #include "http/api_router.h"
 #include "http/rest_api.h"
+#include "questions/question_bank.h"
+#include "questions/question_bank_api.h"
 #include "rooms/room_service.h"
 #include "storage/board_repository.h"
 #include "storage/database.h"
@@ -65,14 +67,17 @@ QString ClassroomServer::start()
         m_rooms->sweep();
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);
         m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository);
+        m_questionBank = std::make_unique<QuestionBank>();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
 
     m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, m_options);
     m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, m_channel->boardMessages(), m_channel->presence(), m_options);
+    m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
     m_router = std::make_unique<ApiRouter>(m_options.maxBodyBytes);
     m_restApi->registerRoutes(*m_router);
+    m_questionBankApi->registerRoutes(*m_router);
     m_httpServer = std::make_unique<QHttpServer>();
     m_router->installOn(*m_httpServer);
     m_channel->installOn(*m_httpServer);

@@ -16,6 +16,8 @@ class ApiRouter;
 class BoardRepository;
 class BoardService;
 class Database;
+class QuestionBank;
+class QuestionBankApi;
 class RestApi;
 class RoomChannel;
 class RoomRepository;
@@ -49,7 +51,9 @@ private:
     std::unique_ptr<BoardRepository> m_boardRepository;
     std::unique_ptr<BoardService> m_boards;
     std::unique_ptr<RoomChannel> m_channel;
+    std::unique_ptr<QuestionBank> m_questionBank;
     std::unique_ptr<RestApi> m_restApi;
+    std::unique_ptr<QuestionBankApi> m_questionBankApi;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<QHttpServer> m_httpServer;
     QTimer m_sweepTimer;

@@ -11,7 +11,7 @@ namespace server {
 namespace {
 
 // Each step moves the schema one version up; steps are never edited once shipped.
-const std::array<QLatin1String, 2> kMigrations{
+const std::array<QLatin1String, 4> kMigrations{
     QLatin1String(R"sql(
 CREATE TABLE rooms (
     id TEXT PRIMARY KEY,
@@ -59,6 +59,53 @@ CREATE TABLE answer_pages (
     strokes TEXT NOT NULL,
     PRIMARY KEY (student_client_id, page_index)
 );
+)sql"),
+    // Lesson data: the question shown to the room, questions assigned to
+    // students, scores, and the teacher's own display name.
+    QLatin1String(R"sql(
+ALTER TABLE rooms ADD COLUMN teacher_display_name TEXT;
+CREATE TABLE room_questions (
+    room_id TEXT PRIMARY KEY REFERENCES rooms(id) ON DELETE CASCADE,
+    item_id TEXT NOT NULL,
+    snapshot TEXT NOT NULL,
+    is_visible INTEGER NOT NULL,
+    displayed_at INTEGER NOT NULL
+);
+CREATE TABLE student_questions (
+    student_client_id TEXT PRIMARY KEY REFERENCES members(client_id) ON DELETE CASCADE,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    item_id TEXT NOT NULL,
+    snapshot TEXT NOT NULL,
+    assigned_at INTEGER NOT NULL
+);
+CREATE INDEX student_questions_room ON student_questions(room_id);
+CREATE TABLE scores (
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    student_client_id TEXT NOT NULL REFERENCES members(client_id) ON DELETE CASCADE,
+    item_id TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    comment TEXT,
+    stem_preview TEXT,
+    scored_at INTEGER NOT NULL,
+    PRIMARY KEY (student_client_id, item_id)
+);
+CREATE INDEX scores_room ON scores(room_id, scored_at);
+)sql"),
+    // Interactive-whiteboard credentials: one per member and board, reissued
+    // when the member's write right changes. Only hashes of room tokens are kept.
+    QLatin1String(R"sql(
+CREATE TABLE whiteboard_tokens (
+    token_hash TEXT PRIMARY KEY,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    board_uuid TEXT NOT NULL,
+    member_key TEXT NOT NULL,
+    uid TEXT NOT NULL,
+    writable INTEGER NOT NULL,
+    revoked INTEGER NOT NULL DEFAULT 0,
+    issued_at INTEGER NOT NULL
+);
+CREATE INDEX whiteboard_tokens_board_member ON whiteboard_tokens(board_uuid, member_key);
+CREATE INDEX whiteboard_tokens_room ON whiteboard_tokens(room_id);
 )sql"),
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/models/agora_whiteboard_token.h"
+#include "core/network/agora_whiteboard_scope.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class ApiClient;
+
+// Credentials of the interactive whiteboard per board (the lecture board or
+// one student's answer board): fetched from the classroom server, cached, with
+// loading and error state per board. Emits changed() after each change of that
+// state. Only the latest request per board decides the board's state.
+class AgoraWhiteboardSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The client must outlive the session.
+    AgoraWhiteboardSession(ApiClient &api, QString clientId, QString roomId, QObject *parent = nullptr);
+    ~AgoraWhiteboardSession() override;
+
+    // "shared:" for the lecture board, "student_answer:<id>" for an answer board.
+    static QString cacheKeyFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
+
+    std::optional<AgoraWhiteboardToken> tokenFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
+    std::optional<QString> errorFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
+    bool isLoadingFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
+
+    // The board's token, fetched unless one is cached (or forceRefresh).
+    QCoro::Task<std::optional<AgoraWhiteboardToken>> ensureToken(AgoraWhiteboardScope scope,
+                                                                 QString studentClientId = {},
+                                                                 bool forceRefresh = false);
+    QCoro::Task<std::optional<AgoraWhiteboardToken>> refreshToken(AgoraWhiteboardScope scope,
+                                                                  QString studentClientId = {});
+    // Takes the room's summary of boards and notifies; its content is not used.
+    void applySummary(const AgoraWhiteboardsSummary &summary);
+    // No notification after this; requests in flight complete without effect.
+    void dispose();
+
+signals:
+    void changed();
+};
