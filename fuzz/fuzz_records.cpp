@@ -3,6 +3,7 @@
 // JSON text. Decoding may refuse the text with json::FormatError; anything
 // else (a crash, a sanitizer report, another exception) is a finding.
 
+#include "core/agora/agora_room_options.h"
 #include "core/models/agora_whiteboard_token.h"
 #include "core/models/health_info.h"
 #include "core/models/json_read.h"

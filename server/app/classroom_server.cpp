@@ -4,13 +4,19 @@
 #include "boards/board_service.h"
 #include "channel/room_channel.h"
 #include "http/api_router.h"
+#include "http/lesson_api.h"
 #include "http/rest_api.h"
+#include "lessons/lesson_service.h"
 #include "questions/question_bank.h"
 #include "questions/question_bank_api.h"
 #include "rooms/room_service.h"
 #include "storage/board_repository.h"
 #include "storage/database.h"
+#include "storage/lesson_repository.h"
 #include "storage/room_repository.h"
+#include "whiteboard_tokens/whiteboard_token_api.h"
+#include "whiteboard_tokens/whiteboard_token_repository.h"
+#include "whiteboard_tokens/whiteboard_token_service.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -68,16 +74,26 @@ QString ClassroomServer::start()
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);
         m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository);
         m_questionBank = std::make_unique<QuestionBank>();
+        m_lessonRepository = std::make_unique<LessonRepository>(*m_database);
+        m_lessons = std::make_unique<LessonService>(*m_rooms, *m_repository, *m_lessonRepository, *m_questionBank);
+        m_whiteboardTokenRepository = std::make_unique<WhiteboardTokenRepository>(*m_database);
+        m_whiteboardTokens = std::make_unique<WhiteboardTokenService>(*m_rooms, *m_whiteboardTokenRepository,
+                                                                      whiteboardTokenSettings(m_options));
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
 
-    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, m_options);
-    m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, m_channel->boardMessages(), m_channel->presence(), m_options);
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options);
+    m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens,
+                                          m_channel->boardMessages(), m_channel->presence(), m_options);
+    m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
     m_router = std::make_unique<ApiRouter>(m_options.maxBodyBytes);
     m_restApi->registerRoutes(*m_router);
+    m_lessonApi->registerRoutes(*m_router);
     m_questionBankApi->registerRoutes(*m_router);
+    m_whiteboardTokenApi = std::make_unique<WhiteboardTokenApi>(*m_whiteboardTokens);
+    m_whiteboardTokenApi->registerRoutes(*m_router);
     m_httpServer = std::make_unique<QHttpServer>();
     m_router->installOn(*m_httpServer);
     m_channel->installOn(*m_httpServer);

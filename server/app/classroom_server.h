@@ -16,12 +16,18 @@ class ApiRouter;
 class BoardRepository;
 class BoardService;
 class Database;
+class LessonApi;
+class LessonRepository;
+class LessonService;
 class QuestionBank;
 class QuestionBankApi;
 class RestApi;
 class RoomChannel;
 class RoomRepository;
 class RoomService;
+class WhiteboardTokenApi;
+class WhiteboardTokenRepository;
+class WhiteboardTokenService;
 
 // One running server: storage in the data directory, the room service, the
 // REST routes and the listening HTTP server, plus the periodic room sweep.
@@ -50,10 +56,16 @@ private:
     std::unique_ptr<RoomService> m_rooms;
     std::unique_ptr<BoardRepository> m_boardRepository;
     std::unique_ptr<BoardService> m_boards;
-    std::unique_ptr<RoomChannel> m_channel;
     std::unique_ptr<QuestionBank> m_questionBank;
+    std::unique_ptr<LessonRepository> m_lessonRepository;
+    std::unique_ptr<LessonService> m_lessons;
+    std::unique_ptr<WhiteboardTokenRepository> m_whiteboardTokenRepository;
+    std::unique_ptr<WhiteboardTokenService> m_whiteboardTokens;
+    std::unique_ptr<RoomChannel> m_channel;
     std::unique_ptr<RestApi> m_restApi;
+    std::unique_ptr<LessonApi> m_lessonApi;
     std::unique_ptr<QuestionBankApi> m_questionBankApi;
+    std::unique_ptr<WhiteboardTokenApi> m_whiteboardTokenApi;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<QHttpServer> m_httpServer;
     QTimer m_sweepTimer;

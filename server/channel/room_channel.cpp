@@ -4,6 +4,7 @@
 #include "channel/channel_connection.h"
 #include "channel/close_codes.h"
 #include "http/api_error.h"
+#include "lessons/lesson_service.h"
 #include "rooms/room_service.h"
 
 #include <QHttpServer>
@@ -55,11 +56,12 @@ void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, c
 
 } // namespace
 
-RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const ServerOptions &options, Clock clock,
-                         QObject *parent)
+RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons,
+                         const ServerOptions &options, Clock clock, QObject *parent)
     : QObject(parent)
     , m_rooms(rooms)
     , m_boards(boards)
+    , m_lessons(lessons)
     , m_level{options.protocolVersion, options.whiteboardProvider}
     , m_maxMessageBytes(options.maxBodyBytes)
     , m_broadcaster(std::move(clock))
@@ -119,7 +121,8 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
     ChannelConnection *replaced = m_broadcaster.attach(connection);
     const int memberCount = m_broadcaster.onlineCount(member.roomId);
     m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("room_joined"),
-                                                  roomJoinedPayload(admission.view, admission.boards, member, memberCount, m_level)});
+                                                  roomJoinedPayload(admission.view, admission.boards, admission.lesson,
+                                                                    member, memberCount, m_level)});
     if (replaced)
         replaced->closeWith(close_codes::replaced, QStringLiteral("replaced by a newer connection"));
     else
@@ -138,7 +141,8 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
         BoardsForMember boards{m_boards.lecturePagesFor(member.roomId, member.clientId), {}};
         if (member.role == MemberRole::student)
             boards.ownAnswerPages = m_boards.answerPages(member.clientId);
-        return Admission{std::move(member), std::move(view), std::move(boards)};
+        LessonState lesson = m_lessons.lessonState(member.roomId);
+        return Admission{std::move(member), std::move(view), std::move(boards), std::move(lesson)};
     } catch (const RoomRefusal &refusal) {
         if (refusal.reason() == RoomRefusal::Reason::roomNotFound)
             return Refusal{close_codes::roomNotFound, QStringLiteral("room not found")};
@@ -183,11 +187,15 @@ void RoomChannel::endRoomChannels(const QString &roomId)
 void RoomChannel::announceMemberCount(const RoomView &view)
 {
     const int count = m_broadcaster.onlineCount(view.room.id);
-    const ServerEvent forTeacher{QStringLiteral("member_count_changed"), memberCountChangedPayload(view, count, true)};
-    const ServerEvent forStudents{QStringLiteral("member_count_changed"),
-                                  memberCountChangedPayload(view, count, false)};
+    // The students' copy is the same for all; the teacher's names its own id.
+    const QString type = QStringLiteral("member_count_changed");
+    std::optional<ServerEvent> forStudents;
     m_broadcaster.sendEach(view.room.id, Audience::everyone(), [&](const ChannelMember &receiver) {
-        return receiver.role == MemberRole::teacher ? forTeacher : forStudents;
+        if (receiver.role == MemberRole::teacher)
+            return ServerEvent{type, memberCountChangedPayload(view, count, receiver)};
+        if (!forStudents)
+            forStudents = ServerEvent{type, memberCountChangedPayload(view, count, receiver)};
+        return *forStudents;
     });
 }
 

@@ -19,6 +19,7 @@ class WsEnvelope;
 namespace server {
 
 class BoardService;
+class LessonService;
 class RoomService;
 
 // The room WebSocket at every member's own path
@@ -33,8 +34,8 @@ class RoomChannel : public QObject
     Q_OBJECT
 
 public:
-    RoomChannel(RoomService &rooms, BoardService &boards, const ServerOptions &options,
-                Clock clock = systemClock(), QObject *parent = nullptr);
+    RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons,
+                const ServerOptions &options, Clock clock = systemClock(), QObject *parent = nullptr);
     ~RoomChannel() override;
 
     // Takes the WebSocket upgrades on members' paths; other requests on those
@@ -51,6 +52,7 @@ private:
         ChannelMember member;
         RoomView view;
         BoardsForMember boards;
+        LessonState lesson;
     };
     struct Refusal
     {
@@ -69,6 +71,7 @@ private:
 
     RoomService &m_rooms;
     BoardService &m_boards;
+    const LessonService &m_lessons;
     ProtocolLevel m_level;
     qint64 m_maxMessageBytes;
     RoomBroadcaster m_broadcaster;

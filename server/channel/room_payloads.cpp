@@ -1,8 +1,12 @@
 #include "channel/room_payloads.h"
 
 #include "core/models/json_write.h"
+#include "lessons/lesson_json.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <iterator>
 
 namespace server {
 namespace {
@@ -42,9 +46,14 @@ QList<MemberRecord> visibleStudents(const RoomView &view, const ChannelMember &r
     return own;
 }
 
-void writeDisplayNames(json::Writer &writer, const QList<MemberRecord> &students)
+// The receiver's view of the names: a student its own; the teacher every
+// student's, and its own once it has renamed itself.
+void writeDisplayNames(json::Writer &writer, const RoomView &view, const QList<MemberRecord> &students,
+                       const ChannelMember &receiver)
 {
     writer.key("member_display_names").beginObject();
+    if (receiver.role == MemberRole::teacher && view.room.teacherDisplayName)
+        writer.key(receiver.clientId.toStdString()).value(*view.room.teacherDisplayName);
     for (const MemberRecord &student : students)
         writer.key(student.clientId.toStdString()).value(student.displayName);
     writer.endObject();
@@ -60,62 +69,73 @@ void writeWhiteboards(json::Writer &writer, const RoomView &view, const QList<Me
     writer.endObject().endObject();
 }
 
-void writeEmptyList(json::Writer &writer, std::string_view key)
+void writeStudentKeys(json::Writer &writer, const BoardsForMember &boards, const LessonState &lesson,
+                      const QString &studentClientId)
 {
-    writer.key(key).beginArray().endArray();
-}
-
-// Assigned questions and scores are stored with the lesson commands; until
-// one arrives, a student has none.
-void writeStudentKeys(json::Writer &writer, const BoardsForMember &boards)
-{
-    writer.key("my_student_question").null();
+    writer.key("my_student_question");
+    const auto own = std::find_if(lesson.studentQuestions.cbegin(), lesson.studentQuestions.cend(),
+                                  [&](const StudentQuestion &question) {
+                                      return question.studentClientId == studentClientId;
+                                  });
+    if (own != lesson.studentQuestions.cend())
+        writeStudentQuestion(writer, *own);
+    else
+        writer.null();
     writer.key("my_student_whiteboard_pages");
     writeBoardPages(writer, boards.ownAnswerPages);
-    writeEmptyList(writer, "my_scores");
+    QList<ScoreRecord> ownScores;
+    std::copy_if(lesson.scores.cbegin(), lesson.scores.cend(), std::back_inserter(ownScores),
+                 [&](const ScoreRecord &score) { return score.studentClientId == studentClientId; });
+    writer.key("my_scores");
+    writeScoreList(writer, ownScores);
 }
 
-void writeTeacherKeys(json::Writer &writer, const RoomView &view)
+void writeTeacherKeys(json::Writer &writer, const RoomView &view, const LessonState &lesson)
 {
     writer.key("focused_student_client_id");
     if (view.room.focusedStudentClientId)
         writer.value(*view.room.focusedStudentClientId);
     else
         writer.null();
-    writeEmptyList(writer, "student_questions");
-    writeEmptyList(writer, "scores");
+    writer.key("student_questions").beginArray();
+    for (const StudentQuestion &question : lesson.studentQuestions)
+        writeStudentQuestion(writer, question);
+    writer.endArray();
+    writer.key("scores");
+    writeScoreList(writer, lesson.scores);
 }
 
 } // namespace
 
-QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards, const ChannelMember &member,
-                             int memberCount, const ProtocolLevel &level)
+QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards, const LessonState &lesson,
+                             const ChannelMember &member, int memberCount, const ProtocolLevel &level)
 {
     const QList<MemberRecord> students = visibleStudents(view, member);
     json::Writer writer;
-    writer.beginObject().key("member_count").value(memberCount).key("current_question").null();
+    writer.beginObject().key("member_count").value(memberCount).key("current_question");
+    writeCurrentQuestion(writer, lesson.currentQuestion);
     writeProtocolLevel(writer, level);
     writeWhiteboards(writer, view, students);
-    writeDisplayNames(writer, students);
+    writeDisplayNames(writer, view, students, member);
     writer.key("collaboration_enabled").value(view.room.collaborationEnabled)
         .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
         .key("current_page_index").value(view.room.currentPageIndex)
         .key("pages");
     writeBoardPages(writer, boards.lecturePages);
     if (member.role == MemberRole::teacher)
-        writeTeacherKeys(writer, view);
+        writeTeacherKeys(writer, view, lesson);
     else
-        writeStudentKeys(writer, boards);
+        writeStudentKeys(writer, boards, lesson, member.clientId);
     writer.endObject();
     return writer.toByteArray();
 }
 
-QByteArray memberCountChangedPayload(const RoomView &view, int memberCount, bool withDisplayNames)
+QByteArray memberCountChangedPayload(const RoomView &view, int memberCount, const ChannelMember &receiver)
 {
     json::Writer writer;
     writer.beginObject().key("member_count").value(memberCount);
-    if (withDisplayNames)
-        writeDisplayNames(writer, view.students);
+    if (receiver.role == MemberRole::teacher)
+        writeDisplayNames(writer, view, view.students, receiver);
     writer.endObject();
     return writer.toByteArray();
 }

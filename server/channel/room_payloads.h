@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lessons/lesson_records.h"
 #include "options/server_options.h"
 #include "rooms/room_service.h"
 
@@ -23,12 +24,13 @@ struct BoardsForMember
 };
 
 // The "room_joined" payload for the member: every key of its role. A student
-// sees only its own entries: its own name and answer board, and no scores.
-QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards, const ChannelMember &member,
-                             int memberCount, const ProtocolLevel &level);
+// sees only its own entries: its own name, answer board, assigned question
+// and scores. The teacher sees every student's, and its own name once it has one.
+QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards, const LessonState &lesson,
+                             const ChannelMember &member, int memberCount, const ProtocolLevel &level);
 
-// The "member_count_changed" payload; the students' display names are only
-// for the teacher's copy.
-QByteArray memberCountChangedPayload(const RoomView &view, int memberCount, bool withDisplayNames);
+// The "member_count_changed" payload for the receiver; the display names are
+// only in the teacher's copy.
+QByteArray memberCountChangedPayload(const RoomView &view, int memberCount, const ChannelMember &receiver);
 
 } // namespace server

@@ -5,8 +5,12 @@
 #include "core/models/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
+#include "http/request_checks.h"
+#include "lessons/lesson_json.h"
+#include "lessons/lesson_service.h"
 #include "rooms/room_presence.h"
 #include "rooms/room_service.h"
+#include "whiteboard_tokens/whiteboard_token_service.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -25,10 +29,13 @@ bool isRoomCode(const QString &code)
 
 } // namespace
 
-RestApi::RestApi(RoomService &rooms, BoardService &boards, const BoardMessages &boardMessages,
-                 const RoomPresence &presence, const ServerOptions &options, Clock clock)
+RestApi::RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
+                 WhiteboardTokenService &whiteboardTokens, const BoardMessages &boardMessages, const RoomPresence &presence, const ServerOptions &options,
+                 Clock clock)
     : m_rooms(rooms)
     , m_boards(boards)
+    , m_whiteboardTokens(whiteboardTokens)
+    , m_lessons(lessons)
     , m_boardMessages(boardMessages)
     , m_presence(presence)
     , m_protocolVersion(options.protocolVersion)
@@ -127,9 +134,9 @@ QHttpServerResponse RestApi::roomSnapshot(const QString &roomId)
         .key("pages");
     // No caller id here: every author is aliased.
     writeBoardPages(writer, m_boards.lecturePagesFor(view.room.id, QString()));
-    writer.key("member_count").value(m_presence.onlineCount(view.room.id))
-        .key("current_question").null()
-        .key("collaboration_enabled").value(view.room.collaborationEnabled)
+    writer.key("member_count").value(m_presence.onlineCount(view.room.id)).key("current_question");
+    writeCurrentQuestion(writer, m_lessons.currentQuestion(view.room.id));
+    writer.key("collaboration_enabled").value(view.room.collaborationEnabled)
         .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
         .endObject();
     return jsonResponse(writer.toByteArray());
@@ -138,7 +145,7 @@ QHttpServerResponse RestApi::roomSnapshot(const QString &roomId)
 QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
                                                   const QHttpServerRequest &request)
 {
-    checkTeacherRequest(roomId, request, studentClientId);
+    checkTeacherRequest(m_rooms, roomId, request, studentClientId);
     const QString pageText = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page_index"));
     bool isNumber = pageText.isEmpty();
     const qint64 pageIndex = pageText.isEmpty() ? 0 : pageText.toLongLong(&isNumber);
@@ -159,7 +166,7 @@ QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const 
 QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const QString &studentClientId,
                                                    const QHttpServerRequest &request)
 {
-    checkTeacherRequest(roomId, request, studentClientId);
+    checkTeacherRequest(m_rooms, roomId, request, studentClientId);
     const json::ObjectReader body(bodyObject(request));
     if (body.text("scope", QStringLiteral("all")) != QLatin1String("all"))
         throw HttpError(ApiError::badRequest(QStringLiteral("清空范围不正确")));
@@ -176,30 +183,23 @@ QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const
 
 QHttpServerResponse RestApi::setCollaboration(const QString &roomId, const QHttpServerRequest &request)
 {
-    checkTeacherRequest(roomId, request);
+    checkTeacherRequest(m_rooms, roomId, request);
     const json::ObjectReader body(bodyObject(request));
     const std::optional<bool> enabled = body.optionalBoolean("enabled");
     if (!enabled)
         throw HttpError(ApiError::badRequest(QStringLiteral("缺少协作开关")));
     m_boards.setCollaborationEnabled(roomId, *enabled);
+    // Students' lecture-board tokens follow the new write right.
+    m_whiteboardTokens.collaborationChanged(roomId, *enabled);
     m_boardMessages.broadcastCollaboration(roomId, *enabled);
     json::Writer writer;
-    writer.beginObject().key("enabled").value(*enabled).endObject();
+    writer.beginObject().key("collaboration_enabled").value(*enabled).endObject();
     return jsonResponse(writer.toByteArray());
-}
-
-void RestApi::checkTeacherRequest(const QString &roomId, const QHttpServerRequest &request,
-                                  const QString &studentClientId) const
-{
-    m_rooms.checkTeacher(roomId, QString::fromUtf8(request.value(QByteArrayLiteral("x-client-id"))));
-    if (!studentClientId.isNull() && !m_rooms.hasStudent(roomId, studentClientId))
-        throw HttpError(ApiError::notFound());
 }
 
 simdjson::dom::object RestApi::bodyObject(const QHttpServerRequest &request)
 {
-    const QByteArray body = request.body();
-    return m_parser.parseObject(body.isEmpty() ? QByteArrayLiteral("{}") : body);
+    return requestBodyObject(m_parser, request);
 }
 
 void RestApi::checkRate(RateLimiter &limiter, const QHttpServerRequest &request)

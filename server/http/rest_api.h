@@ -12,8 +12,10 @@ namespace server {
 class ApiRouter;
 class BoardMessages;
 class BoardService;
+class LessonService;
 class RoomPresence;
 class RoomService;
+class WhiteboardTokenService;
 
 // The room operations under /api/v0: health, create, join, snapshot, and the
 // teacher's whiteboard commands (a student's answer pages, their clear, and
@@ -23,8 +25,10 @@ class RoomService;
 class RestApi
 {
 public:
-    RestApi(RoomService &rooms, BoardService &boards, const BoardMessages &boardMessages,
-            const RoomPresence &presence, const ServerOptions &options, Clock clock = systemClock());
+    RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
+            WhiteboardTokenService &whiteboardTokens,
+            const BoardMessages &boardMessages, const RoomPresence &presence, const ServerOptions &options,
+            Clock clock = systemClock());
     RestApi(const RestApi &) = delete;
     RestApi &operator=(const RestApi &) = delete;
 
@@ -42,16 +46,14 @@ private:
                                                const QHttpServerRequest &request);
     QHttpServerResponse setCollaboration(const QString &roomId, const QHttpServerRequest &request);
 
-    // Throws unless "X-Client-Id" is the room's teacher and, when given, the student is in the room.
-    void checkTeacherRequest(const QString &roomId, const QHttpServerRequest &request,
-                             const QString &studentClientId = QString()) const;
-
-    // The body as a JSON object; an empty body counts as {}. Throws json::FormatError.
+    // requestBodyObject with this API's parser.
     simdjson::dom::object bodyObject(const QHttpServerRequest &request);
     static void checkRate(RateLimiter &limiter, const QHttpServerRequest &request);
 
     RoomService &m_rooms;
     BoardService &m_boards;
+    WhiteboardTokenService &m_whiteboardTokens;
+    const LessonService &m_lessons;
     const BoardMessages &m_boardMessages;
     const RoomPresence &m_presence;
     int m_protocolVersion;

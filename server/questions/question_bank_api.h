@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QHttpServerResponse>
+#include <QString>
+
+class QHttpServerRequest;
+
 namespace server {
 
 class ApiRouter;
 class QuestionBank;
 
-// The question bank's REST operations: search, item detail and the images.
+// The question bank's REST operations: search, item detail and the images,
+// served directly or through the image proxy for internal object-store URLs.
 class QuestionBankApi
 {
 public:
@@ -17,6 +23,11 @@ public:
     void registerRoutes(ApiRouter &router);
 
 private:
+    QHttpServerResponse searchPaperItems(const QHttpServerRequest &request) const;
+    QHttpServerResponse paperItemDetail(const QString &itemId) const;
+    QHttpServerResponse image(const QString &key) const;
+    QHttpServerResponse proxiedImage(const QHttpServerRequest &request) const;
+
     const QuestionBank &m_bank;
 };
 

@@ -25,7 +25,7 @@ void dropTrailingBlanks(QList<char32_t> &codePoints)
 
 } // namespace
 
-QString cleanDisplayName(const QString &name)
+std::optional<QString> cleanedDisplayName(const QString &name)
 {
     // Works on code points so that truncation never splits a surrogate pair;
     // toUcs4 turns a lone surrogate into U+FFFD.
@@ -39,7 +39,14 @@ QString cleanDisplayName(const QString &name)
         kept.resize(kMaxDisplayNameLength);
         dropTrailingBlanks(kept);
     }
-    return kept.isEmpty() ? QStringLiteral("学生") : QString::fromUcs4(kept.constData(), kept.size());
+    if (kept.isEmpty())
+        return std::nullopt;
+    return QString::fromUcs4(kept.constData(), kept.size());
+}
+
+QString cleanDisplayName(const QString &name)
+{
+    return cleanedDisplayName(name).value_or(QStringLiteral("学生"));
 }
 
 } // namespace server

@@ -26,6 +26,8 @@ struct RoomRecord
     bool collaborationEnabled = false;
     int currentPageIndex = 0;
     std::optional<QString> focusedStudentClientId;
+    // Set once the teacher renames itself; until then the teacher has no name.
+    std::optional<QString> teacherDisplayName;
     qint64 createdAt = 0;
     qint64 lastActiveAt = 0;
     std::optional<qint64> endedAt;

@@ -91,20 +91,22 @@ CREATE TABLE scores (
 );
 CREATE INDEX scores_room ON scores(room_id, scored_at);
 )sql"),
-    // Interactive-whiteboard credentials: one per member and board, reissued
-    // when the member's write right changes. Only hashes of room tokens are kept.
+    // Interactive-whiteboard credentials: the few latest of each member and
+    // board, all with the member's uid in that board. Only hashes of room
+    // tokens are kept.
     QLatin1String(R"sql(
 CREATE TABLE whiteboard_tokens (
-    token_hash TEXT PRIMARY KEY,
+    id INTEGER PRIMARY KEY,
+    token_hash TEXT NOT NULL,
     room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
     board_uuid TEXT NOT NULL,
     member_key TEXT NOT NULL,
     uid TEXT NOT NULL,
     writable INTEGER NOT NULL,
-    revoked INTEGER NOT NULL DEFAULT 0,
     issued_at INTEGER NOT NULL
 );
 CREATE INDEX whiteboard_tokens_board_member ON whiteboard_tokens(board_uuid, member_key);
+CREATE INDEX whiteboard_tokens_board_uid ON whiteboard_tokens(board_uuid, uid);
 CREATE INDEX whiteboard_tokens_room ON whiteboard_tokens(room_id);
 )sql"),
 };

@@ -1,6 +1,7 @@
 #include "storage/room_repository.h"
 
 #include "storage/database.h"
+#include "storage/sql_values.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,19 +11,9 @@ namespace {
 
 const QString kRoomColumns = QStringLiteral(
     "id, code, status, teacher_key_hash, teacher_client_id_hash, shared_board_uuid, collaboration_enabled, "
-    "current_page_index, focused_student_client_id, created_at, last_active_at, ended_at");
+    "current_page_index, focused_student_client_id, created_at, last_active_at, ended_at, teacher_display_name");
 const QString kMemberColumns =
     QStringLiteral("client_id, room_id, role, display_name, key_hash, answer_board_uuid, joined_at");
-
-std::optional<QString> optionalText(const QVariant &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
-}
-
-QVariant nullableText(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
-}
 
 RoomRecord roomFromQuery(const QSqlQuery &query)
 {
@@ -41,6 +32,7 @@ RoomRecord roomFromQuery(const QSqlQuery &query)
     room.lastActiveAt = query.value(10).toLongLong();
     if (!query.value(11).isNull())
         room.endedAt = query.value(11).toLongLong();
+    room.teacherDisplayName = optionalText(query.value(12));
     return room;
 }
 
@@ -149,7 +141,7 @@ int RoomRepository::countStudents(const QString &roomId) const
 void RoomRepository::insertRoom(const RoomRecord &room)
 {
     QSqlQuery query = m_database.prepare(
-        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kRoomColumns));
+        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kRoomColumns));
     query.addBindValue(room.id);
     query.addBindValue(room.code);
     query.addBindValue(roomStatusText(room.status));
@@ -162,6 +154,7 @@ void RoomRepository::insertRoom(const RoomRecord &room)
     query.addBindValue(room.createdAt);
     query.addBindValue(room.lastActiveAt);
     query.addBindValue(room.endedAt ? QVariant(*room.endedAt) : QVariant(QMetaType::fromType<qint64>()));
+    query.addBindValue(nullableText(room.teacherDisplayName));
     Database::exec(query, "storing a room");
 }
 
@@ -177,6 +170,34 @@ void RoomRepository::insertMember(const MemberRecord &member)
     query.addBindValue(member.answerBoardUuid);
     query.addBindValue(member.joinedAt);
     Database::exec(query, "storing a member");
+}
+
+void RoomRepository::setFocusedStudent(const QString &roomId, const std::optional<QString> &studentClientId)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET focused_student_client_id = ? WHERE id = ?"));
+    query.addBindValue(nullableText(studentClientId));
+    query.addBindValue(roomId);
+    Database::exec(query, "storing the focus");
+}
+
+void RoomRepository::setTeacherDisplayName(const QString &roomId, const QString &displayName)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET teacher_display_name = ? WHERE id = ?"));
+    query.addBindValue(displayName);
+    query.addBindValue(roomId);
+    Database::exec(query, "renaming the teacher");
+}
+
+bool RoomRepository::setStudentDisplayName(const QString &roomId, const QString &studentClientId,
+                                           const QString &displayName)
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "UPDATE members SET display_name = ? WHERE room_id = ? AND client_id = ? AND role = 'student'"));
+    query.addBindValue(displayName);
+    query.addBindValue(roomId);
+    query.addBindValue(studentClientId);
+    Database::exec(query, "renaming a student");
+    return query.numRowsAffected() > 0;
 }
 
 bool RoomRepository::bindTeacher(const QString &roomId, const QString &clientIdHash)

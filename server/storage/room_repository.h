@@ -33,6 +33,10 @@ public:
 
     void insertRoom(const RoomRecord &room);
     void insertMember(const MemberRecord &member);
+    void setFocusedStudent(const QString &roomId, const std::optional<QString> &studentClientId);
+    void setTeacherDisplayName(const QString &roomId, const QString &displayName);
+    // Returns whether the room has that student.
+    bool setStudentDisplayName(const QString &roomId, const QString &studentClientId, const QString &displayName);
     // Stores the teacher's client id hash unless one is bound already; returns whether it was stored.
     bool bindTeacher(const QString &roomId, const QString &clientIdHash);
     void touchRoom(const QString &roomId, qint64 now);

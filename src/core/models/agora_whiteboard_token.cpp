@@ -7,6 +7,19 @@ bool AgoraWhiteboardToken::isComplete() const
     return !appIdentifier.isEmpty() && !uuid.isEmpty() && !roomToken.isEmpty() && !uid.isEmpty();
 }
 
+FastRoomOptions AgoraWhiteboardToken::toFastRoomOptions(std::optional<double> ratio) const
+{
+    FastRoomOptions options;
+    options.appIdentifier = appIdentifier;
+    options.roomUuid = uuid;
+    options.roomToken = roomToken;
+    options.uid = uid;
+    options.region = parseFastRegion(region);
+    options.writable = writable;
+    options.containerSizeRatio = ratio;
+    return options;
+}
+
 AgoraWhiteboardToken AgoraWhiteboardToken::fromJson(simdjson::dom::object object)
 {
     const json::ObjectReader reader(object);

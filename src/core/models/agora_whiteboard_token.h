@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/agora/agora_room_options.h"
+
 #include <QString>
 
 #include <simdjson.h>
+
+#include <optional>
 
 // Credentials for one room of the interactive whiteboard service. Immutable;
 // fromJson throws json::FormatError.
@@ -17,6 +21,11 @@ struct AgoraWhiteboardToken
 
     // True when every credential needed to join is present (region aside).
     bool isComplete() const;
+
+    // The options for joining this room; the region goes through
+    // parseFastRegion. `ratio` is the display area's height over its width,
+    // absent for the component's default.
+    FastRoomOptions toFastRoomOptions(std::optional<double> ratio) const;
 
     static AgoraWhiteboardToken fromJson(simdjson::dom::object object);
 };

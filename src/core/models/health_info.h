@@ -9,6 +9,7 @@
 // The server's health answer. Immutable; fromJson throws json::FormatError.
 struct HealthInfo
 {
+    // By parseProtocolVersionValue; 1 when absent or unreadable.
     int protocolVersion = 1;
     std::optional<QString> whiteboardProvider;
 
@@ -16,8 +17,3 @@ struct HealthInfo
 
     static HealthInfo fromJson(simdjson::dom::object object);
 };
-
-// A protocol version as servers send it: an integer unchanged, another number
-// truncated toward zero, text trimmed and parsed as a decimal integer. Anything
-// else, text that does not parse and numbers outside int range give nothing.
-std::optional<int> parseProtocolVersionValue(simdjson::dom::element value);

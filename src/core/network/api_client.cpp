@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 
+#include "core/agora/agora_room_options.h"
 #include "core/models/json_read.h"
 #include "core/models/json_write.h"
 
@@ -397,9 +398,7 @@ QCoro::Task<AgoraWhiteboardToken> ApiClient::fetchAgoraWhiteboardToken(QString c
                                                                        AgoraWhiteboardScope scope,
                                                                        std::optional<QString> studentClientId)
 {
-    const QString scopeText = scope == AgoraWhiteboardScope::shared ? QStringLiteral("shared")
-                                                                    : QStringLiteral("student_answer");
-    QueryItems query{{QLatin1String("scope"), scopeText}};
+    QueryItems query{{QLatin1String("scope"), wireText(scope)}};
     if (studentClientId && !studentClientId->isEmpty())
         query.append({QLatin1String("student_client_id"), *studentClientId});
     const auto call = ApiCall(HttpMethod::get, roomPath(roomId) + QStringLiteral("/agora/whiteboard/token"))

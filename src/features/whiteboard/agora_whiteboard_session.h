@@ -34,6 +34,7 @@ public:
     bool isLoadingFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
 
     // The board's token, fetched unless one is cached (or forceRefresh).
+    // Never throws: a failure gives none and becomes the board's error.
     QCoro::Task<std::optional<AgoraWhiteboardToken>> ensureToken(AgoraWhiteboardScope scope,
                                                                  QString studentClientId = {},
                                                                  bool forceRefresh = false);
@@ -46,4 +47,30 @@ public:
 
 signals:
     void changed();
+
+private:
+    // One board's state: the token last stored, the error of the last
+    // request, and whether the latest request is still running.
+    struct ScopedTokenState
+    {
+        std::optional<AgoraWhiteboardToken> token;
+        std::optional<QString> error;
+        bool loading = false;
+    };
+
+    ScopedTokenState &stateFor(AgoraWhiteboardScope scope, const QString &studentClientId);
+    // Stores the outcome of the board's latest request; gives the token the
+    // caller receives.
+    std::optional<AgoraWhiteboardToken> settle(const QString &key, std::optional<AgoraWhiteboardToken> fetched,
+                                               std::optional<QString> failure);
+    void notify();
+
+    ApiClient &m_api;
+    QString m_clientId;
+    QString m_roomId;
+    // One entry per board ever asked for, never removed.
+    QHash<QString, ScopedTokenState> m_states;
+    // Number of the latest request per board.
+    QHash<QString, quint64> m_requestGeneration;
+    bool m_disposed = false;
 };

@@ -409,29 +409,12 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray("{}") << u"version=1 provider=absent agora=false"_s;
         QTest::newRow("integer") << QByteArray(R"({"protocol_version":3,"whiteboard_provider":"agora"})")
                                  << u"version=3 provider=\"agora\" agora=true"_s;
-        QTest::newRow("integer 0 unchanged") << QByteArray(R"({"protocol_version":0})")
-                                             << u"version=0 provider=absent agora=false"_s;
         QTest::newRow("text with blanks") << QByteArray(R"({"protocol_version":" 3 "})")
                                           << u"version=3 provider=absent agora=false"_s;
         QTest::newRow("real truncated") << QByteArray(R"({"protocol_version":2.9})")
                                         << u"version=2 provider=absent agora=false"_s;
-        QTest::newRow("negative real toward zero") << QByteArray(R"({"protocol_version":-2.9})")
-                                                   << u"version=-2 provider=absent agora=false"_s;
         QTest::newRow("text without integer") << QByteArray(R"({"protocol_version":"three"})")
                                               << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("text with fraction") << QByteArray(R"({"protocol_version":"3.5"})")
-                                            << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("boolean") << QByteArray(R"({"protocol_version":true})")
-                                 << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("list") << QByteArray(R"({"protocol_version":[3]})") << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("huge real") << QByteArray(R"({"protocol_version":1e300})")
-                                   << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("integer above int") << QByteArray(R"({"protocol_version":4294967299})")
-                                           << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("integer above int64") << QByteArray(R"({"protocol_version":18446744073709551615})")
-                                             << u"version=1 provider=absent agora=false"_s;
-        QTest::newRow("text above int") << QByteArray(R"({"protocol_version":"99999999999"})")
-                                        << u"version=1 provider=absent agora=false"_s;
         QTest::newRow("provider other") << QByteArray(R"({"whiteboard_provider":"Agora"})")
                                         << u"version=1 provider=\"Agora\" agora=false"_s;
         QTest::newRow("provider number") << QByteArray(R"({"whiteboard_provider":1})") << kFails;

@@ -2,7 +2,7 @@
 
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/room_whiteboard_sync_port.h"
-#include "../ws/ws_test_servers.h"
+#include "support/ws_test_servers.h"
 
 #include <QByteArray>
 #include <QList>

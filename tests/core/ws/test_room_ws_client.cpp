@@ -1,7 +1,7 @@
 #include "core/models/json_read.h"
 #include "core/models/json_value.h"
 #include "core/network/room_ws_client.h"
-#include "ws_test_servers.h"
+#include "support/ws_test_servers.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -28,6 +28,8 @@ public:
     void sendBinary(const QByteArray &data);
     // Aborts every open connection, as a network loss would.
     void dropAll();
+    // Refuses later connections (the port is released).
+    void stopListening() { m_server.close(); }
 
     int connectionCount() const { return int(m_requestUrls.size()); }
     int openConnections() const;

@@ -1,0 +1,72 @@
+#include "channel/lesson_events.h"
+
+#include "channel/room_broadcaster.h"
+#include "core/models/json_write.h"
+#include "lessons/lesson_json.h"
+
+namespace server {
+
+QByteArray focusChangedJson(const std::optional<QString> &studentClientId)
+{
+    json::Writer writer;
+    writer.beginObject().key("focused_student_client_id");
+    if (studentClientId)
+        writer.value(*studentClientId);
+    else
+        writer.null();
+    writer.endObject();
+    return writer.toByteArray();
+}
+
+QByteArray memberRenamedJson(const QString &memberClientId, const QString &displayName)
+{
+    json::Writer writer;
+    writer.beginObject().key("client_id").value(memberClientId).key("display_name").value(displayName).endObject();
+    return writer.toByteArray();
+}
+
+LessonEvents::LessonEvents(const RoomBroadcaster &broadcaster)
+    : m_broadcaster(broadcaster)
+{
+}
+
+void LessonEvents::focusChanged(const QString &roomId, const std::optional<QString> &studentClientId) const
+{
+    m_broadcaster.send(roomId, Audience::teacher(),
+                       ServerEvent{QStringLiteral("focus_changed"), focusChangedJson(studentClientId)});
+}
+
+void LessonEvents::memberRenamed(const QString &roomId, const QString &memberClientId,
+                                 const QString &displayName) const
+{
+    // For the teacher's own id this reaches the teacher alone: no student has that id.
+    m_broadcaster.send(roomId, Audience::studentAndTeacher(memberClientId),
+                       ServerEvent{QStringLiteral("member_renamed"), memberRenamedJson(memberClientId, displayName)});
+}
+
+void LessonEvents::questionDisplayed(const QString &roomId, const RoomQuestion &question) const
+{
+    m_broadcaster.send(roomId, Audience::everyone(),
+                       ServerEvent{QStringLiteral("question_displayed"), displayedQuestionJson(question)});
+}
+
+void LessonEvents::questionClosed(const QString &roomId) const
+{
+    m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{QStringLiteral("question_closed")});
+}
+
+void LessonEvents::studentQuestionDisplayed(const QString &roomId, const StudentQuestion &question) const
+{
+    m_broadcaster.send(roomId, Audience::studentAndTeacher(question.studentClientId),
+                       ServerEvent{QStringLiteral("student_question_displayed"), studentQuestionJson(question)});
+}
+
+void LessonEvents::scoreSubmitted(const QString &roomId, const ScoreRecord &score) const
+{
+    const QByteArray payload = scoreJson(score);
+    m_broadcaster.send(roomId, Audience::student(score.studentClientId),
+                       ServerEvent{QStringLiteral("score_received"), payload});
+    m_broadcaster.send(roomId, Audience::teacher(), ServerEvent{QStringLiteral("student_score_updated"), payload});
+}
+
+} // namespace server

@@ -1,0 +1,267 @@
+#include "http/lesson_api.h"
+
+#include "core/models/json_write.h"
+#include "http/api_error.h"
+#include "http/api_router.h"
+#include "http/request_checks.h"
+#include "lessons/lesson_json.h"
+#include "lessons/lesson_service.h"
+#include "lessons/scores_csv.h"
+#include "rooms/room_service.h"
+
+namespace server {
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+// The protocol level from which each group of commands exists.
+constexpr int kRoomQuestionLevel = 1;    // the room's question, ending the room
+constexpr int kStudentCommandsLevel = 2; // focus, renaming, one student's question, scores
+constexpr int kBatchAndExportLevel = 3;  // several students' question, the CSV export
+
+ApiError lessonError(LessonRefusal::Reason reason)
+{
+    const auto notFound = [](const QString &message) {
+        return ApiError{StatusCode::NotFound, QStringLiteral("NOT_FOUND"), message};
+    };
+    switch (reason) {
+    case LessonRefusal::Reason::unknownStudent:
+        return notFound(QStringLiteral("该学生不在房间中"));
+    case LessonRefusal::Reason::unknownMember:
+        return notFound(QStringLiteral("该成员不在房间中"));
+    case LessonRefusal::Reason::unknownItem:
+        return notFound(QStringLiteral("题目不存在"));
+    case LessonRefusal::Reason::invalidItemId:
+        return ApiError::badRequest(QStringLiteral("题目编号不正确"));
+    case LessonRefusal::Reason::noStudents:
+        return ApiError::badRequest(QStringLiteral("请至少选择一名学生"));
+    case LessonRefusal::Reason::emptyDisplayName:
+        return ApiError::badRequest(QStringLiteral("名称不能为空"));
+    case LessonRefusal::Reason::scoreOutOfRange:
+        return ApiError::badRequest(QStringLiteral("分数须在 %1 到 %2 之间")
+                                        .arg(LessonService::kMinScore)
+                                        .arg(LessonService::kMaxScore));
+    case LessonRefusal::Reason::commentTooLong:
+        return ApiError::badRequest(QStringLiteral("评语不能超过 %1 字").arg(LessonService::kMaxCommentLength));
+    }
+    return ApiError::badRequest();
+}
+
+// Turns the lesson rules' refusals into error answers.
+ApiRouter::Handler answeringRefusals(ApiRouter::Handler handler)
+{
+    return [handler = std::move(handler)](const QStringList &arguments, const QHttpServerRequest &request) {
+        try {
+            return handler(arguments, request);
+        } catch (const LessonRefusal &refusal) {
+            throw HttpError(lessonError(refusal.reason()));
+        }
+    };
+}
+
+// "client_ids": an array of texts. Anything else is malformed.
+QStringList clientIdList(const json::ObjectReader &body)
+{
+    const std::optional<simdjson::dom::element> value = body.value("client_ids");
+    if (!value || !value->is_array())
+        throw json::FormatError("client_ids: an array is required");
+    const simdjson::dom::array elements = value->get_array().value_unsafe();
+    QStringList ids;
+    for (const simdjson::dom::element element : elements) {
+        if (!element.is_string())
+            throw json::FormatError("client_ids: every element must be text");
+        ids.append(json::toQString(element.get_string().value_unsafe()));
+    }
+    return ids;
+}
+
+QHttpServerResponse emptyObject()
+{
+    return jsonResponse(QByteArrayLiteral("{}"));
+}
+
+QHttpServerResponse csvResponse(const QByteArray &csv, const QString &fileName)
+{
+    QHttpServerResponse response(QByteArrayLiteral("text/csv; charset=utf-8"), csv);
+    response.setHeader(QByteArrayLiteral("Content-Disposition"),
+                       QStringLiteral("attachment; filename=\"%1\"").arg(fileName).toUtf8());
+    response.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+    response.setHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
+    return response;
+}
+
+} // namespace
+
+LessonApi::LessonApi(RoomService &rooms, LessonService &lessons, const RoomBroadcaster &broadcaster,
+                     const ServerOptions &options, Clock clock)
+    : m_rooms(rooms)
+    , m_lessons(lessons)
+    , m_events(broadcaster)
+    , m_protocolVersion(options.protocolVersion)
+    , m_clock(std::move(clock))
+    , m_parser(std::size_t(options.maxBodyBytes))
+{
+}
+
+void LessonApi::registerRoutes(ApiRouter &router)
+{
+    const auto add = [&](int sinceLevel, Method method, const char *pattern, ApiRouter::Handler handler) {
+        if (m_protocolVersion >= sinceLevel)
+            router.add(method, QString::fromLatin1(pattern), answeringRefusals(std::move(handler)));
+    };
+    add(kRoomQuestionLevel, Method::Post, "/api/v0/rooms/{}/question/display",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return displayQuestion(arguments.at(0), request);
+        });
+    add(kRoomQuestionLevel, Method::Post, "/api/v0/rooms/{}/question/close",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return closeQuestion(arguments.at(0), request);
+        });
+    add(kRoomQuestionLevel, Method::Post, "/api/v0/rooms/{}/end",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return endRoom(arguments.at(0), request);
+        });
+    add(kStudentCommandsLevel, Method::Put, "/api/v0/rooms/{}/focus",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return setFocus(arguments.at(0), request);
+        });
+    add(kStudentCommandsLevel, Method::Patch, "/api/v0/rooms/{}/members/{}",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return renameMember(arguments.at(0), arguments.at(1), request);
+        });
+    // Routed before one student's question: the router takes the first route
+    // that matches, and "batch" must not be taken for a student id.
+    add(kBatchAndExportLevel, Method::Post, "/api/v0/rooms/{}/students/batch/question",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return assignQuestionBatch(arguments.at(0), request);
+        });
+    add(kStudentCommandsLevel, Method::Post, "/api/v0/rooms/{}/students/{}/question",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return assignQuestion(arguments.at(0), arguments.at(1), request);
+        });
+    add(kStudentCommandsLevel, Method::Put, "/api/v0/rooms/{}/scores",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return submitScore(arguments.at(0), request);
+        });
+    add(kStudentCommandsLevel, Method::Get, "/api/v0/rooms/{}/scores",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return listScores(arguments.at(0), request);
+        });
+    add(kBatchAndExportLevel, Method::Get, "/api/v0/rooms/{}/export/scores.csv",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return exportScoresCsv(arguments.at(0), request);
+        });
+}
+
+QHttpServerResponse LessonApi::setFocus(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const json::ObjectReader body(requestBodyObject(m_parser, request));
+    const std::optional<QString> student = body.optionalText("student_client_id");
+    m_lessons.setFocus(roomId, student);
+    m_events.focusChanged(roomId, student);
+    return jsonResponse(focusChangedJson(student));
+}
+
+QHttpServerResponse LessonApi::renameMember(const QString &roomId, const QString &memberClientId,
+                                            const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const json::ObjectReader body(requestBodyObject(m_parser, request));
+    const QString displayName = m_lessons.renameMember(roomId, memberClientId, body.requiredText("display_name"));
+    m_events.memberRenamed(roomId, memberClientId, displayName);
+    return jsonResponse(memberRenamedJson(memberClientId, displayName));
+}
+
+QHttpServerResponse LessonApi::displayQuestion(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const json::ObjectReader body(requestBodyObject(m_parser, request));
+    const RoomQuestion question = m_lessons.displayQuestion(roomId, body.requiredText("item_id"));
+    m_events.questionDisplayed(roomId, question);
+    return jsonResponse(displayedQuestionJson(question));
+}
+
+QHttpServerResponse LessonApi::closeQuestion(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    m_lessons.closeQuestion(roomId);
+    m_events.questionClosed(roomId);
+    return emptyObject();
+}
+
+QHttpServerResponse LessonApi::assignQuestion(const QString &roomId, const QString &studentClientId,
+                                              const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const json::ObjectReader body(requestBodyObject(m_parser, request));
+    return assigned(roomId, m_lessons.assignQuestion(roomId, {studentClientId}, body.requiredText("item_id")));
+}
+
+QHttpServerResponse LessonApi::assignQuestionBatch(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const json::ObjectReader body(requestBodyObject(m_parser, request));
+    const QStringList students = clientIdList(body);
+    return assigned(roomId, m_lessons.assignQuestion(roomId, students, body.requiredText("item_id")));
+}
+
+QHttpServerResponse LessonApi::assigned(const QString &roomId, const QList<StudentQuestion> &questions) const
+{
+    json::Writer writer;
+    writer.beginObject().key("student_questions").beginArray();
+    for (const StudentQuestion &question : questions) {
+        m_events.studentQuestionDisplayed(roomId, question);
+        writeStudentQuestion(writer, question);
+    }
+    writer.endArray().endObject();
+    return jsonResponse(writer.toByteArray());
+}
+
+QHttpServerResponse LessonApi::submitScore(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const json::ObjectReader body(requestBodyObject(m_parser, request));
+    ScoreSubmission submission;
+    submission.studentClientId = body.requiredText("student_client_id");
+    submission.itemId = body.requiredText("item_id");
+    const std::optional<qint64> score = body.optionalInteger("score");
+    if (!score)
+        throw HttpError(ApiError::badRequest(QStringLiteral("缺少分数")));
+    submission.score = *score;
+    submission.comment = body.optionalText("comment");
+
+    const ScoreRecord stored = m_lessons.submitScore(roomId, submission);
+    m_events.scoreSubmitted(roomId, stored);
+    return jsonResponse(scoreJson(stored));
+}
+
+QHttpServerResponse LessonApi::listScores(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    json::Writer writer;
+    writer.beginObject().key("scores");
+    writeScoreList(writer, m_lessons.scores(roomId));
+    writer.endObject();
+    return jsonResponse(writer.toByteArray());
+}
+
+QHttpServerResponse LessonApi::exportScoresCsv(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    const RoomView view = m_rooms.roomView(roomId);
+    QHash<QString, QString> names;
+    for (const MemberRecord &student : view.students)
+        names.insert(student.clientId, student.displayName);
+    return csvResponse(scoresCsv(m_lessons.scores(roomId), names), scoresCsvFileName(view.room.code, m_clock()));
+}
+
+QHttpServerResponse LessonApi::endRoom(const QString &roomId, const QHttpServerRequest &request)
+{
+    checkTeacherRequest(m_rooms, roomId, request);
+    // Ending an ended room changes nothing; the channel tells everyone and closes.
+    m_rooms.endRoom(roomId);
+    return emptyObject();
+}
+
+} // namespace server

@@ -1,0 +1,90 @@
+#include "lessons/lesson_json.h"
+
+#include "core/models/json_write.h"
+
+#include <QDateTime>
+
+namespace server {
+namespace {
+
+std::string_view rawJson(const QByteArray &json)
+{
+    return std::string_view(json.constData(), std::size_t(json.size()));
+}
+
+} // namespace
+
+QString isoUtcTime(qint64 msecsSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+void writeScore(json::Writer &writer, const ScoreRecord &score)
+{
+    writer.beginObject()
+        .key("student_client_id").value(score.studentClientId)
+        .key("item_id").value(score.itemId)
+        .key("score").value(score.score);
+    if (score.comment)
+        writer.key("comment").value(*score.comment);
+    writer.key("scored_at").value(isoUtcTime(score.scoredAt));
+    if (score.stemPreview)
+        writer.key("stem_preview").value(*score.stemPreview);
+    writer.endObject();
+}
+
+QByteArray scoreJson(const ScoreRecord &score)
+{
+    json::Writer writer;
+    writeScore(writer, score);
+    return writer.toByteArray();
+}
+
+void writeScoreList(json::Writer &writer, const QList<ScoreRecord> &scores)
+{
+    writer.beginArray();
+    for (const ScoreRecord &score : scores)
+        writeScore(writer, score);
+    writer.endArray();
+}
+
+void writeStudentQuestion(json::Writer &writer, const StudentQuestion &question)
+{
+    writer.beginObject()
+        .key("student_client_id").value(question.studentClientId)
+        .key("item_id").value(question.itemId)
+        .key("snapshot").raw(rawJson(question.snapshotJson))
+        .endObject();
+}
+
+QByteArray studentQuestionJson(const StudentQuestion &question)
+{
+    json::Writer writer;
+    writeStudentQuestion(writer, question);
+    return writer.toByteArray();
+}
+
+QByteArray displayedQuestionJson(const RoomQuestion &question)
+{
+    json::Writer writer;
+    writer.beginObject()
+        .key("item_id").value(question.itemId)
+        .key("snapshot").raw(rawJson(question.snapshotJson))
+        .endObject();
+    return writer.toByteArray();
+}
+
+void writeCurrentQuestion(json::Writer &writer, const std::optional<RoomQuestion> &question)
+{
+    if (!question) {
+        writer.null();
+        return;
+    }
+    writer.beginObject()
+        .key("is_visible").value(question->isVisible)
+        .key("item_id").value(question->itemId)
+        .key("snapshot").raw(rawJson(question->snapshotJson))
+        .endObject();
+}
+
+} // namespace server

@@ -1,0 +1,87 @@
+#include "whiteboard_tokens/whiteboard_token_api.h"
+
+#include "core/models/json_write.h"
+#include "http/api_error.h"
+#include "http/api_router.h"
+#include "whiteboard_tokens/whiteboard_token_service.h"
+
+#include <QUrlQuery>
+
+namespace server {
+namespace {
+
+// The region of every board of this server.
+constexpr std::string_view kRegion = "cn-hz";
+
+ApiError refusalError(WhiteboardTokenRefusal::Reason reason)
+{
+    switch (reason) {
+    case WhiteboardTokenRefusal::Reason::roomNotFound:
+        return ApiError::roomNotFound();
+    case WhiteboardTokenRefusal::Reason::forbidden:
+        return ApiError::forbidden();
+    case WhiteboardTokenRefusal::Reason::studentNotFound:
+        return ApiError::notFound();
+    }
+    return ApiError::internalError();
+}
+
+// The request's board and student, checked before the room is looked at.
+WhiteboardTokenRequest parseRequest(const QString &roomId, const QHttpServerRequest &request)
+{
+    const QUrlQuery query(request.url());
+    const std::optional<WhiteboardTokenScope> scope =
+        whiteboardTokenScopeFromText(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded));
+    if (!scope)
+        throw HttpError(ApiError::badRequest(QStringLiteral("白板范围不正确")));
+    WhiteboardTokenRequest parsed;
+    parsed.roomId = roomId;
+    parsed.clientId = QString::fromUtf8(request.value(QByteArrayLiteral("x-client-id")));
+    parsed.scope = *scope;
+    if (parsed.scope == WhiteboardTokenScope::studentAnswer) {
+        parsed.studentClientId = query.queryItemValue(QStringLiteral("student_client_id"), QUrl::FullyDecoded);
+        if (parsed.studentClientId.isEmpty())
+            throw HttpError(ApiError::badRequest(QStringLiteral("缺少学生标识")));
+    }
+    return parsed;
+}
+
+} // namespace
+
+WhiteboardTokenApi::WhiteboardTokenApi(WhiteboardTokenService &tokens)
+    : m_tokens(tokens)
+{
+}
+
+void WhiteboardTokenApi::registerRoutes(ApiRouter &router)
+{
+    if (!m_tokens.isOffered())
+        return;
+    router.add(QHttpServerRequest::Method::Get, QStringLiteral("/api/v0/rooms/{}/agora/whiteboard/token"),
+               [this](const QStringList &arguments, const QHttpServerRequest &request) {
+                   return token(arguments.at(0), request);
+               });
+}
+
+QHttpServerResponse WhiteboardTokenApi::token(const QString &roomId, const QHttpServerRequest &request)
+{
+    const WhiteboardTokenRequest parsed = parseRequest(roomId, request);
+    IssuedWhiteboardToken issued;
+    try {
+        issued = m_tokens.issue(parsed);
+    } catch (const WhiteboardTokenRefusal &refusal) {
+        throw HttpError(refusalError(refusal.reason()));
+    }
+    json::Writer writer;
+    writer.beginObject()
+        .key("app_identifier").value(issued.appIdentifier)
+        .key("uuid").value(issued.boardUuid)
+        .key("room_token").value(issued.roomToken)
+        .key("uid").value(issued.uid)
+        .key("region").value(kRegion)
+        .key("writable").value(issued.writable)
+        .endObject();
+    return jsonResponse(writer.toByteArray());
+}
+
+} // namespace server

@@ -1,0 +1,170 @@
+#include "whiteboard_tokens/whiteboard_token_service.h"
+
+#include "rooms/room_service.h"
+#include "rooms/secrets.h"
+#include "whiteboard_tokens/whiteboard_token_repository.h"
+
+#include <algorithm>
+
+namespace server {
+namespace {
+
+// 256 random bits in every room token.
+constexpr int kRoomTokenBytes = 32;
+// Tokens of one member and board that stay valid at the same time.
+constexpr int kKeptTokensPerMemberAndBoard = 4;
+// A room has one teacher; students are keyed by a hash of their client id.
+const QString kTeacherMemberKey = QStringLiteral("teacher");
+
+const char *refusalText(WhiteboardTokenRefusal::Reason reason)
+{
+    switch (reason) {
+    case WhiteboardTokenRefusal::Reason::roomNotFound:
+        return "room not found";
+    case WhiteboardTokenRefusal::Reason::forbidden:
+        return "forbidden";
+    case WhiteboardTokenRefusal::Reason::studentNotFound:
+        return "student not found";
+    }
+    return "refused";
+}
+
+// The open room with its students, or nothing when it is unknown or not open.
+std::optional<RoomView> openRoomView(RoomService &rooms, const QString &roomId)
+{
+    try {
+        RoomView view = rooms.roomView(roomId);
+        if (view.room.status == RoomStatus::open)
+            return view;
+    } catch (const RoomRefusal &) {
+    }
+    return std::nullopt;
+}
+
+// The student of the room with this client id, compared in constant time
+// because client ids are credentials.
+const MemberRecord *findStudent(const RoomView &view, const QString &clientId)
+{
+    if (clientId.isEmpty())
+        return nullptr;
+    const auto found = std::find_if(view.students.cbegin(), view.students.cend(), [&](const MemberRecord &student) {
+        return secrets::equalInConstantTime(student.clientId, clientId);
+    });
+    return found == view.students.cend() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::optional<WhiteboardTokenScope> whiteboardTokenScopeFromText(const QString &text)
+{
+    if (text == QLatin1String("shared"))
+        return WhiteboardTokenScope::shared;
+    if (text == QLatin1String("student_answer"))
+        return WhiteboardTokenScope::studentAnswer;
+    return std::nullopt;
+}
+
+WhiteboardTokenSettings whiteboardTokenSettings(const ServerOptions &options)
+{
+    WhiteboardTokenSettings settings;
+    settings.offered = options.protocolVersion >= 3 && options.whiteboardProvider == WhiteboardProvider::agora;
+    return settings;
+}
+
+WhiteboardTokenRefusal::WhiteboardTokenRefusal(Reason reason)
+    : std::runtime_error(refusalText(reason))
+    , m_reason(reason)
+{
+}
+
+WhiteboardTokenService::WhiteboardTokenService(RoomService &rooms, WhiteboardTokenRepository &tokens,
+                                               WhiteboardTokenSettings settings, Clock clock)
+    : m_rooms(rooms)
+    , m_tokens(tokens)
+    , m_settings(std::move(settings))
+    , m_clock(std::move(clock))
+{
+}
+
+IssuedWhiteboardToken WhiteboardTokenService::issue(const WhiteboardTokenRequest &request)
+{
+    const std::optional<RoomView> view = openRoomView(m_rooms, request.roomId);
+    if (!view)
+        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::roomNotFound);
+    const BoardAccess access = accessFor(*view, request);
+
+    const QString roomToken = secrets::randomHex(kRoomTokenBytes);
+    WhiteboardTokenRecord record;
+    record.tokenHash = secrets::sha256Hex(roomToken);
+    record.roomId = view->room.id;
+    record.boardUuid = access.boardUuid;
+    record.memberKey = access.memberKey;
+    record.writable = access.writable;
+    record.issuedAt = m_clock();
+    m_tokens.transaction([&] {
+        record.uid = m_tokens.findUid(record.boardUuid, record.memberKey).value_or(secrets::randomUuid());
+        m_tokens.insert(record);
+        m_tokens.keepNewest(record.boardUuid, record.memberKey, kKeptTokensPerMemberAndBoard);
+    });
+    return IssuedWhiteboardToken{m_settings.appIdentifier, record.boardUuid, roomToken, record.uid,
+                                 record.writable};
+}
+
+std::optional<WhiteboardGrant> WhiteboardTokenService::verify(const QString &boardUuid, const QString &uid,
+                                                              const QString &roomToken)
+{
+    if (!m_settings.offered || roomToken.isEmpty())
+        return std::nullopt;
+    std::optional<WhiteboardGrant> grant;
+    for (const WhiteboardTokenRecord &token : m_tokens.findByUid(boardUuid, uid)) {
+        if (secrets::matchesHash(roomToken, token.tokenHash))
+            grant = WhiteboardGrant{token.roomId, token.writable};
+    }
+    if (!grant || !openRoomView(m_rooms, grant->roomId))
+        return std::nullopt;
+    return grant;
+}
+
+void WhiteboardTokenService::collaborationChanged(const QString &roomId, bool enabled)
+{
+    if (enabled)
+        return;
+    const std::optional<RoomView> view = openRoomView(m_rooms, roomId);
+    if (!view)
+        return;
+    m_tokens.transaction([&] { m_tokens.removeWriteRight(view->room.sharedBoardUuid, kTeacherMemberKey); });
+}
+
+WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const RoomView &view,
+                                                                      const WhiteboardTokenRequest &request) const
+{
+    const bool teacher = isTeacher(view.room.id, request.clientId);
+    const MemberRecord *caller = teacher ? nullptr : findStudent(view, request.clientId);
+    if (!teacher && !caller)
+        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::forbidden);
+    const QString memberKey = teacher ? kTeacherMemberKey : secrets::sha256Hex(caller->clientId);
+
+    if (request.scope == WhiteboardTokenScope::shared)
+        return BoardAccess{view.room.sharedBoardUuid, memberKey, teacher || view.room.collaborationEnabled};
+
+    // A student may have its own answer board only; naming another one is
+    // refused alike whether that student exists or not.
+    const MemberRecord *owner = findStudent(view, request.studentClientId);
+    if (!teacher && owner != caller)
+        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::forbidden);
+    if (!owner)
+        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::studentNotFound);
+    return BoardAccess{owner->answerBoardUuid, memberKey, true};
+}
+
+bool WhiteboardTokenService::isTeacher(const QString &roomId, const QString &clientId) const
+{
+    try {
+        m_rooms.checkTeacher(roomId, clientId);
+        return true;
+    } catch (const RoomRefusal &) {
+        return false;
+    }
+}
+
+} // namespace server

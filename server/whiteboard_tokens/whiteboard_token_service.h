@@ -1,0 +1,124 @@
+#pragma once
+
+#include "options/server_options.h"
+#include "rooms/clock.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace server {
+
+class RoomService;
+class WhiteboardTokenRepository;
+struct RoomView;
+
+// The board a token is for: the room's lecture board or one student's answer board.
+enum class WhiteboardTokenScope { shared, studentAnswer };
+
+// "shared" or "student_answer"; nothing for any other text.
+std::optional<WhiteboardTokenScope> whiteboardTokenScopeFromText(const QString &text);
+
+struct WhiteboardTokenSettings
+{
+    // Whether this server offers the interactive whiteboard at all.
+    bool offered = true;
+    // Names this deployment to the whiteboard room component; not a secret.
+    QString appIdentifier = QStringLiteral("sorvaly-whiteboard");
+};
+
+// Offered at protocol level 3 and later with the interactive-whiteboard provider.
+WhiteboardTokenSettings whiteboardTokenSettings(const ServerOptions &options);
+
+// A token request the access rules refuse.
+class WhiteboardTokenRefusal : public std::runtime_error
+{
+public:
+    // forbidden: the caller is no member of the room, or asks for another student's board.
+    // studentNotFound: the teacher names a student who is not in the room.
+    enum class Reason { roomNotFound, forbidden, studentNotFound };
+
+    explicit WhiteboardTokenRefusal(Reason reason);
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
+struct WhiteboardTokenRequest
+{
+    QString roomId;
+    // The caller's identity ("X-Client-Id").
+    QString clientId;
+    WhiteboardTokenScope scope = WhiteboardTokenScope::shared;
+    // The student whose answer board is asked for; unused for the shared board.
+    QString studentClientId;
+};
+
+// What the caller receives: the only moment the room token exists in the clear.
+struct IssuedWhiteboardToken
+{
+    QString appIdentifier;
+    QString boardUuid;
+    QString roomToken;
+    QString uid;
+    bool writable = false;
+};
+
+// What a verified token allows its holder.
+struct WhiteboardGrant
+{
+    QString roomId;
+    bool writable = false;
+};
+
+// Issues and checks the credentials of interactive-whiteboard rooms.
+// Every request issues a fresh random token bound to the member, the board and
+// the write right the member has at that moment; only its hash is stored. The
+// few newest tokens of a member and board stay valid (so that overlapping
+// requests of one client do not void each other), older ones are deleted.
+// A member's uid in a board is random, kept with its tokens and reused, so it
+// is stable and says nothing about the client id.
+// Write rights: the teacher on every board of its room; a student on its own
+// answer board, and on the lecture board only while collaboration is on.
+class WhiteboardTokenService
+{
+public:
+    WhiteboardTokenService(RoomService &rooms, WhiteboardTokenRepository &tokens,
+                           WhiteboardTokenSettings settings, Clock clock = systemClock());
+
+    bool isOffered() const { return m_settings.offered; }
+
+    // Throws WhiteboardTokenRefusal when the room is unknown or not open, or the
+    // caller may not have this board.
+    IssuedWhiteboardToken issue(const WhiteboardTokenRequest &request);
+
+    // The grant of a token presented to join a board, while its room is open;
+    // nothing for an unknown, replaced or wrong token, or when the service is
+    // not offered. The token's hash is compared in constant time.
+    std::optional<WhiteboardGrant> verify(const QString &boardUuid, const QString &uid, const QString &roomToken);
+
+    // To be called after the room's collaboration switch is stored: switching
+    // it off takes the write right from every student token of the lecture
+    // board. Switching it on changes no token; new requests get the right.
+    void collaborationChanged(const QString &roomId, bool enabled);
+
+private:
+    struct BoardAccess
+    {
+        QString boardUuid;
+        QString memberKey;
+        bool writable = false;
+    };
+
+    BoardAccess accessFor(const RoomView &view, const WhiteboardTokenRequest &request) const;
+    bool isTeacher(const QString &roomId, const QString &clientId) const;
+
+    RoomService &m_rooms;
+    WhiteboardTokenRepository &m_tokens;
+    WhiteboardTokenSettings m_settings;
+    Clock m_clock;
+};
+
+} // namespace server
