@@ -6,6 +6,8 @@
 #include <QHttpServer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace server {
 namespace {
 
@@ -41,6 +43,17 @@ ApiRouter::ApiRouter(qint64 maxBodyBytes)
 void ApiRouter::add(QHttpServerRequest::Method method, const QString &pattern, Handler handler)
 {
     m_routes.push_back(Route{method, pathSegments(pattern), std::move(handler)});
+    // A literal segment wins over a placeholder in the same place, whatever the
+    // order of registration: ".../students/batch/question" before ".../students/{}/question".
+    const auto placeholders = [](const Route &route) {
+        std::vector<bool> mask;
+        for (const QString &segment : route.segments)
+            mask.push_back(segment == kPlaceholder);
+        return mask;
+    };
+    std::stable_sort(m_routes.begin(), m_routes.end(), [&](const Route &left, const Route &right) {
+        return placeholders(left) < placeholders(right);
+    });
 }
 
 void ApiRouter::installOn(QHttpServer &server)

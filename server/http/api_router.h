@@ -26,7 +26,8 @@ public:
 
     explicit ApiRouter(qint64 maxBodyBytes);
 
-    // pattern: a path whose segments "{}" match any one non-empty segment.
+    // pattern: a path whose segments "{}" match any one non-empty segment. Where
+    // two patterns match a path, the one with a literal segment first wins.
     void add(QHttpServerRequest::Method method, const QString &pattern, Handler handler);
 
     // Answers every request that no route of the server itself takes.

@@ -129,15 +129,13 @@ void LessonApi::registerRoutes(ApiRouter &router)
         [this](const QStringList &arguments, const QHttpServerRequest &request) {
             return renameMember(arguments.at(0), arguments.at(1), request);
         });
-    // Routed before one student's question: the router takes the first route
-    // that matches, and "batch" must not be taken for a student id.
-    add(kBatchAndExportLevel, Method::Post, "/api/v0/rooms/{}/students/batch/question",
-        [this](const QStringList &arguments, const QHttpServerRequest &request) {
-            return assignQuestionBatch(arguments.at(0), request);
-        });
     add(kStudentCommandsLevel, Method::Post, "/api/v0/rooms/{}/students/{}/question",
         [this](const QStringList &arguments, const QHttpServerRequest &request) {
             return assignQuestion(arguments.at(0), arguments.at(1), request);
+        });
+    add(kBatchAndExportLevel, Method::Post, "/api/v0/rooms/{}/students/batch/question",
+        [this](const QStringList &arguments, const QHttpServerRequest &request) {
+            return assignQuestionBatch(arguments.at(0), request);
         });
     add(kStudentCommandsLevel, Method::Put, "/api/v0/rooms/{}/scores",
         [this](const QStringList &arguments, const QHttpServerRequest &request) {

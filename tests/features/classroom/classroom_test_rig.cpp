@@ -50,6 +50,14 @@ std::unique_ptr<ClassroomSessionController> ClassroomRig::open(const ClassroomRo
     return awaitTask(ClassroomSessionController::create(args, apiClientFactory(), fastTiming()));
 }
 
+ConnectedPair ClassroomRig::openTeacherAndStudent()
+{
+    const ClassroomRouteArgs teacherArgs = createRoom();
+    auto teacher = open(teacherArgs);
+    const ClassroomRouteArgs studentArgs = joinStudent(teacherArgs);
+    return {teacherArgs, studentArgs, std::move(teacher), open(studentArgs)};
+}
+
 ClassroomSessionController::Timing ClassroomRig::fastTiming()
 {
     ClassroomSessionController::Timing timing;

@@ -7,6 +7,15 @@
 
 #include <memory>
 
+// A room with its teacher and one student, both connected.
+struct ConnectedPair
+{
+    ClassroomRouteArgs teacherArgs;
+    ClassroomRouteArgs studentArgs;
+    std::unique_ptr<ClassroomSessionController> teacher;
+    std::unique_ptr<ClassroomSessionController> student;
+};
+
 // A real sorvaly-server and the route arguments of a room's members, for
 // tests of the classroom controller.
 class ClassroomRig
@@ -28,6 +37,7 @@ public:
 
     // A started controller; throws what create throws.
     std::unique_ptr<ClassroomSessionController> open(const ClassroomRouteArgs &args);
+    ConnectedPair openTeacherAndStudent();
 
     // Reconnection after 50 ms steps and a 300 ms "restored" banner.
     static ClassroomSessionController::Timing fastTiming();

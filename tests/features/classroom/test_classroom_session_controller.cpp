@@ -108,10 +108,7 @@ void TestClassroomSessionController::aStudentStartsWithBothBoards()
 {
     ClassroomRig rig(level(3));
     QVERIFY(rig.start());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
-    const auto student = rig.open(studentArgs);
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     QVERIFY(student->answerSyncPort());
     QVERIFY(student->answerSession());
@@ -128,10 +125,7 @@ void TestClassroomSessionController::focusByCommandAndByEvent()
 {
     ClassroomRig rig(level(2));
     QVERIFY(rig.start());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
-    const auto student = rig.open(studentArgs);
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
     QTRY_COMPARE_WITH_TIMEOUT(teacher->protocolVersion(), 2, kWait);
 
     awaitTask(teacher->focusStudent(studentArgs.clientId()));
@@ -174,9 +168,7 @@ void TestClassroomSessionController::collaborationByTeacherOnly()
 {
     ClassroomRig rig(level(3));
     QVERIFY(rig.start());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const auto student = rig.open(rig.joinStudent(teacherArgs));
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     QSignalSpy studentChanged(student.get(), &ClassroomSessionController::changed);
     awaitTask(student->setCollaboration(true));
@@ -198,10 +190,7 @@ void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
 {
     ClassroomRig rig(level(3, QStringLiteral("agora")));
     QVERIFY(rig.start());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
-    const auto student = rig.open(studentArgs);
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
     AgoraWhiteboardSession *tokens = student->agoraSession();
     QVERIFY(tokens);
 
@@ -228,10 +217,7 @@ void TestClassroomSessionController::questionsReachTheirAudience()
     QVERIFY(rig.start());
     const QString itemId = anyItemId(rig);
     QVERIFY(!itemId.isEmpty());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
-    const auto student = rig.open(studentArgs);
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     awaitTask(teacher->displayQuestion(itemId));
     QTRY_VERIFY_WITH_TIMEOUT(student->currentQuestion().has_value(), kWait);
@@ -294,10 +280,7 @@ void TestClassroomSessionController::scoresAreReplacedByKey()
     ClassroomRig rig(level(3));
     QVERIFY(rig.start());
     const QString itemId = anyItemId(rig);
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
-    const auto student = rig.open(studentArgs);
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     awaitTask(teacher->submitScore(QStringLiteral("好"), itemId, 6, studentArgs.clientId()));
     const StudentScore saved = awaitTask(teacher->submitScore(std::nullopt, itemId, 8, studentArgs.clientId()));
@@ -331,10 +314,7 @@ void TestClassroomSessionController::renameReachesTeacherAndMember()
 {
     ClassroomRig rig(level(3));
     QVERIFY(rig.start());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
-    const auto student = rig.open(studentArgs);
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     awaitTask(teacher->updateMemberNickname(QStringLiteral("小明"), studentArgs.clientId()));
     QCOMPARE(teacher->memberDisplayNames().value(studentArgs.clientId()), QStringLiteral("小明"));
@@ -391,9 +371,7 @@ void TestClassroomSessionController::endRoomEndsForEveryone()
 {
     ClassroomRig rig(level(3));
     QVERIFY(rig.start());
-    const ClassroomRouteArgs teacherArgs = rig.createRoom();
-    const auto teacher = rig.open(teacherArgs);
-    const auto student = rig.open(rig.joinStudent(teacherArgs));
+    const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     // Refused for a student: its socket stays connected.
     QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(student->endRoom()));
