@@ -8,6 +8,12 @@
 
 namespace {
 
+// A copy: the bus hands out its latest event by value.
+WhiteboardSnapshotEvent latestSnapshot(const WhiteboardSyncBus &bus)
+{
+    return std::get<WhiteboardSnapshotEvent>(*bus.latestEvent());
+}
+
 void runPostedEvents()
 {
     for (int pass = 0; pass < 4; ++pass)
@@ -144,7 +150,7 @@ private slots:
         WhiteboardSyncBus bus;
         WhiteboardSession teacher(WhiteboardRole::teacher, &bus, author);
         drawLine(teacher, 5);
-        const auto &snapshot = std::get<WhiteboardSnapshotEvent>(*bus.latestEvent());
+        const WhiteboardSnapshotEvent snapshot = latestSnapshot(bus);
         QCOMPARE(snapshot.strokes.toJson().contains("author_client_id"), stamped);
         QVERIFY(teacher.pageBuckets(0).bucket(ownKey));
         QCOMPARE(teacher.pageBuckets(0).entries().size(), std::size_t(1));
@@ -166,7 +172,7 @@ private slots:
         QCOMPARE(student.revision(), 1);
         // The student never publishes, whatever the canvas does.
         student.controller()->undo();
-        QCOMPARE(std::get<WhiteboardSnapshotEvent>(*bus.latestEvent()).pageIndex, 1);
+        QCOMPARE(latestSnapshot(bus).pageIndex, 1);
     }
 
     void staleSnapshotsChangeNothingButPageChangesApply()
@@ -233,7 +239,7 @@ private slots:
         // others' buckets at the next revision; the others' records shown on
         // the canvas are not copied into the own bucket.
         drawLine(student, 6);
-        const auto &snapshot = std::get<WhiteboardSnapshotEvent>(*bus.latestEvent());
+        const WhiteboardSnapshotEvent snapshot = latestSnapshot(bus);
         QCOMPARE(snapshot.revision, 8);
         QCOMPARE(tagsOf(snapshot.strokes), (QList<int>{5, 4, 1, 6, 3}));
         QCOMPARE(QString(snapshot.strokes.toJson()).count(QStringLiteral("c-self")), 2);
@@ -244,7 +250,7 @@ private slots:
         bus.publish(WhiteboardSnapshotEvent{10, page({lineRecord(7, "d-other")}), 0});
         runPostedEvents();
         drawLine(student, 8);
-        QCOMPARE(tagsOf(std::get<WhiteboardSnapshotEvent>(*bus.latestEvent()).strokes),
+        QCOMPARE(tagsOf(latestSnapshot(bus).strokes),
                  (QList<int>{5, 4, 1, 6, 8, 7}));
     }
 
@@ -258,7 +264,7 @@ private slots:
         QCOMPARE(canvasTags(teacher), QList<int>{});
         QCOMPARE(teacher.revision(), 0);
         drawLine(teacher, 2);
-        QCOMPARE(std::get<WhiteboardSnapshotEvent>(*bus.latestEvent()).revision, 1);
+        QCOMPARE(latestSnapshot(bus).revision, 1);
     }
 
     // A session made after the bus spoke starts on that state, once.
@@ -276,7 +282,7 @@ private slots:
         bus.publish(WhiteboardClearEvent{6, 0});
         WhiteboardSession teacher(WhiteboardRole::teacher, &bus);
         drawLine(teacher, 3);
-        QCOMPARE(std::get<WhiteboardSnapshotEvent>(*bus.latestEvent()).revision, 7);
+        QCOMPARE(latestSnapshot(bus).revision, 7);
     }
 
     // An undecodable record leaves the canvas empty and its revision unrecorded,
