@@ -1,5 +1,6 @@
 #include "core/network/room_ws_client.h"
 
+#include "core/detached_task.h"
 #include "core/uncaught_error.h"
 
 #include <QDateTime>
@@ -87,21 +88,6 @@ private:
     bool m_settled = false;
     bool m_connected = false;
 };
-
-QCoro::Task<> reportingFailures(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        reportUncaughtError(std::current_exception());
-    }
-}
-
-// Runs a task that nobody awaits; it cleans up after itself when done.
-void startDetached(QCoro::Task<> task)
-{
-    reportingFailures(std::move(task));
-}
 
 } // namespace
 

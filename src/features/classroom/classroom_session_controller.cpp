@@ -3,7 +3,7 @@
 #include "core/models/health_info.h"
 #include "core/models/json_read.h"
 #include "core/persistence/app_preferences.h"
-#include "core/uncaught_error.h"
+#include "core/detached_task.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "features/classroom/room_joined_payload.h"
@@ -17,17 +17,6 @@ const QString kAgoraWhiteboard = QStringLiteral("agora_whiteboard");
 const QString kLatexSnapshot = QStringLiteral("latex_snapshot");
 const QString kBatchQuestion = QStringLiteral("batch_question");
 constexpr qint64 kCollaborationHintThreshold = 5;
-
-// Runs a task nobody awaits; whatever it throws goes to the uncaught-error handler.
-template<typename T>
-QCoro::Task<> runDetached(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        reportUncaughtError(std::current_exception());
-    }
-}
 
 } // namespace
 
@@ -181,7 +170,7 @@ void ClassroomSessionController::onConnectionState(WsConnectionState state)
         }
         break;
     case WsConnectionState::failed:
-        runDetached(restoreFromSnapshot());
+        startDetached(restoreFromSnapshot());
         break;
     case WsConnectionState::disconnected:
     case WsConnectionState::connecting:
@@ -380,7 +369,7 @@ void ClassroomSessionController::applyRoomJoined(const RoomJoinedPayload &joined
                                           m_answerSyncPort->revisionForPage(page));
     }
     if (isTeacher() && m_focusedStudentClientId && strokePages)
-        runDetached(loadStudentWhiteboardPage(*m_focusedStudentClientId));
+        startDetached(loadStudentWhiteboardPage(*m_focusedStudentClientId));
 }
 
 void ClassroomSessionController::applyCurrentQuestionFromJoined(const RoomJoinedPayload &joined)
@@ -438,7 +427,7 @@ void ClassroomSessionController::applyCollaborationChanged(simdjson::dom::object
 {
     applyCollaboration(json::ObjectReader(payload).boolean("enabled", false), m_maxWhiteboardPages);
     if (useAgoraWhiteboard() && m_agoraSession)
-        runDetached(m_agoraSession->refreshToken(AgoraWhiteboardScope::shared));
+        startDetached(m_agoraSession->refreshToken(AgoraWhiteboardScope::shared));
 }
 
 void ClassroomSessionController::handleStudentQuestionDisplayed(simdjson::dom::object payload)

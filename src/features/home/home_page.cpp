@@ -3,6 +3,7 @@
 #include "app/navigator.h"
 #include "core/config/app_config.h"
 #include "core/persistence/app_preferences.h"
+#include "core/detached_task.h"
 #include "core/uncaught_error.h"
 #include "features/classroom/classroom_route_args.h"
 #include "features/home/role_actions.h"
@@ -38,15 +39,12 @@ QLabel *centredLabel(const QString &text, int pixelSize, QWidget *parent)
     return label;
 }
 
-// Saving the role is started without waiting; a store that cannot be written
-// is reported like any other unexpected error.
+// Saving the role is started without waiting (it holds the store until it is
+// written); a store that cannot be written is reported like any other
+// unexpected error.
 QCoro::Task<> saveRole(std::shared_ptr<AppPreferences> preferences, WhiteboardRole role)
 {
-    try {
-        co_await preferences->saveHomeRole(role);
-    } catch (...) {
-        reportUncaughtError(std::current_exception());
-    }
+    co_await preferences->saveHomeRole(role);
 }
 
 } // namespace
@@ -187,7 +185,7 @@ void HomePage::selectRole(WhiteboardRole role)
     m_role = role;
     showRole();
     if (m_preferences)
-        saveRole(m_preferences, role);
+        startDetached(saveRole(m_preferences, role));
 }
 
 QCoro::Task<> HomePage::createRoom()
