@@ -1,5 +1,5 @@
 #include "support/await_task.h"
-#include "recording_http_server.h"
+#include "support/recording_http_server.h"
 #include "unresponsive_listener.h"
 
 #include "core/models/json_read.h"

@@ -6,7 +6,7 @@
 #include "features/whiteboard/agora_whiteboard_session.h"
 #include "support/await_task.h"
 #include "features/whiteboard/whiteboard_session.h"
-#include "core/network/recording_http_server.h"
+#include "support/recording_http_server.h"
 
 #include <QSignalSpy>
 #include <QTest>
