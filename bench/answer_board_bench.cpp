@@ -11,11 +11,11 @@
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
+#include "random_pen_strokes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -37,26 +36,12 @@ constexpr int kThroughputRounds = 25; // frames per student
 
 using Clock = std::chrono::steady_clock;
 
-// Pen strokes as the tools make them: random walks with full-precision doubles.
+// One student's page of pen strokes as stroke-record JSON.
 QByteArray strokesJson(quint32 seed)
 {
-    QRandomGenerator random(seed);
     std::vector<StrokeRecord> records;
-    for (int s = 0; s < kStrokes; ++s) {
-        SimpleLine line;
-        line.minPointDistance = 2.0;
-        line.useBezierCurve = true;
-        line.hasPoints = true;
-        QPointF point(random.bounded(1920.0), random.bounded(1080.0));
-        double heading = random.bounded(2 * M_PI);
-        for (int p = 0; p < kPointsPerStroke; ++p) {
-            line.points.push_back(point);
-            heading += random.bounded(0.6) - 0.3;
-            const double step = 2.5 + random.bounded(4.0);
-            point += QPointF(std::cos(heading) * step, std::sin(heading) * step);
-        }
-        records.push_back(StrokeRecord::fromElement(std::make_shared<const PaintContent>(std::move(line))));
-    }
+    for (PaintContentPtr &element : randomPenStrokes(kStrokes, kPointsPerStroke, QSize(1920, 1080), seed))
+        records.push_back(StrokeRecord::fromElement(std::move(element)));
     return StrokeList(std::move(records)).toJson();
 }
 

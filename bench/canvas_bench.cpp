@@ -16,9 +16,9 @@
 #include "core/models/json_read.h"
 #include "core/whiteboard/drawing_content_codec.h"
 #include "core/whiteboard/stroke_record.h"
+#include "random_pen_strokes.h"
 
 #include <QApplication>
-#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -36,34 +36,10 @@ constexpr int kPointsPerStroke = 100;
 const QSize kBoardSize(1920, 1080);
 const QSize kViewSize(1280, 800);
 
-// Pen strokes as the tools make them: random walks with steps above the
-// minimum point distance and coordinates with full double precision.
-std::vector<PaintContentPtr> makePage()
-{
-    QRandomGenerator random(20241215);
-    std::vector<PaintContentPtr> page;
-    page.reserve(kStrokes);
-    for (int s = 0; s < kStrokes; ++s) {
-        SimpleLine line;
-        line.minPointDistance = 2.0;
-        line.useBezierCurve = true;
-        line.hasPoints = true;
-        QPointF point(random.bounded(double(kBoardSize.width())), random.bounded(double(kBoardSize.height())));
-        double heading = random.bounded(2 * M_PI);
-        for (int p = 0; p < kPointsPerStroke; ++p) {
-            line.points.push_back(point);
-            heading += random.bounded(0.6) - 0.3;
-            const double step = 2.5 + random.bounded(4.0);
-            point += QPointF(std::cos(heading) * step, std::sin(heading) * step);
-        }
-        page.push_back(std::make_shared<const PaintContent>(std::move(line)));
-    }
-    return page;
-}
-
 const std::vector<PaintContentPtr> &page()
 {
-    static const std::vector<PaintContentPtr> elements = makePage();
+    static const std::vector<PaintContentPtr> elements =
+        randomPenStrokes(kStrokes, kPointsPerStroke, kBoardSize, 20241215);
     return elements;
 }
 
