@@ -1,5 +1,6 @@
 #include "whiteboard_tokens/whiteboard_token_api.h"
 
+#include "core/agora/agora_room_options.h"
 #include "core/models/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -30,15 +31,15 @@ ApiError refusalError(WhiteboardTokenRefusal::Reason reason)
 WhiteboardTokenRequest parseRequest(const QString &roomId, const QHttpServerRequest &request)
 {
     const QUrlQuery query(request.url());
-    const std::optional<WhiteboardTokenScope> scope =
-        whiteboardTokenScopeFromText(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded));
+    const std::optional<AgoraWhiteboardScope> scope =
+        agoraWhiteboardScopeFromWireText(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded));
     if (!scope)
         throw HttpError(ApiError::badRequest(QStringLiteral("白板范围不正确")));
     WhiteboardTokenRequest parsed;
     parsed.roomId = roomId;
     parsed.clientId = QString::fromUtf8(request.value(QByteArrayLiteral("x-client-id")));
     parsed.scope = *scope;
-    if (parsed.scope == WhiteboardTokenScope::studentAnswer) {
+    if (parsed.scope == AgoraWhiteboardScope::studentAnswer) {
         parsed.studentClientId = query.queryItemValue(QStringLiteral("student_client_id"), QUrl::FullyDecoded);
         if (parsed.studentClientId.isEmpty())
             throw HttpError(ApiError::badRequest(QStringLiteral("缺少学生标识")));

@@ -55,15 +55,6 @@ const MemberRecord *findStudent(const RoomView &view, const QString &clientId)
 
 } // namespace
 
-std::optional<WhiteboardTokenScope> whiteboardTokenScopeFromText(const QString &text)
-{
-    if (text == QLatin1String("shared"))
-        return WhiteboardTokenScope::shared;
-    if (text == QLatin1String("student_answer"))
-        return WhiteboardTokenScope::studentAnswer;
-    return std::nullopt;
-}
-
 WhiteboardTokenSettings whiteboardTokenSettings(const ServerOptions &options)
 {
     WhiteboardTokenSettings settings;
@@ -144,7 +135,7 @@ WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const Room
         throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::forbidden);
     const QString memberKey = teacher ? kTeacherMemberKey : secrets::sha256Hex(caller->clientId);
 
-    if (request.scope == WhiteboardTokenScope::shared)
+    if (request.scope == AgoraWhiteboardScope::shared)
         return BoardAccess{view.room.sharedBoardUuid, memberKey, teacher || view.room.collaborationEnabled};
 
     // A student may have its own answer board only; naming another one is

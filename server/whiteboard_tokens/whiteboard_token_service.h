@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/agora_whiteboard_scope.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
 
@@ -13,12 +14,6 @@ namespace server {
 class RoomService;
 class WhiteboardTokenRepository;
 struct RoomView;
-
-// The board a token is for: the room's lecture board or one student's answer board.
-enum class WhiteboardTokenScope { shared, studentAnswer };
-
-// "shared" or "student_answer"; nothing for any other text.
-std::optional<WhiteboardTokenScope> whiteboardTokenScopeFromText(const QString &text);
 
 struct WhiteboardTokenSettings
 {
@@ -51,7 +46,7 @@ struct WhiteboardTokenRequest
     QString roomId;
     // The caller's identity ("X-Client-Id").
     QString clientId;
-    WhiteboardTokenScope scope = WhiteboardTokenScope::shared;
+    AgoraWhiteboardScope scope = AgoraWhiteboardScope::shared;
     // The student whose answer board is asked for; unused for the shared board.
     QString studentClientId;
 };

@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(answer.status, 404);
         QCOMPARE(fixture.errorCode(answer), QStringLiteral("NOT_FOUND"));
         const IssuedWhiteboardToken issued = fixture.stack().tokens.issue(
-            WhiteboardTokenRequest{room.roomId, room.teacherId, WhiteboardTokenScope::shared, QString()});
+            WhiteboardTokenRequest{room.roomId, room.teacherId, AgoraWhiteboardScope::shared, QString()});
         QVERIFY(!fixture.stack().tokens.verify(issued.boardUuid, issued.uid, issued.roomToken));
     }
 };

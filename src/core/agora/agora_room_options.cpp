@@ -53,6 +53,15 @@ QString wireText(AgoraWhiteboardScope scope)
     return {};
 }
 
+std::optional<AgoraWhiteboardScope> agoraWhiteboardScopeFromWireText(const QString &text)
+{
+    for (const AgoraWhiteboardScope scope : {AgoraWhiteboardScope::shared, AgoraWhiteboardScope::studentAnswer}) {
+        if (text == wireText(scope))
+            return scope;
+    }
+    return std::nullopt;
+}
+
 FastRegion parseFastRegion(const QString &text)
 {
     const QString name = text.trimmed().toLower().replace(u'-', u'_');

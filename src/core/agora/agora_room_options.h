@@ -15,6 +15,8 @@ enum class FastRegion { cnHz, usSv, sg, inMum, gbLon };
 QString wireText(FastRegion region);
 // The scope as sent in token requests: "shared" or "student_answer".
 QString wireText(AgoraWhiteboardScope scope);
+// The scope a token request names; nothing for any other text.
+std::optional<AgoraWhiteboardScope> agoraWhiteboardScopeFromWireText(const QString &text);
 
 // A region as servers write it: case, surrounding blanks and "-" versus "_"
 // do not matter. Anything unknown is cnHz.

@@ -42,6 +42,14 @@ private slots:
         QCOMPARE(::wireText(region), wireText);
     }
 
+    void scopesRoundTrip()
+    {
+        for (const AgoraWhiteboardScope scope : {AgoraWhiteboardScope::shared, AgoraWhiteboardScope::studentAnswer})
+            QCOMPARE(agoraWhiteboardScopeFromWireText(wireText(scope)), std::optional(scope));
+        QCOMPARE(agoraWhiteboardScopeFromWireText(QStringLiteral("Shared")), std::nullopt);
+        QCOMPARE(agoraWhiteboardScopeFromWireText(QString()), std::nullopt);
+    }
+
     void protocolVersions_data()
     {
         QTest::addColumn<QByteArray>("json");
