@@ -23,13 +23,7 @@ simdjson::dom::array strokesOf(const json::ObjectReader &payload)
         static simdjson::dom::parser parser;
         return parser.parse(std::string_view("[]")).get_array().value();
     }();
-    const std::optional<simdjson::dom::element> strokes = payload.value("strokes");
-    if (!strokes)
-        return kEmpty;
-    simdjson::dom::array array;
-    if (strokes->get_array().get(array) != simdjson::SUCCESS)
-        throw json::FormatError("\"strokes\" is not a list");
-    return array;
+    return payload.optionalArray("strokes").value_or(kEmpty);
 }
 
 QByteArray pagePayload(const QString *studentClientId, const BoardPage &page, const QByteArray *strokesJson)

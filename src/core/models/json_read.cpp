@@ -168,30 +168,24 @@ std::optional<bool> ObjectReader::optionalBoolean(std::string_view key) const
 
 QStringList ObjectReader::textList(std::string_view key) const
 {
-    const auto found = value(key);
-    if (!found)
+    const auto array = optionalArray(key);
+    if (!array)
         return {};
-    if (!found->is_array())
-        failKind(key, "an array", *found);
-    const auto array = found->get_array().value_unsafe();
     QStringList texts;
-    texts.reserve(qsizetype(array.size()));
-    for (const element item : array)
+    texts.reserve(qsizetype(array->size()));
+    for (const element item : *array)
         texts.append(textForm(item));
     return texts;
 }
 
 std::vector<simdjson::dom::object> ObjectReader::objectList(std::string_view key) const
 {
-    const auto found = value(key);
-    if (!found)
+    const auto array = optionalArray(key);
+    if (!array)
         return {};
-    if (!found->is_array())
-        failKind(key, "an array", *found);
-    const auto array = found->get_array().value_unsafe();
     std::vector<simdjson::dom::object> objects;
-    objects.reserve(array.size());
-    for (const element item : array) {
+    objects.reserve(array->size());
+    for (const element item : *array) {
         if (!item.is_object()) {
             failKey(key, "element " + std::to_string(objects.size()) + " is " + kindName(item)
                              + ", expected an object");
@@ -209,6 +203,16 @@ std::optional<simdjson::dom::object> ObjectReader::optionalObject(std::string_vi
     if (!found->is_object())
         failKind(key, "an object", *found);
     return found->get_object().value_unsafe();
+}
+
+std::optional<simdjson::dom::array> ObjectReader::optionalArray(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        return std::nullopt;
+    if (!found->is_array())
+        failKind(key, "an array", *found);
+    return found->get_array().value_unsafe();
 }
 
 std::optional<simdjson::dom::object> ObjectReader::objectIfAny(std::string_view key) const

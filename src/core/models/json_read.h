@@ -75,6 +75,8 @@ public:
     std::vector<simdjson::dom::object> objectList(std::string_view key) const;
     // An object, or nothing when absent or null; another kind throws.
     std::optional<simdjson::dom::object> optionalObject(std::string_view key) const;
+    // An array, or nothing when absent or null; another kind throws.
+    std::optional<simdjson::dom::array> optionalArray(std::string_view key) const;
     // An object when the key holds one; any other value counts as absent.
     std::optional<simdjson::dom::object> objectIfAny(std::string_view key) const;
 

@@ -130,13 +130,10 @@ QList<StudentWhiteboardPageSnapshot> decodeClearedPages(const HttpResponse &resp
 {
     const json::ObjectReader reader(parser.parseObject(response.body));
     QList<StudentWhiteboardPageSnapshot> pages;
-    const auto cleared = reader.value("cleared");
+    const auto cleared = reader.optionalArray("cleared");
     if (!cleared)
         return pages;
-    simdjson::dom::array elements;
-    if (cleared->get_array().get(elements) != simdjson::SUCCESS)
-        throw json::FormatError("\"cleared\" is not an array");
-    for (const simdjson::dom::element element : elements) {
+    for (const simdjson::dom::element element : *cleared) {
         simdjson::dom::object page;
         if (element.get_object().get(page) == simdjson::SUCCESS)
             pages.append(StudentWhiteboardPageSnapshot::fromJson(page));

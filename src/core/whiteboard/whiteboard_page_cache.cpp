@@ -65,13 +65,10 @@ QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &pa
                                                     std::string_view key)
 {
     QList<WhiteboardPageSnapshot> pages;
-    const auto list = payload.value(key);
-    if (!list)
+    const auto entries = payload.optionalArray(key);
+    if (!entries)
         return pages;
-    if (!list->is_array())
-        throw json::FormatError("\"" + std::string(key) + "\" must be an array");
-    const simdjson::dom::array entries = list->get_array().value_unsafe();
-    for (const simdjson::dom::element entry : entries) {
+    for (const simdjson::dom::element entry : *entries) {
         if (entry.is_object())
             pages.append(WhiteboardPageSnapshot::fromJson(entry.get_object().value_unsafe()));
     }

@@ -23,17 +23,6 @@ std::optional<QSet<QString>> capabilitiesFrom(const json::ObjectReader &payload)
     return QSet<QString>(names.cbegin(), names.cend());
 }
 
-std::optional<simdjson::dom::array> optionalArray(const json::ObjectReader &payload, std::string_view key)
-{
-    const auto value = payload.value(key);
-    if (!value)
-        return std::nullopt;
-    simdjson::dom::array array;
-    if (value->get(array) != simdjson::SUCCESS)
-        throw json::FormatError("\"" + std::string(key) + "\" must be an array");
-    return array;
-}
-
 QList<WhiteboardPageSnapshot> pagesFrom(const json::ObjectReader &payload, std::string_view key)
 {
     QList<WhiteboardPageSnapshot> pages;
@@ -73,7 +62,7 @@ void readStudentKeys(const json::ObjectReader &reader, RoomJoinedPayload &joined
 void readTeacherKeys(const json::ObjectReader &reader, RoomJoinedPayload &joined)
 {
     joined.focusedStudentClientId = reader.optionalText("focused_student_client_id");
-    joined.studentQuestionList = optionalArray(reader, "student_questions");
+    joined.studentQuestionList = reader.optionalArray("student_questions");
     joined.studentQuestions = assignedQuestions(joined.studentQuestionList);
     joined.scores = scoresFrom(reader, "scores");
 }
