@@ -96,7 +96,7 @@ LessonService::LessonService(RoomService &rooms, RoomRepository &roomRepository,
 
 void LessonService::setFocus(const QString &roomId, const std::optional<QString> &studentClientId)
 {
-    const RoomView view = openRoom(roomId);
+    const RoomView view = m_rooms.openRoomView(roomId);
     if (studentClientId && !isStudentOf(view, *studentClientId))
         throw LessonRefusal(LessonRefusal::Reason::unknownStudent);
     m_roomRepository.transaction([&] { m_roomRepository.setFocusedStudent(roomId, studentClientId); });
@@ -105,7 +105,7 @@ void LessonService::setFocus(const QString &roomId, const std::optional<QString>
 QString LessonService::renameMember(const QString &roomId, const QString &memberClientId,
                                     const QString &displayName)
 {
-    const RoomView view = openRoom(roomId);
+    const RoomView view = m_rooms.openRoomView(roomId);
     const bool isTeacher = isTeacherOf(view, memberClientId);
     if (!isTeacher && !isStudentOf(view, memberClientId))
         throw LessonRefusal(LessonRefusal::Reason::unknownMember);
@@ -123,7 +123,7 @@ QString LessonService::renameMember(const QString &roomId, const QString &member
 
 RoomQuestion LessonService::displayQuestion(const QString &roomId, const QString &itemId)
 {
-    openRoom(roomId);
+    m_rooms.openRoomView(roomId);
     const RoomQuestion question{itemId, itemSnapshot(itemId), true};
     const qint64 now = m_clock();
     m_roomRepository.transaction([&] { m_lessons.storeRoomQuestion(roomId, question, now); });
@@ -132,14 +132,14 @@ RoomQuestion LessonService::displayQuestion(const QString &roomId, const QString
 
 void LessonService::closeQuestion(const QString &roomId)
 {
-    openRoom(roomId);
+    m_rooms.openRoomView(roomId);
     m_roomRepository.transaction([&] { m_lessons.hideRoomQuestion(roomId); });
 }
 
 QList<StudentQuestion> LessonService::assignQuestion(const QString &roomId, const QStringList &studentClientIds,
                                                      const QString &itemId)
 {
-    const RoomView view = openRoom(roomId);
+    const RoomView view = m_rooms.openRoomView(roomId);
     const QStringList students = withoutDuplicates(studentClientIds);
     if (students.isEmpty())
         throw LessonRefusal(LessonRefusal::Reason::noStudents);
@@ -161,7 +161,7 @@ QList<StudentQuestion> LessonService::assignQuestion(const QString &roomId, cons
 
 ScoreRecord LessonService::submitScore(const QString &roomId, const ScoreSubmission &submission)
 {
-    const RoomView view = openRoom(roomId);
+    const RoomView view = m_rooms.openRoomView(roomId);
     if (!isStudentOf(view, submission.studentClientId))
         throw LessonRefusal(LessonRefusal::Reason::unknownStudent);
     checkItemId(submission.itemId);
@@ -187,14 +187,6 @@ std::optional<RoomQuestion> LessonService::currentQuestion(const QString &roomId
 LessonState LessonService::lessonState(const QString &roomId) const
 {
     return LessonState{m_lessons.roomQuestion(roomId), m_lessons.studentQuestions(roomId), m_lessons.scores(roomId)};
-}
-
-RoomView LessonService::openRoom(const QString &roomId)
-{
-    RoomView view = m_rooms.roomView(roomId);
-    if (view.room.status != RoomStatus::open)
-        throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
-    return view;
 }
 
 QByteArray LessonService::itemSnapshot(const QString &itemId) const

@@ -87,8 +87,6 @@ public:
     LessonState lessonState(const QString &roomId) const;
 
 private:
-    // The room with its students; throws RoomRefusal(roomNotFound) unless it is open.
-    RoomView openRoom(const QString &roomId);
     QByteArray itemSnapshot(const QString &itemId) const;
 
     RoomService &m_rooms;

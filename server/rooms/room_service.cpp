@@ -114,6 +114,12 @@ RoomView RoomService::roomView(const QString &roomId)
     return RoomView{*room, m_repository.listStudents(roomId)};
 }
 
+RoomView RoomService::openRoomView(const QString &roomId)
+{
+    const RoomRecord room = openRoom(roomId, m_clock());
+    return RoomView{room, m_repository.listStudents(roomId)};
+}
+
 ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret,
                                           const QString &clientId, MemberRole role)
 {

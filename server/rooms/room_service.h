@@ -93,6 +93,9 @@ public:
     // The room with its students; reading it ends it when it has expired.
     // Throws RoomRefusal(roomNotFound) for an unknown room id.
     RoomView roomView(const QString &roomId);
+    // The same for a room that is still open; an ended or expired one is
+    // refused with RoomRefusal(roomNotFound).
+    RoomView openRoomView(const QString &roomId);
     // Checks the identity a room channel connection claims: the secret part of
     // its path, its client id and its role. The first teacher connection on
     // the teacher's path binds its client id to the room for good. Throws

@@ -33,12 +33,10 @@ const char *refusalText(WhiteboardTokenRefusal::Reason reason)
 std::optional<RoomView> openRoomView(RoomService &rooms, const QString &roomId)
 {
     try {
-        RoomView view = rooms.roomView(roomId);
-        if (view.room.status == RoomStatus::open)
-            return view;
+        return rooms.openRoomView(roomId);
     } catch (const RoomRefusal &) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 // The student of the room with this client id, compared in constant time
