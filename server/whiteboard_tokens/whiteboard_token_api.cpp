@@ -14,19 +14,6 @@ namespace {
 // The region of every board of this server.
 constexpr std::string_view kRegion = "cn-hz";
 
-ApiError refusalError(WhiteboardTokenRefusal::Reason reason)
-{
-    switch (reason) {
-    case WhiteboardTokenRefusal::Reason::roomNotFound:
-        return ApiError::roomNotFound();
-    case WhiteboardTokenRefusal::Reason::forbidden:
-        return ApiError::forbidden();
-    case WhiteboardTokenRefusal::Reason::studentNotFound:
-        return ApiError::notFound();
-    }
-    return ApiError::internalError();
-}
-
 // The request's board and student, checked before the room is looked at.
 WhiteboardTokenRequest parseRequest(const QString &roomId, const QHttpServerRequest &request)
 {
@@ -70,8 +57,8 @@ QHttpServerResponse WhiteboardTokenApi::token(const QString &roomId, const QHttp
     IssuedWhiteboardToken issued;
     try {
         issued = m_tokens.issue(parsed);
-    } catch (const WhiteboardTokenRefusal &refusal) {
-        throw HttpError(refusalError(refusal.reason()));
+    } catch (const WhiteboardTokenRefusal &) {
+        throw HttpError(ApiError::notFound());
     }
     json::Writer writer;
     writer.beginObject()

@@ -16,19 +16,6 @@ constexpr int kKeptTokensPerMemberAndBoard = 4;
 // A room has one teacher; students are keyed by a hash of their client id.
 const QString kTeacherMemberKey = QStringLiteral("teacher");
 
-const char *refusalText(WhiteboardTokenRefusal::Reason reason)
-{
-    switch (reason) {
-    case WhiteboardTokenRefusal::Reason::roomNotFound:
-        return "room not found";
-    case WhiteboardTokenRefusal::Reason::forbidden:
-        return "forbidden";
-    case WhiteboardTokenRefusal::Reason::studentNotFound:
-        return "student not found";
-    }
-    return "refused";
-}
-
 // The open room with its students, or nothing when it is unknown or not open.
 std::optional<RoomView> openRoomView(RoomService &rooms, const QString &roomId)
 {
@@ -60,9 +47,8 @@ WhiteboardTokenSettings whiteboardTokenSettings(const ServerOptions &options)
     return settings;
 }
 
-WhiteboardTokenRefusal::WhiteboardTokenRefusal(Reason reason)
-    : std::runtime_error(refusalText(reason))
-    , m_reason(reason)
+WhiteboardTokenRefusal::WhiteboardTokenRefusal()
+    : std::runtime_error("student not found")
 {
 }
 
@@ -77,15 +63,13 @@ WhiteboardTokenService::WhiteboardTokenService(RoomService &rooms, WhiteboardTok
 
 IssuedWhiteboardToken WhiteboardTokenService::issue(const WhiteboardTokenRequest &request)
 {
-    const std::optional<RoomView> view = openRoomView(m_rooms, request.roomId);
-    if (!view)
-        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::roomNotFound);
-    const BoardAccess access = accessFor(*view, request);
+    const RoomView view = m_rooms.openRoomView(request.roomId);
+    const BoardAccess access = accessFor(view, request);
 
     const QString roomToken = secrets::randomHex(kRoomTokenBytes);
     WhiteboardTokenRecord record;
     record.tokenHash = secrets::sha256Hex(roomToken);
-    record.roomId = view->room.id;
+    record.roomId = view.room.id;
     record.boardUuid = access.boardUuid;
     record.memberKey = access.memberKey;
     record.writable = access.writable;
@@ -130,7 +114,7 @@ WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const Room
     const bool teacher = isTeacher(view.room.id, request.clientId);
     const MemberRecord *caller = teacher ? nullptr : findStudent(view, request.clientId);
     if (!teacher && !caller)
-        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::forbidden);
+        throw RoomRefusal(RoomRefusal::Reason::notMember);
     const QString memberKey = teacher ? kTeacherMemberKey : secrets::sha256Hex(caller->clientId);
 
     if (request.scope == AgoraWhiteboardScope::shared)
@@ -140,9 +124,9 @@ WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const Room
     // refused alike whether that student exists or not.
     const MemberRecord *owner = findStudent(view, request.studentClientId);
     if (!teacher && owner != caller)
-        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::forbidden);
+        throw RoomRefusal(RoomRefusal::Reason::notMember);
     if (!owner)
-        throw WhiteboardTokenRefusal(WhiteboardTokenRefusal::Reason::studentNotFound);
+        throw WhiteboardTokenRefusal();
     return BoardAccess{owner->answerBoardUuid, memberKey, true};
 }
 

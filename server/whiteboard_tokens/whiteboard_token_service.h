@@ -27,18 +27,13 @@ struct WhiteboardTokenSettings
 WhiteboardTokenSettings whiteboardTokenSettings(const ServerOptions &options);
 
 // A token request the access rules refuse.
+// The teacher asks for the answer board of a student who is not in the room.
+// (An unknown or ended room and a caller without access are refused with
+// RoomRefusal: roomNotFound and notMember.)
 class WhiteboardTokenRefusal : public std::runtime_error
 {
 public:
-    // forbidden: the caller is no member of the room, or asks for another student's board.
-    // studentNotFound: the teacher names a student who is not in the room.
-    enum class Reason { roomNotFound, forbidden, studentNotFound };
-
-    explicit WhiteboardTokenRefusal(Reason reason);
-    Reason reason() const { return m_reason; }
-
-private:
-    Reason m_reason;
+    WhiteboardTokenRefusal();
 };
 
 struct WhiteboardTokenRequest
