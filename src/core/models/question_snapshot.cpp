@@ -27,6 +27,13 @@ QuestionSnapshot QuestionSnapshot::fromRoomQuestionJson(simdjson::dom::object js
     return question;
 }
 
+std::optional<QuestionSnapshot> QuestionSnapshot::fromShownRoomQuestionJson(simdjson::dom::object json)
+{
+    if (!json::ObjectReader(json).boolean("is_visible", true))
+        return std::nullopt;
+    return fromRoomQuestionJson(json);
+}
+
 QuestionSnapshot QuestionSnapshot::fromWsPayload(simdjson::dom::object payload)
 {
     const json::ObjectReader reader(payload);

@@ -23,6 +23,8 @@ struct QuestionSnapshot
     static QuestionSnapshot fromSnapshotJson(QString itemId, simdjson::dom::object snapshot);
     // A room's current question: "item_id" plus its "snapshot" object when there is one.
     static QuestionSnapshot fromRoomQuestionJson(simdjson::dom::object json);
+    // The same while it is shown ("is_visible" true or absent), else none.
+    static std::optional<QuestionSnapshot> fromShownRoomQuestionJson(simdjson::dom::object json);
     // A question event payload: its "snapshot" object, else the payload itself.
     static QuestionSnapshot fromWsPayload(simdjson::dom::object payload);
 };

@@ -48,6 +48,15 @@ WhiteboardPageSnapshot WhiteboardPageSnapshot::fromJson(simdjson::dom::object ob
     return page;
 }
 
+QList<WhiteboardPageSnapshot> WhiteboardPageSnapshot::listFromJson(const json::ObjectReader &reader,
+                                                                   std::string_view key)
+{
+    QList<WhiteboardPageSnapshot> pages;
+    for (const simdjson::dom::object page : reader.objectList(key))
+        pages.append(fromJson(page));
+    return pages;
+}
+
 StudentWhiteboardPageSnapshot StudentWhiteboardPageSnapshot::fromJson(simdjson::dom::object object)
 {
     const json::ObjectReader reader(object);
@@ -66,13 +75,10 @@ RoomSnapshot RoomSnapshot::fromJson(simdjson::dom::object object)
     reader.discardRequiredText("room_id");
     reader.discardText("status");
     room.currentPageIndex = reader.integer("current_page_index", room.currentPageIndex);
-    for (const simdjson::dom::object page : reader.objectList("pages"))
-        room.pages.append(WhiteboardPageSnapshot::fromJson(page));
+    room.pages = WhiteboardPageSnapshot::listFromJson(reader, "pages");
     room.memberCount = reader.integer("member_count", room.memberCount);
-    if (const auto question = reader.objectIfAny("current_question")) {
-        if (json::ObjectReader(*question).boolean("is_visible", true))
-            room.currentQuestion = QuestionSnapshot::fromRoomQuestionJson(*question);
-    }
+    if (const auto question = reader.objectIfAny("current_question"))
+        room.currentQuestion = QuestionSnapshot::fromShownRoomQuestionJson(*question);
     room.collaborationEnabled = reader.boolean("collaboration_enabled", room.collaborationEnabled);
     room.maxPages = reader.optionalInteger("max_pages", "max_whiteboard_pages").value_or(room.maxPages);
     return room;

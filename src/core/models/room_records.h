@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/whiteboard/stroke_record.h"
+#include "core/models/json_read.h"
 #include "core/models/question_snapshot.h"
+#include "core/whiteboard/stroke_record.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <simdjson.h>
 
 #include <optional>
+#include <string_view>
 
 // Records of the room REST operations. Each is an immutable value created only
 // by its fromJson factory, which throws json::FormatError when the object does
@@ -42,6 +44,8 @@ struct WhiteboardPageSnapshot
     StrokeList strokes; // decoded once; records that do not decode are kept as written
 
     static WhiteboardPageSnapshot fromJson(simdjson::dom::object object);
+    // Every element of the list under `key` (absent or null: none); each must be an object.
+    static QList<WhiteboardPageSnapshot> listFromJson(const json::ObjectReader &reader, std::string_view key);
 };
 
 // One page of a student's answer board.

@@ -5,30 +5,12 @@
 
 namespace {
 
-std::optional<QuestionSnapshot> visibleRoomQuestion(const json::ObjectReader &payload)
-{
-    const auto question = payload.optionalObject("current_question");
-    if (!question)
-        return std::nullopt;
-    if (!json::ObjectReader(*question).boolean("is_visible", true))
-        return std::nullopt;
-    return QuestionSnapshot::fromRoomQuestionJson(*question);
-}
-
 std::optional<QSet<QString>> capabilitiesFrom(const json::ObjectReader &payload)
 {
     if (!payload.has("capabilities"))
         return std::nullopt;
     const QStringList names = payload.textList("capabilities");
     return QSet<QString>(names.cbegin(), names.cend());
-}
-
-QList<WhiteboardPageSnapshot> pagesFrom(const json::ObjectReader &payload, std::string_view key)
-{
-    QList<WhiteboardPageSnapshot> pages;
-    for (const simdjson::dom::object page : payload.objectList(key))
-        pages.append(WhiteboardPageSnapshot::fromJson(page));
-    return pages;
 }
 
 // Elements that are objects with a "student_client_id" and a "snapshot" object;
@@ -55,7 +37,7 @@ void readStudentKeys(const json::ObjectReader &reader, RoomJoinedPayload &joined
 {
     if (const auto question = reader.optionalObject("my_student_question"))
         joined.myStudentQuestion = QuestionSnapshot::fromWsPayload(*question);
-    joined.myStudentWhiteboardPages = pagesFrom(reader, "my_student_whiteboard_pages");
+    joined.myStudentWhiteboardPages = WhiteboardPageSnapshot::listFromJson(reader, "my_student_whiteboard_pages");
     joined.myScores = scoresFrom(reader, "my_scores");
 }
 
@@ -93,7 +75,8 @@ RoomJoinedPayload RoomJoinedPayload::fromJson(simdjson::dom::object payload, boo
     const json::ObjectReader reader(payload);
     RoomJoinedPayload joined;
     joined.memberCount = reader.optionalInteger("member_count");
-    joined.currentQuestion = visibleRoomQuestion(reader);
+    if (const auto question = reader.optionalObject("current_question"))
+        joined.currentQuestion = QuestionSnapshot::fromShownRoomQuestionJson(*question);
     if (const auto version = reader.value("protocol_version"))
         joined.protocolVersion = parseProtocolVersionValue(*version);
     joined.capabilities = capabilitiesFrom(reader);
