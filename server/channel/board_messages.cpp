@@ -34,7 +34,7 @@ QByteArray pagePayload(const QString *studentClientId, const BoardPage &page, co
         writer.key("student_client_id").value(*studentClientId);
     writer.key("page_index").value(page.pageIndex).key("revision").value(page.revision);
     if (strokesJson)
-        writer.key("strokes").raw(std::string_view(strokesJson->constData(), std::size_t(strokesJson->size())));
+        writer.key("strokes").raw(*strokesJson);
     writer.endObject();
     return writer.toByteArray();
 }

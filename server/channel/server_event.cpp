@@ -9,7 +9,7 @@ QString eventFrame(const ServerEvent &event, qint64 tsMillis)
     json::Writer writer;
     writer.beginObject()
         .key("type").value(event.type)
-        .key("payload").raw(std::string_view(event.payloadJson.constData(), std::size_t(event.payloadJson.size())))
+        .key("payload").raw(event.payloadJson)
         .key("ts").value(tsMillis)
         .endObject();
     return QString::fromUtf8(writer.toByteArray());

@@ -158,7 +158,7 @@ QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const 
         .key("student_client_id").value(studentClientId)
         .key("page_index").value(page.pageIndex)
         .key("revision").value(page.revision)
-        .key("strokes").raw(std::string_view(page.strokesJson.constData(), std::size_t(page.strokesJson.size())))
+        .key("strokes").raw(page.strokesJson)
         .endObject();
     return jsonResponse(writer.toByteArray());
 }

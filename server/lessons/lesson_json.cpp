@@ -5,15 +5,6 @@
 #include <QDateTime>
 
 namespace server {
-namespace {
-
-std::string_view rawJson(const QByteArray &json)
-{
-    return std::string_view(json.constData(), std::size_t(json.size()));
-}
-
-} // namespace
-
 QString isoUtcTime(qint64 msecsSinceEpoch)
 {
     return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -53,7 +44,7 @@ void writeStudentQuestion(json::Writer &writer, const StudentQuestion &question)
     writer.beginObject()
         .key("student_client_id").value(question.studentClientId)
         .key("item_id").value(question.itemId)
-        .key("snapshot").raw(rawJson(question.snapshotJson))
+        .key("snapshot").raw(question.snapshotJson)
         .endObject();
 }
 
@@ -69,7 +60,7 @@ QByteArray displayedQuestionJson(const RoomQuestion &question)
     json::Writer writer;
     writer.beginObject()
         .key("item_id").value(question.itemId)
-        .key("snapshot").raw(rawJson(question.snapshotJson))
+        .key("snapshot").raw(question.snapshotJson)
         .endObject();
     return writer.toByteArray();
 }
@@ -83,7 +74,7 @@ void writeCurrentQuestion(json::Writer &writer, const std::optional<RoomQuestion
     writer.beginObject()
         .key("is_visible").value(question->isVisible)
         .key("item_id").value(question->itemId)
-        .key("snapshot").raw(rawJson(question->snapshotJson))
+        .key("snapshot").raw(question->snapshotJson)
         .endObject();
 }
 

@@ -16,7 +16,7 @@ void writeBoardPages(json::Writer &writer, const QList<BoardPage> &pages)
         writer.beginObject()
             .key("page_index").value(page.pageIndex)
             .key("revision").value(page.revision)
-            .key("strokes").raw(std::string_view(page.strokesJson.constData(), std::size_t(page.strokesJson.size())))
+            .key("strokes").raw(page.strokesJson)
             .endObject();
     }
     writer.endArray();

@@ -145,7 +145,7 @@ void Value::writeTo(Writer &writer) const
                        writer.beginObject();
                        for (const Member &field : *fields) {
                            const QByteArray key = field.first.toUtf8();
-                           writer.key(std::string_view(key.constData(), std::size_t(key.size())));
+                           writer.key(bytesView(key));
                            field.second.writeTo(writer);
                        }
                        writer.endObject();

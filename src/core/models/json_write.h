@@ -10,6 +10,12 @@
 
 namespace json {
 
+// The bytes of a QByteArray as a view, for text already in UTF-8.
+inline std::string_view bytesView(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
 // Writes JSON text with RapidJSON's Writer: keys come out in the order written,
 // integers as integers, reals always with a fraction or exponent ("2.0"), and
 // a float widened to double keeps its exact value ("7.300000190734863").
@@ -35,6 +41,8 @@ public:
     Writer &null();
     // Inserts already valid JSON text (for example a record kept as raw JSON).
     Writer &raw(std::string_view jsonText);
+    Writer &raw(const QByteArray &jsonText) { return raw(bytesView(jsonText)); }
+    Writer &raw(const char *jsonText) { return raw(std::string_view(jsonText)); }
 
     // The text written so far; complete once every object and array is closed.
     QByteArray toByteArray() const;

@@ -1,6 +1,7 @@
 #include "core/network/room_ws_client.h"
 
 #include "core/detached_task.h"
+#include "core/models/json_write.h"
 #include "core/uncaught_error.h"
 
 #include <QDateTime>
@@ -132,7 +133,7 @@ void RoomWsClient::sendPayloadText(const QString &type, const QByteArray &payloa
     if (!m_channel)
         return;
     const QByteArray text = WsEnvelope::toJson(
-        type, std::string_view(payloadJson.constData(), std::size_t(payloadJson.size())),
+        type, json::bytesView(payloadJson),
         QDateTime::currentMSecsSinceEpoch());
     m_channel->sendTextMessage(QString::fromUtf8(text));
 }

@@ -106,7 +106,7 @@ simdjson::dom::object WsEnvelope::payloadObject() const
 QByteArray WsEnvelope::toJson(qint64 tsMillis) const
 {
     const QByteArray payloadJson = payload().toJson();
-    return toJson(m_type, std::string_view(payloadJson.constData(), std::size_t(payloadJson.size())),
+    return toJson(m_type, json::bytesView(payloadJson),
                   tsMillis);
 }
 
