@@ -1,9 +1,9 @@
 #include "features/classroom/classroom_session_controller.h"
 
+#include "core/detached_task.h"
 #include "core/models/health_info.h"
 #include "core/models/json_read.h"
 #include "core/persistence/app_preferences.h"
-#include "core/detached_task.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "features/classroom/room_joined_payload.h"

@@ -2,8 +2,8 @@
 
 #include "app/navigator.h"
 #include "core/config/app_config.h"
-#include "core/persistence/app_preferences.h"
 #include "core/detached_task.h"
+#include "core/persistence/app_preferences.h"
 #include "core/uncaught_error.h"
 #include "features/classroom/classroom_route_args.h"
 #include "features/home/role_actions.h"
