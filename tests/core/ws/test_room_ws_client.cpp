@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(RoomWsClient::Timing)
@@ -33,17 +34,21 @@ RoomWsClient::Timing fastTiming(std::chrono::milliseconds firstReconnectDelay = 
     return timing;
 }
 
-QCoro::Task<> markWhenDone(QCoro::Task<> task, std::shared_ptr<bool> done)
+QCoro::Task<> markWhenDone(QCoro::Task<> task, std::shared_ptr<bool> done, std::function<void()> onDone)
 {
     co_await std::move(task);
     *done = true;
+    if (onDone)
+        onDone();
 }
 
-// Starts a task; the flag turns true when it has completed.
-std::shared_ptr<bool> start(QCoro::Task<> task)
+// Starts a task; the flag turns true when it has completed. onDone runs at that
+// very moment, before any timer the client armed meanwhile can fire, so it can
+// read state that a short injected retry delay would otherwise move on.
+std::shared_ptr<bool> start(QCoro::Task<> task, std::function<void()> onDone = {})
 {
     auto done = std::make_shared<bool>(false);
-    markWhenDone(std::move(task), done);
+    markWhenDone(std::move(task), done, std::move(onDone));
     return done;
 }
 
@@ -104,11 +109,16 @@ private slots:
         RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"), timing);
         ClientLog log(client);
 
-        const auto connected = start(client.connect());
         // connect() completes with the first attempt; the retries follow on their own.
+        State stateWhenDone = State::disconnected;
+        int handshakesWhenDone = 0;
+        const auto connected = start(client.connect(), [&] {
+            stateWhenDone = client.currentState();
+            handshakesWhenDone = server.handshakeRequests();
+        });
         QTRY_VERIFY(*connected);
-        QCOMPARE(client.currentState(), State::reconnecting);
-        QCOMPARE(server.handshakeRequests(), 1);
+        QCOMPARE(stateWhenDone, State::reconnecting);
+        QCOMPARE(handshakesWhenDone, 1);
 
         const QList<State> expected = QList<State>{State::connecting}
             + repeated({State::reconnecting, State::reconnecting}, 4) + QList<State>{State::failed};
@@ -183,9 +193,16 @@ private slots:
         start(client.connect());
         QTRY_COMPARE(client.currentState(), State::connected);
 
+        // Sent from the state listener, so the short retry delay cannot have passed yet.
+        State stateWhenSent = State::connected;
+        const auto subscription = client.connectionState().subscribe([&](const State &state) {
+            if (state != State::reconnecting || stateWhenSent == State::reconnecting)
+                return;
+            stateWhenSent = client.currentState();
+            client.send(QStringLiteral("lost"), json::Value());
+        });
         server.dropAll();
-        QTRY_COMPARE(client.currentState(), State::reconnecting);
-        client.send(QStringLiteral("lost"), json::Value());
+        QTRY_COMPARE(stateWhenSent, State::reconnecting);
         QTRY_COMPARE(client.currentState(), State::connected);
         client.send(QStringLiteral("after"), json::Value());
 
@@ -199,11 +216,15 @@ private slots:
         RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"),
                             fastTiming(100ms));
         ClientLog log(client);
-        const auto connected = start(client.connect());
+        // Disconnects the moment connect() completes, while the first retry is still pending.
+        State stateWhenDone = State::disconnected;
+        std::shared_ptr<bool> disconnected;
+        const auto connected = start(client.connect(), [&] {
+            stateWhenDone = client.currentState();
+            disconnected = start(client.disconnect());
+        });
         QTRY_VERIFY(*connected);
-        QCOMPARE(client.currentState(), State::reconnecting);
-
-        const auto disconnected = start(client.disconnect());
+        QCOMPARE(stateWhenDone, State::reconnecting);
         QTRY_VERIFY(*disconnected);
         // Well past the cancelled retry: nothing more happens.
         QTest::qWait(400);

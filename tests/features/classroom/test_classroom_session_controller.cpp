@@ -359,12 +359,13 @@ void TestClassroomSessionController::bannerFollowsServerRestart()
     rig.server().stop();
     QTRY_COMPARE_WITH_TIMEOUT(teacher->bannerState(), ConnectionBannerState::reconnecting, kWait);
     QVERIFY(rig.server().restart());
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->bannerState(), ConnectionBannerState::restored, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->bannerState(), ConnectionBannerState::hidden, kWait);
+    // "restored" lasts only the short injected duration: read it from the log, never by polling.
+    QTRY_COMPARE_WITH_TIMEOUT(banners.mid(banners.lastIndexOf(ConnectionBannerState::reconnecting)),
+                              (QList<ConnectionBannerState>{ConnectionBannerState::reconnecting,
+                                                            ConnectionBannerState::restored,
+                                                            ConnectionBannerState::hidden}),
+                              kWait);
     QCOMPARE(banners.first(), ConnectionBannerState::reconnecting);
-    QCOMPARE(banners.mid(banners.lastIndexOf(ConnectionBannerState::reconnecting)),
-             (QList<ConnectionBannerState>{ConnectionBannerState::reconnecting, ConnectionBannerState::restored,
-                                           ConnectionBannerState::hidden}));
 }
 
 void TestClassroomSessionController::endRoomEndsForEveryone()
