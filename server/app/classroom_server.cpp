@@ -44,6 +44,12 @@ RoomSettings roomSettings(const ServerOptions &options)
     return settings;
 }
 
+BoardLimits boardLimits(const ServerOptions &options)
+{
+    return BoardLimits{options.maxPageBytes, options.maxLectureBoardBytes, options.maxAnswerBoardBytes,
+                       options.maxRoomBoardBytes};
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -72,7 +78,7 @@ QString ClassroomServer::start()
         m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options));
         m_rooms->sweep();
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);
-        m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository);
+        m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository, boardLimits(m_options));
         m_questionBank = std::make_unique<QuestionBank>();
         m_lessonRepository = std::make_unique<LessonRepository>(*m_database);
         m_lessons = std::make_unique<LessonService>(*m_rooms, *m_repository, *m_lessonRepository, *m_questionBank);

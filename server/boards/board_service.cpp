@@ -15,11 +15,35 @@ bool isStudentOf(const ChannelMember &member, const RoomRecord &room)
     return member.role == MemberRole::student && member.roomId == room.id;
 }
 
+const char *refusalText(BoardWriteRefusal::Reason reason)
+{
+    switch (reason) {
+    case BoardWriteRefusal::Reason::undecodableStrokes:
+        return "undecodable stroke records";
+    case BoardWriteRefusal::Reason::pageTooLarge:
+        return "page too large";
+    case BoardWriteRefusal::Reason::boardFull:
+        return "board full";
+    case BoardWriteRefusal::Reason::roomBoardsFull:
+        return "room boards full";
+    case BoardWriteRefusal::Reason::tooFast:
+        return "writing too fast";
+    }
+    return "refused";
+}
+
 } // namespace
 
-BoardService::BoardService(RoomRepository &rooms, BoardRepository &boards)
+BoardWriteRefusal::BoardWriteRefusal(Reason reason)
+    : std::runtime_error(refusalText(reason))
+    , m_reason(reason)
+{
+}
+
+BoardService::BoardService(RoomRepository &rooms, BoardRepository &boards, BoardLimits limits)
     : m_rooms(rooms)
     , m_boards(boards)
+    , m_limits(limits)
 {
 }
 
@@ -29,23 +53,19 @@ bool BoardService::isValidPageIndex(qint64 pageIndex)
 }
 
 std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                                        simdjson::dom::array strokes)
+                                                        const StrokeList &strokes)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isValidPageIndex(pageIndex))
         return std::nullopt;
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
-    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
-    const QByteArray own = rewriteStrokeAuthors(strokes, [&](const QString &author) -> std::optional<QString> {
-        if (author.isEmpty() || author == writer.clientId)
-            return writer.clientId;
-        return std::nullopt;
-    });
     BoardPage page;
     m_rooms.transaction([&] {
-        page = bumpedLecturePage(room->id, int(pageIndex),
-                                 mergedLecturePage(room->id, int(pageIndex), writer.clientId, own));
+        QByteArray merged = mergedLecturePage(room->id, int(pageIndex), writer.clientId, strokes);
+        checkCaps(merged, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
+                  room->id);
+        page = bumpedLecturePage(room->id, int(pageIndex), std::move(merged));
         m_boards.storeLecturePage(room->id, page);
     });
     return page;
@@ -67,22 +87,25 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
 bool BoardService::changeLecturePage(const ChannelMember &writer, qint64 pageIndex)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
-    if (!room || writer.role != MemberRole::teacher || !isValidPageIndex(pageIndex))
+    if (!room || writer.role != MemberRole::teacher || !isValidPageIndex(pageIndex) ||
+        room->currentPageIndex == pageIndex) {
         return false;
+    }
     m_rooms.transaction([&] { m_boards.setCurrentPageIndex(room->id, int(pageIndex)); });
     return true;
 }
 
 std::optional<BoardPage> BoardService::writeAnswerPage(const ChannelMember &writer, qint64 pageIndex,
-                                                       simdjson::dom::array strokes)
+                                                       const StrokeList &strokes)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isStudentOf(writer, *room) || !isValidPageIndex(pageIndex))
         return std::nullopt;
-    // Checks every entry is an object and re-encodes the records unchanged.
-    QByteArray strokesJson = rewriteStrokeAuthors(strokes, [](const QString &author) { return author; });
+    QByteArray strokesJson = strokes.toJson();
     BoardPage page;
     m_rooms.transaction([&] {
+        checkCaps(strokesJson, m_limits.maxAnswerBoardBytes,
+                  m_boards.answerBoardBytes(writer.clientId, int(pageIndex)), room->id);
         page = bumpedAnswerPage(writer.clientId, int(pageIndex), std::move(strokesJson));
         m_boards.storeAnswerPage(writer.clientId, page);
     });
@@ -127,22 +150,26 @@ QList<BoardPage> BoardService::clearAllAnswerPages(const QString &studentClientI
     return cleared;
 }
 
-QList<BoardPage> BoardService::answerPages(const QString &studentClientId) const
+QList<BoardPage> BoardService::answerPages(const QString &studentClientId)
 {
-    QList<BoardPage> pages = m_boards.answerPages(studentClientId);
+    QList<BoardPage> pages = cleanedPages(m_boards.answerPages(studentClientId));
     return pages.isEmpty() ? initialBoard() : pages;
 }
 
-BoardPage BoardService::answerPage(const QString &studentClientId, int pageIndex) const
+BoardPage BoardService::answerPage(const QString &studentClientId, int pageIndex)
 {
-    BoardPage empty;
-    empty.pageIndex = pageIndex;
-    return m_boards.answerPage(studentClientId, pageIndex).value_or(empty);
+    BoardPage page;
+    page.pageIndex = pageIndex;
+    if (std::optional<BoardPage> stored = m_boards.answerPage(studentClientId, pageIndex)) {
+        page = std::move(*stored);
+        page.strokesJson = cleanedStrokes(page.strokesJson);
+    }
+    return page;
 }
 
 QList<BoardPage> BoardService::lecturePagesFor(const QString &roomId, const QString &receiverClientId)
 {
-    QList<BoardPage> pages = m_boards.lecturePages(roomId);
+    QList<BoardPage> pages = cleanedPages(m_boards.lecturePages(roomId));
     if (pages.isEmpty())
         return initialBoard();
     for (BoardPage &page : pages)
@@ -177,31 +204,78 @@ std::optional<RoomRecord> BoardService::openRoom(const QString &roomId) const
 
 BoardPage BoardService::bumpedLecturePage(const QString &roomId, int pageIndex, QByteArray strokesJson) const
 {
-    BoardPage page{pageIndex, 1, std::move(strokesJson)};
-    if (const std::optional<BoardPage> stored = m_boards.lecturePage(roomId, pageIndex))
-        page.revision = stored->revision + 1;
-    return page;
+    return BoardPage{pageIndex, m_boards.lectureRevision(roomId, pageIndex) + 1, std::move(strokesJson)};
 }
 
 BoardPage BoardService::bumpedAnswerPage(const QString &studentClientId, int pageIndex, QByteArray strokesJson) const
 {
-    BoardPage page{pageIndex, 1, std::move(strokesJson)};
-    if (const std::optional<BoardPage> stored = m_boards.answerPage(studentClientId, pageIndex))
-        page.revision = stored->revision + 1;
-    return page;
+    return BoardPage{pageIndex, m_boards.answerRevision(studentClientId, pageIndex) + 1, std::move(strokesJson)};
 }
 
 QByteArray BoardService::mergedLecturePage(const QString &roomId, int pageIndex, const QString &writerClientId,
-                                           const QByteArray &writerStrokesJson)
+                                           const StrokeList &writerStrokes)
 {
-    // Decoded one after the other: the parser's elements last only until its next parse.
-    const StrokeList written = StrokeList::fromJson(m_parser.parse(writerStrokesJson).get_array().value());
-    const std::optional<BoardPage> stored = m_boards.lecturePage(roomId, pageIndex);
+    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
+    std::vector<StrokeRecord> own;
+    own.reserve(writerStrokes.size());
+    for (const StrokeRecord &record : writerStrokes) {
+        if (record.authorClientId().isEmpty() || record.authorClientId() == writerClientId)
+            own.push_back(record.withAuthor(writerClientId));
+    }
     AuthorStrokeBuckets buckets;
-    if (stored)
-        buckets = groupStrokesByAuthor(StrokeList::fromJson(m_parser.parse(stored->strokesJson).get_array().value()));
-    buckets.setBucket(writerClientId, std::vector<StrokeRecord>(written.begin(), written.end()));
+    if (const std::optional<BoardPage> stored = m_boards.lecturePage(roomId, pageIndex))
+        buckets = groupStrokesByAuthor(decodableRecords(stored->strokesJson));
+    buckets.setBucket(writerClientId, std::move(own));
     return mergeAuthorStrokeBuckets(buckets).toJson();
+}
+
+StrokeList BoardService::decodableRecords(const QByteArray &strokesJson, bool *dropped)
+{
+    std::vector<StrokeRecord> kept;
+    bool droppedAny = false;
+    const simdjson::dom::array stored = m_parser.parse(strokesJson).get_array().value();
+    for (simdjson::dom::element entry : stored) {
+        simdjson::dom::object object;
+        StrokeRecord record;
+        if (entry.get_object().get(object) == simdjson::SUCCESS)
+            record = StrokeRecord::fromJson(object);
+        if (record.element())
+            kept.push_back(std::move(record));
+        else
+            droppedAny = true;
+    }
+    if (dropped)
+        *dropped = droppedAny;
+    return StrokeList(std::move(kept));
+}
+
+QByteArray BoardService::cleanedStrokes(const QByteArray &strokesJson)
+{
+    bool dropped = false;
+    const StrokeList kept = decodableRecords(strokesJson, &dropped);
+    return dropped ? kept.toJson() : strokesJson;
+}
+
+QList<BoardPage> BoardService::cleanedPages(QList<BoardPage> pages)
+{
+    for (BoardPage &page : pages)
+        page.strokesJson = cleanedStrokes(page.strokesJson);
+    return pages;
+}
+
+void BoardService::checkCaps(const QByteArray &pageText, qint64 boardCap, BoardRepository::BoardBytes stored,
+                             const QString &roomId) const
+{
+    const qint64 size = pageText.size();
+    // A write that does not grow its page never breaks a cap that held before.
+    if (size <= stored.page)
+        return;
+    if (size > m_limits.maxPageBytes)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::pageTooLarge);
+    if (stored.otherPages + size > boardCap)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::boardFull);
+    if (m_boards.roomBoardBytes(roomId) - stored.page + size > m_limits.maxRoomBoardBytes)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::roomBoardsFull);
 }
 
 QByteArray BoardService::aliasKey(const QString &roomId)

@@ -3,50 +3,78 @@
 #include "core/models/json_read.h"
 #include "rooms/board_page.h"
 #include "rooms/room_service.h"
+#include "storage/board_repository.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
+
+class StrokeList;
 
 namespace server {
 
-class BoardRepository;
 class RoomRepository;
 
+// Caps on stored stroke text (JSON bytes), chosen so that every page, board and
+// "room_joined" fits in a frame members accept.
+struct BoardLimits
+{
+    qint64 maxPageBytes = 4 * 1024 * 1024;
+    qint64 maxLectureBoardBytes = 8 * 1024 * 1024;
+    qint64 maxAnswerBoardBytes = 4 * 1024 * 1024;
+    qint64 maxRoomBoardBytes = qint64(256) * 1024 * 1024;
+};
+
+// A write its writer may make that is not stored; the writer is told why.
+class BoardWriteRefusal : public std::runtime_error
+{
+public:
+    enum class Reason { undecodableStrokes, pageTooLarge, boardFull, roomBoardsFull, tooFast };
+
+    explicit BoardWriteRefusal(Reason reason);
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
 // The rules of the whiteboards: who may write which page, author buckets of the
-// lecture board, revisions that only grow, and author aliases. Each accepted
-// write is committed in one transaction before it returns; a refused one
-// returns nothing and changes nothing.
+// lecture board, revisions that only grow, caps on what is stored, and author
+// aliases. Each accepted write is committed in one transaction before it
+// returns. A write its writer may not make returns nothing; one that breaks a
+// cap throws BoardWriteRefusal. Either way nothing changes. Records stored
+// before the server decoded every write are dropped when read if the clients'
+// codec cannot decode them, so that one bad record never spoils a page.
 class BoardService
 {
 public:
-    BoardService(RoomRepository &rooms, BoardRepository &boards);
+    BoardService(RoomRepository &rooms, BoardRepository &boards, BoardLimits limits = {});
 
     static bool isValidPageIndex(qint64 pageIndex);
 
     // The writer's records (its own author or none) replace its bucket of the
     // page; the teacher always writes, a student only while collaboration is on.
-    // Throws json::FormatError when an entry is not an object.
     std::optional<BoardPage> writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                              simdjson::dom::array strokes);
+                                              const StrokeList &strokes);
     // Only the teacher clears the lecture board.
     std::optional<BoardPage> clearLecturePage(const ChannelMember &writer, qint64 pageIndex);
-    // Only the teacher moves the lecture board.
+    // Only the teacher moves the lecture board, and only to another page.
     bool changeLecturePage(const ChannelMember &writer, qint64 pageIndex);
 
     // Only the student itself writes, clears and moves its answer board.
     std::optional<BoardPage> writeAnswerPage(const ChannelMember &writer, qint64 pageIndex,
-                                             simdjson::dom::array strokes);
+                                             const StrokeList &strokes);
     std::optional<BoardPage> clearAnswerPage(const ChannelMember &writer, qint64 pageIndex);
     bool changeAnswerPage(const ChannelMember &writer, qint64 pageIndex);
     // The teacher's clear of a student's board: every stored page emptied, its revision bumped.
     QList<BoardPage> clearAllAnswerPages(const QString &studentClientId);
 
     // Stored pages, or the empty page 0 when none is.
-    QList<BoardPage> answerPages(const QString &studentClientId) const;
-    BoardPage answerPage(const QString &studentClientId, int pageIndex) const;
+    QList<BoardPage> answerPages(const QString &studentClientId);
+    BoardPage answerPage(const QString &studentClientId, int pageIndex);
     // The lecture pages as the receiver sees them: its own records with its id,
     // every other author aliased (everyone aliased for an empty receiver id).
     QList<BoardPage> lecturePagesFor(const QString &roomId, const QString &receiverClientId);
@@ -62,12 +90,23 @@ private:
     BoardPage bumpedAnswerPage(const QString &studentClientId, int pageIndex, QByteArray strokesJson) const;
     // The stored page with the writer's bucket replaced, in the clients' merge order.
     QByteArray mergedLecturePage(const QString &roomId, int pageIndex, const QString &writerClientId,
-                                 const QByteArray &writerStrokesJson);
+                                 const StrokeList &writerStrokes);
+    // The stored records that the clients' codec decodes; dropped tells whether any was left out.
+    StrokeList decodableRecords(const QByteArray &strokesJson, bool *dropped = nullptr);
+    // The stored text without records the clients cannot decode (unchanged when it has none).
+    QByteArray cleanedStrokes(const QByteArray &strokesJson);
+    QList<BoardPage> cleanedPages(QList<BoardPage> pages);
+    // Throws BoardWriteRefusal when storing this text on a page of a board
+    // (its bytes as stored) would break a cap.
+    void checkCaps(const QByteArray &pageText, qint64 boardCap, BoardRepository::BoardBytes stored,
+                   const QString &roomId) const;
     QByteArray aliasKey(const QString &roomId);
 
     RoomRepository &m_rooms;
     BoardRepository &m_boards;
-    json::DocumentParser m_parser;
+    BoardLimits m_limits;
+    // Reads stored pages: the server's own text, so no cap beyond simdjson's.
+    json::DocumentParser m_parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     QHash<QString, QByteArray> m_aliasKeys; // by room id
 };
 

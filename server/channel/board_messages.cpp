@@ -5,9 +5,13 @@
 #include "channel/room_broadcaster.h"
 #include "core/models/json_write.h"
 #include "core/network/ws_envelope.h"
+#include "core/whiteboard/stroke_record.h"
 
 namespace server {
 namespace {
+
+// Room for the envelope and the payload's other keys around a page's records.
+constexpr qint64 kEnvelopeSlackBytes = 64 * 1024;
 
 const QString kSnapshot = QStringLiteral("wb_snapshot");
 const QString kClear = QStringLiteral("wb_clear");
@@ -15,15 +19,49 @@ const QString kPageChange = QStringLiteral("wb_page_change");
 const QString kStudentSnapshot = QStringLiteral("student_wb_snapshot");
 const QString kStudentClear = QStringLiteral("student_wb_clear");
 const QString kStudentPageChange = QStringLiteral("student_wb_page_change");
+const QString kError = QStringLiteral("error");
 
-// "strokes": an array (absent or null: none); another kind throws json::FormatError.
-simdjson::dom::array strokesOf(const json::ObjectReader &payload)
+// "strokes" decoded with the clients' own codec: absent or null is none, another
+// kind throws json::FormatError, and a record the codec cannot decode refuses the write.
+StrokeList strokesOf(const json::ObjectReader &payload)
 {
-    static const simdjson::dom::array kEmpty = [] {
-        static simdjson::dom::parser parser;
-        return parser.parse(std::string_view("[]")).get_array().value();
-    }();
-    return payload.optionalArray("strokes").value_or(kEmpty);
+    const std::optional<simdjson::dom::array> array = payload.optionalArray("strokes");
+    if (!array)
+        return StrokeList();
+    StrokeList records;
+    try {
+        records = StrokeList::fromJson(*array);
+    } catch (const json::FormatError &) {
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
+    }
+    for (const StrokeRecord &record : records) {
+        if (!record.element())
+            throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
+    }
+    return records;
+}
+
+struct RefusalText
+{
+    const char *code;
+    QString message;
+};
+
+RefusalText refusalText(BoardWriteRefusal::Reason reason)
+{
+    switch (reason) {
+    case BoardWriteRefusal::Reason::undecodableStrokes:
+        return {"UNDECODABLE_STROKES", QStringLiteral("笔迹数据无法识别，本次书写未保存")};
+    case BoardWriteRefusal::Reason::pageTooLarge:
+        return {"PAGE_TOO_LARGE", QStringLiteral("这一页的笔迹已达上限，本次书写未保存")};
+    case BoardWriteRefusal::Reason::boardFull:
+        return {"BOARD_FULL", QStringLiteral("白板内容已达上限，本次书写未保存，请清空部分页面后再写")};
+    case BoardWriteRefusal::Reason::roomBoardsFull:
+        return {"ROOM_BOARDS_FULL", QStringLiteral("本房间的白板存储已满，本次书写未保存")};
+    case BoardWriteRefusal::Reason::tooFast:
+        return {"WRITING_TOO_FAST", QStringLiteral("书写过于频繁，本次书写未保存，请稍后再试")};
+    }
+    return {"WRITE_REFUSED", QStringLiteral("本次书写未保存")};
 }
 
 QByteArray pagePayload(const QString *studentClientId, const BoardPage &page, const QByteArray *strokesJson)
@@ -51,24 +89,33 @@ QByteArray pageChangePayload(const QString *studentClientId, qint64 pageIndex)
 
 } // namespace
 
-BoardMessages::BoardMessages(BoardService &boards, const RoomBroadcaster &broadcaster)
+BoardMessages::BoardMessages(BoardService &boards, const RoomBroadcaster &broadcaster, Limits limits, Clock clock)
     : m_boards(boards)
     , m_broadcaster(broadcaster)
+    , m_maxFrameBytes(limits.maxPageBytes + kEnvelopeSlackBytes)
+    , m_writeBudget(limits.memberWriteBytesPerSecond, 2 * m_maxFrameBytes, std::move(clock))
 {
 }
 
-bool BoardMessages::handle(const ChannelConnection &sender, const WsEnvelope &envelope)
+bool BoardMessages::handle(ChannelConnection &sender, const WsEnvelope &envelope, qsizetype frameBytes)
 {
     const QString &type = envelope.type();
     const bool lecture = type == kSnapshot || type == kClear || type == kPageChange;
     const bool answer = type == kStudentSnapshot || type == kStudentClear || type == kStudentPageChange;
     if (!lecture && !answer)
         return false;
+    qint64 pageIndex = 0;
     try {
+        const json::ObjectReader payload(envelope.payloadObject());
+        pageIndex = payload.integer("page_index", 0);
+        if (type == kSnapshot || type == kStudentSnapshot)
+            checkWriteBudget(sender.member(), frameBytes);
         if (lecture)
-            handleLecture(sender, envelope);
+            handleLecture(sender.member(), type, payload, pageIndex);
         else
-            handleAnswer(sender, envelope);
+            handleAnswer(sender.member(), type, payload, pageIndex);
+    } catch (const BoardWriteRefusal &refusal) {
+        refuse(sender, type, pageIndex, refusal.reason());
     } catch (const json::FormatError &) {
         // A payload of the wrong form: this message is dropped, nothing else is affected.
     } catch (const std::exception &error) {
@@ -77,46 +124,63 @@ bool BoardMessages::handle(const ChannelConnection &sender, const WsEnvelope &en
     return true;
 }
 
-void BoardMessages::handleLecture(const ChannelConnection &sender, const WsEnvelope &envelope)
+void BoardMessages::handleLecture(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
+                                  qint64 pageIndex)
 {
-    const json::ObjectReader payload(envelope.payloadObject());
-    const ChannelMember &member = sender.member();
-    const qint64 pageIndex = payload.integer("page_index", 0);
-    if (envelope.type() == kPageChange) {
+    if (type == kPageChange) {
         if (m_boards.changeLecturePage(member, pageIndex)) {
             m_broadcaster.send(member.roomId, Audience::everyone(),
                                ServerEvent{kPageChange, pageChangePayload(nullptr, pageIndex)});
         }
         return;
     }
-    const bool snapshot = envelope.type() == kSnapshot;
-    const std::optional<BoardPage> page = snapshot ? m_boards.writeLecturePage(member, pageIndex, strokesOf(payload))
-                                                   : m_boards.clearLecturePage(member, pageIndex);
+    const std::optional<BoardPage> page = type == kSnapshot
+        ? m_boards.writeLecturePage(member, pageIndex, strokesOf(payload))
+        : m_boards.clearLecturePage(member, pageIndex);
     if (page)
-        broadcastLecturePage(member.roomId, envelope.type(), *page);
+        broadcastLecturePage(member.roomId, type, *page);
 }
 
-void BoardMessages::handleAnswer(const ChannelConnection &sender, const WsEnvelope &envelope)
+void BoardMessages::handleAnswer(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
+                                 qint64 pageIndex)
 {
-    const json::ObjectReader payload(envelope.payloadObject());
-    const ChannelMember &member = sender.member();
     // Only a student writes, and only its own board.
     if (payload.text("student_client_id") != member.clientId)
         return;
-    const qint64 pageIndex = payload.integer("page_index", 0);
-    if (envelope.type() == kStudentPageChange) {
+    if (type == kStudentPageChange) {
         if (m_boards.changeAnswerPage(member, pageIndex)) {
             m_broadcaster.send(member.roomId, Audience::studentAndTeacher(member.clientId),
                                ServerEvent{kStudentPageChange, pageChangePayload(&member.clientId, pageIndex)});
         }
         return;
     }
-    const bool snapshot = envelope.type() == kStudentSnapshot;
-    const std::optional<BoardPage> page = snapshot
+    const std::optional<BoardPage> page = type == kStudentSnapshot
         ? m_boards.writeAnswerPage(member, pageIndex, strokesOf(payload))
         : m_boards.clearAnswerPage(member, pageIndex);
     if (page)
-        broadcastAnswerPage(member.roomId, member.clientId, envelope.type(), *page);
+        broadcastAnswerPage(member.roomId, member.clientId, type, *page);
+}
+
+void BoardMessages::checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes)
+{
+    if (frameBytes > m_maxFrameBytes)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::pageTooLarge);
+    if (!m_writeBudget.take(writer.roomId + QLatin1Char('/') + writer.clientId, frameBytes))
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::tooFast);
+}
+
+void BoardMessages::refuse(ChannelConnection &sender, const QString &type, qint64 pageIndex,
+                           BoardWriteRefusal::Reason reason) const
+{
+    const RefusalText text = refusalText(reason);
+    json::Writer writer;
+    writer.beginObject()
+        .key("code").value(text.code)
+        .key("message").value(text.message)
+        .key("refused_type").value(type)
+        .key("page_index").value(pageIndex)
+        .endObject();
+    m_broadcaster.sendTo(sender, ServerEvent{kError, writer.toByteArray()});
 }
 
 void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &type, const BoardPage &page)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boards/board_service.h"
+#include "channel/write_budget.h"
 #include "rooms/board_page.h"
 
 #include <QString>
@@ -8,7 +10,6 @@ class WsEnvelope;
 
 namespace server {
 
-class BoardService;
 class ChannelConnection;
 class RoomBroadcaster;
 
@@ -17,16 +18,27 @@ class RoomBroadcaster;
 // included, authors aliased per receiver) and "student_wb_snapshot",
 // "student_wb_clear", "student_wb_page_change" for a student's answer board
 // (sent on to that student and the teacher), each accepted write with its
-// page's new revision. A refused message is dropped without an answer: the
-// sender's own copy never comes back, which is how its client learns nothing
-// was stored. A payload key of the wrong JSON kind drops that message only.
+// page's new revision. A message its sender may not send is dropped without an
+// answer: the sender's own copy never comes back, which is how its client
+// learns nothing was stored. A snapshot holding a record the clients' codec
+// cannot decode, one that would break a cap on stored text, and one past the
+// member's write budget are refused whole: nothing is stored or sent on, and
+// the sender alone gets an "error" event saying why (clients that do not know
+// the type ignore it). A payload key of the wrong JSON kind drops that message only.
 class BoardMessages
 {
 public:
-    BoardMessages(BoardService &boards, const RoomBroadcaster &broadcaster);
+    struct Limits
+    {
+        // A snapshot frame larger than this is refused before it is decoded.
+        qint64 maxPageBytes = 4 * 1024 * 1024;
+        qint64 memberWriteBytesPerSecond = 8 * 1024 * 1024;
+    };
+
+    BoardMessages(BoardService &boards, const RoomBroadcaster &broadcaster, Limits limits, Clock clock = systemClock());
 
     // Handles the envelope when it is a whiteboard message; returns whether it was one.
-    bool handle(const ChannelConnection &sender, const WsEnvelope &envelope);
+    bool handle(ChannelConnection &sender, const WsEnvelope &envelope, qsizetype frameBytes);
 
     // Sends an accepted change of a student's answer page to that student and the teacher.
     void broadcastAnswerPage(const QString &roomId, const QString &studentClientId, const QString &type,
@@ -35,12 +47,21 @@ public:
     void broadcastCollaboration(const QString &roomId, bool enabled) const;
 
 private:
-    void handleLecture(const ChannelConnection &sender, const WsEnvelope &envelope);
-    void handleAnswer(const ChannelConnection &sender, const WsEnvelope &envelope);
+    void handleLecture(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
+                       qint64 pageIndex);
+    void handleAnswer(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
+                      qint64 pageIndex);
+    // Throws BoardWriteRefusal when the size cap or the member's budget refuses the frame.
+    void checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes);
+    // Tells the sender alone why its message was not stored.
+    void refuse(ChannelConnection &sender, const QString &type, qint64 pageIndex,
+                BoardWriteRefusal::Reason reason) const;
     void broadcastLecturePage(const QString &roomId, const QString &type, const BoardPage &page);
 
     BoardService &m_boards;
     const RoomBroadcaster &m_broadcaster;
+    qint64 m_maxFrameBytes;
+    WriteBudget m_writeBudget;
 };
 
 } // namespace server

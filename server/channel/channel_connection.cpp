@@ -23,7 +23,6 @@ ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, Channel
     : QObject(parent)
     , m_socket(std::move(socket))
     , m_member(std::move(member))
-    , m_parser(std::size_t(m_socket->maxAllowedIncomingMessageSize()))
 {
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &ChannelConnection::decodeFrame);
     connect(m_socket.get(), &QWebSocket::disconnected, this, &ChannelConnection::closed,
@@ -44,13 +43,15 @@ void ChannelConnection::closeWith(int closeCode, const QString &reason)
 
 void ChannelConnection::decodeFrame(const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
     std::optional<WsEnvelope> envelope;
     try {
-        envelope = WsEnvelope::fromJson(m_parser.parseObject(text.toUtf8()));
+        // Parsed once; the payload stays in the parsed frame for the handlers.
+        envelope = m_reader.read(utf8);
     } catch (const json::FormatError &) {
         return; // a malformed frame is dropped; the connection stays up
     }
-    emit messageReceived(*envelope);
+    emit messageReceived(*envelope, utf8.size());
 }
 
 } // namespace server

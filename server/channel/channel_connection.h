@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/models/json_read.h"
 #include "core/network/ws_envelope.h"
 #include "rooms/room_service.h"
 
@@ -35,7 +34,8 @@ public:
     void closeWith(int closeCode, const QString &reason);
 
 signals:
-    void messageReceived(const WsEnvelope &envelope);
+    // frameBytes: the size of the frame's UTF-8 text.
+    void messageReceived(const WsEnvelope &envelope, qsizetype frameBytes);
     // The socket is gone; emitted once.
     void closed();
 
@@ -44,7 +44,7 @@ private:
 
     std::unique_ptr<QWebSocket> m_socket;
     ChannelMember m_member;
-    json::DocumentParser m_parser;
+    WsFrameReader m_reader;
 };
 
 } // namespace server

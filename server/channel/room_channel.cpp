@@ -64,8 +64,9 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
     , m_lessons(lessons)
     , m_level{options.protocolVersion, options.whiteboardProvider}
     , m_maxMessageBytes(options.maxBodyBytes)
-    , m_broadcaster(std::move(clock))
-    , m_boardMessages(boards, m_broadcaster)
+    , m_broadcaster(clock)
+    , m_boardMessages(boards, m_broadcaster,
+                      BoardMessages::Limits{options.maxPageBytes, options.memberWriteBytesPerSecond}, std::move(clock))
 {
     m_rooms.setRoomEndedListener([this](const QString &roomId) { endRoomChannels(roomId); });
 }
@@ -115,7 +116,9 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
 
     auto *connection = new ChannelConnection(std::move(socket), member, this);
     connect(connection, &ChannelConnection::messageReceived, this,
-            [this, connection](const WsEnvelope &envelope) { handleMessage(connection, envelope); });
+            [this, connection](const WsEnvelope &envelope, qsizetype frameBytes) {
+                handleMessage(connection, envelope, frameBytes);
+            });
     connect(connection, &ChannelConnection::closed, this, [this, connection] { handleClosed(connection); });
 
     ChannelConnection *replaced = m_broadcaster.attach(connection);
@@ -154,9 +157,9 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
     }
 }
 
-void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope)
+void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope, qsizetype frameBytes)
 {
-    if (m_boardMessages.handle(*connection, envelope))
+    if (m_boardMessages.handle(*connection, envelope, frameBytes))
         return;
     // Every other type is ignored here; the lesson handlers take theirs.
     if (envelope.type() == QLatin1String("heartbeat"))

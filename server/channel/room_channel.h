@@ -64,7 +64,7 @@ private:
     void accept(std::unique_ptr<QWebSocket> socket);
     // Checks the identity the connection's URL claims.
     std::variant<Admission, Refusal> admit(const QUrl &url);
-    void handleMessage(ChannelConnection *connection, const WsEnvelope &envelope);
+    void handleMessage(ChannelConnection *connection, const WsEnvelope &envelope, qsizetype frameBytes);
     void handleClosed(ChannelConnection *connection);
     void endRoomChannels(const QString &roomId);
     void announceMemberCount(const RoomView &view);

@@ -46,6 +46,27 @@ QString defaultDataDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// The whiteboard caps, defaults following --max-body-bytes, checked so that a
+// "room_joined" with both full boards still fits in one frame.
+void readBoardCaps(const QCommandLineParser &parser, ServerOptions &options)
+{
+    const qint64 body = options.maxBodyBytes;
+    const qint64 most = qint64(1) << 40;
+    options.maxPageBytes = integerOption(parser, QStringLiteral("max-page-bytes"), body / 4, 256, most);
+    options.maxLectureBoardBytes =
+        integerOption(parser, QStringLiteral("max-lecture-board-bytes"), body / 2, 256, most);
+    options.maxAnswerBoardBytes =
+        integerOption(parser, QStringLiteral("max-answer-board-bytes"), body / 4, 256, most);
+    options.maxRoomBoardBytes =
+        integerOption(parser, QStringLiteral("max-room-board-bytes"), options.maxRoomBoardBytes, 256, most);
+    options.memberWriteBytesPerSecond =
+        integerOption(parser, QStringLiteral("member-write-rate"), body / 2, 1024, most);
+    if (options.maxLectureBoardBytes + options.maxAnswerBoardBytes > body - body / 4) {
+        throw InvalidOption{QStringLiteral("--max-lecture-board-bytes and --max-answer-board-bytes together "
+                                           "must leave a quarter of --max-body-bytes free")};
+    }
+}
+
 ServerOptions readOptions(const QCommandLineParser &parser)
 {
     ServerOptions options;
@@ -77,6 +98,7 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     options.capacity = int(integerOption(parser, QStringLiteral("capacity"), options.capacity, 1, 10000));
     options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes,
                                          1024, qint64(1) << 30);
+    readBoardCaps(parser, options);
     options.roomIdleTimeout = std::chrono::hours(integerOption(
         parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(24 * integerOption(
@@ -124,6 +146,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
          QStringLiteral("X")},
         {QStringLiteral("capacity"), QStringLiteral("Students per room (default 60)."), QStringLiteral("N")},
         {QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body (default 16 MB)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("max-page-bytes"),
+         QStringLiteral("Largest stored whiteboard page (default a quarter of --max-body-bytes)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("max-lecture-board-bytes"),
+         QStringLiteral("Most stored on a room's lecture board (default half of --max-body-bytes)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("max-answer-board-bytes"),
+         QStringLiteral("Most stored on one student's answer board (default a quarter of --max-body-bytes)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("max-room-board-bytes"),
+         QStringLiteral("Most stored on all boards of one room (default 256 MB)."), QStringLiteral("BYTES")},
+        {QStringLiteral("member-write-rate"),
+         QStringLiteral("Whiteboard bytes one member may write per second (default half of --max-body-bytes)."),
          QStringLiteral("BYTES")},
         {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
          QStringLiteral("HOURS")},

@@ -19,6 +19,18 @@ struct ServerOptions
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
     int capacity = 60;
     qint64 maxBodyBytes = 16 * 1024 * 1024;
+    // Caps on stored whiteboard text. A "room_joined" carries the lecture board,
+    // a student's own answer board and the lesson, and must fit in one frame of
+    // maxBodyBytes: the two board caps together leave a quarter of it for the rest.
+    // Defaults follow maxBodyBytes: a page and an answer board a quarter, the
+    // lecture board a half.
+    qint64 maxPageBytes = maxBodyBytes / 4;
+    qint64 maxLectureBoardBytes = maxBodyBytes / 2;
+    qint64 maxAnswerBoardBytes = maxBodyBytes / 4;
+    // Everything stored on the boards of one room (its lecture board and every answer board).
+    qint64 maxRoomBoardBytes = qint64(256) * 1024 * 1024;
+    // Whiteboard bytes one member may write per second, with bursts of two full pages.
+    qint64 memberWriteBytesPerSecond = maxBodyBytes / 2;
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::hours endedRoomRetention{7 * 24};
     int maxOpenRooms = 1000;

@@ -13,7 +13,7 @@ BoardPage pageFromQuery(const QSqlQuery &query)
     BoardPage page;
     page.pageIndex = query.value(0).toInt();
     page.revision = query.value(1).toLongLong();
-    page.strokesJson = query.value(2).toString().toUtf8();
+    page.strokesJson = query.value(2).toByteArray();
     return page;
 }
 
@@ -52,6 +52,38 @@ std::optional<BoardPage> BoardRepository::answerPage(const QString &studentClien
 void BoardRepository::storeAnswerPage(const QString &studentClientId, const BoardPage &page)
 {
     storePage("answer_pages", "student_client_id", studentClientId, page);
+}
+
+qint64 BoardRepository::lectureRevision(const QString &roomId, int pageIndex) const
+{
+    return revision("lecture_pages", "room_id", roomId, pageIndex);
+}
+
+qint64 BoardRepository::answerRevision(const QString &studentClientId, int pageIndex) const
+{
+    return revision("answer_pages", "student_client_id", studentClientId, pageIndex);
+}
+
+BoardRepository::BoardBytes BoardRepository::lectureBoardBytes(const QString &roomId, int pageIndex) const
+{
+    return boardBytes("lecture_pages", "room_id", roomId, pageIndex);
+}
+
+BoardRepository::BoardBytes BoardRepository::answerBoardBytes(const QString &studentClientId, int pageIndex) const
+{
+    return boardBytes("answer_pages", "student_client_id", studentClientId, pageIndex);
+}
+
+qint64 BoardRepository::roomBoardBytes(const QString &roomId) const
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "SELECT (SELECT COALESCE(SUM(length(strokes)), 0) FROM lecture_pages WHERE room_id = ?) + "
+        "(SELECT COALESCE(SUM(length(a.strokes)), 0) FROM answer_pages a "
+        "JOIN members m ON m.client_id = a.student_client_id WHERE m.room_id = ?)"));
+    query.addBindValue(roomId);
+    query.addBindValue(roomId);
+    Database::exec(query, "measuring a room's boards");
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 void BoardRepository::setCurrentPageIndex(const QString &roomId, int pageIndex)
@@ -122,8 +154,36 @@ void BoardRepository::storePage(const char *table, const char *ownerColumn, cons
     query.addBindValue(owner);
     query.addBindValue(page.pageIndex);
     query.addBindValue(page.revision);
-    query.addBindValue(QString::fromUtf8(page.strokesJson));
+    query.addBindValue(page.strokesJson);
     Database::exec(query, "storing a board page");
+}
+
+qint64 BoardRepository::revision(const char *table, const char *ownerColumn, const QString &owner,
+                                 int pageIndex) const
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT revision FROM %1 WHERE %2 = ? AND page_index = ?")
+                                             .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+    query.addBindValue(owner);
+    query.addBindValue(pageIndex);
+    Database::exec(query, "reading a page revision");
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+BoardRepository::BoardBytes BoardRepository::boardBytes(const char *table, const char *ownerColumn,
+                                                        const QString &owner, int pageIndex) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN page_index = ? THEN length(strokes) END), 0), "
+                       "COALESCE(SUM(CASE WHEN page_index <> ? THEN length(strokes) END), 0) "
+                       "FROM %1 WHERE %2 = ?")
+            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+    query.addBindValue(pageIndex);
+    query.addBindValue(pageIndex);
+    query.addBindValue(owner);
+    Database::exec(query, "measuring a board");
+    if (!query.next())
+        return {};
+    return BoardBytes{query.value(0).toLongLong(), query.value(1).toLongLong()};
 }
 
 } // namespace server

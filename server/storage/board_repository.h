@@ -29,6 +29,20 @@ public:
     std::optional<BoardPage> answerPage(const QString &studentClientId, int pageIndex) const;
     void storeAnswerPage(const QString &studentClientId, const BoardPage &page);
 
+    // The stored revision of one page; 0 for a page never written.
+    qint64 lectureRevision(const QString &roomId, int pageIndex) const;
+    qint64 answerRevision(const QString &studentClientId, int pageIndex) const;
+    // Bytes of stroke text stored on one page of a board and on its other pages.
+    struct BoardBytes
+    {
+        qint64 page = 0;
+        qint64 otherPages = 0;
+    };
+    BoardBytes lectureBoardBytes(const QString &roomId, int pageIndex) const;
+    BoardBytes answerBoardBytes(const QString &studentClientId, int pageIndex) const;
+    // Bytes of stroke text stored on every board of the room.
+    qint64 roomBoardBytes(const QString &roomId) const;
+
     void setCurrentPageIndex(const QString &roomId, int pageIndex);
     void setCollaborationEnabled(const QString &roomId, bool enabled);
 
@@ -40,6 +54,8 @@ private:
     std::optional<BoardPage> page(const char *table, const char *ownerColumn, const QString &owner,
                                   int pageIndex) const;
     void storePage(const char *table, const char *ownerColumn, const QString &owner, const BoardPage &page);
+    qint64 revision(const char *table, const char *ownerColumn, const QString &owner, int pageIndex) const;
+    BoardBytes boardBytes(const char *table, const char *ownerColumn, const QString &owner, int pageIndex) const;
 
     Database &m_database;
 };

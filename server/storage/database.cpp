@@ -11,7 +11,7 @@ namespace server {
 namespace {
 
 // Each step moves the schema one version up; steps are never edited once shipped.
-const std::array<QLatin1String, 4> kMigrations{
+const std::array<QLatin1String, 5> kMigrations{
     QLatin1String(R"sql(
 CREATE TABLE rooms (
     id TEXT PRIMARY KEY,
@@ -108,6 +108,11 @@ CREATE TABLE whiteboard_tokens (
 CREATE INDEX whiteboard_tokens_board_member ON whiteboard_tokens(board_uuid, member_key);
 CREATE INDEX whiteboard_tokens_board_uid ON whiteboard_tokens(board_uuid, uid);
 CREATE INDEX whiteboard_tokens_room ON whiteboard_tokens(room_id);
+)sql"),
+    // Stroke pages are kept as UTF-8 bytes, so that length() counts what is sent.
+    QLatin1String(R"sql(
+UPDATE lecture_pages SET strokes = CAST(strokes AS BLOB);
+UPDATE answer_pages SET strokes = CAST(strokes AS BLOB);
 )sql"),
 };
 

@@ -24,6 +24,8 @@ public:
     // Waits (up to 10 s) for the server to close the connection; false if it stays open.
     bool waitForClose();
 
+    // The largest message the client accepts; a larger one closes the connection.
+    void setMaxIncomingMessageBytes(qint64 bytes) { m_socket.setMaxAllowedIncomingMessageSize(quint64(bytes)); }
     void sendText(const QString &text) { m_socket.sendTextMessage(text); }
     void sendBinary(const QByteArray &data) { m_socket.sendBinaryMessage(data); }
     void sendEvent(const QString &type);

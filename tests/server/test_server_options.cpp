@@ -21,6 +21,9 @@ private slots:
         QCOMPARE(options.whiteboardProvider, WhiteboardProvider::agora);
         QCOMPARE(options.capacity, 60);
         QCOMPARE(options.maxBodyBytes, qint64(16 * 1024 * 1024));
+        QCOMPARE(options.maxPageBytes, qint64(4 * 1024 * 1024));
+        QCOMPARE(options.maxLectureBoardBytes, qint64(8 * 1024 * 1024));
+        QCOMPARE(options.maxAnswerBoardBytes, qint64(4 * 1024 * 1024));
         QCOMPARE(options.roomIdleTimeout, std::chrono::hours(12));
         QVERIFY(!options.dataDirectory.isEmpty());
         QVERIFY(options.purgeRoomCode.isEmpty());
@@ -67,6 +70,16 @@ private slots:
                                     << Outcome::invalid;
         QTest::newRow("body cap negative")
             << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("-1")} << Outcome::invalid;
+        // Both full boards and the rest of a "room_joined" must fit in one frame.
+        QTest::newRow("boards fill the frame")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("65536"),
+                           QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("40000")}
+            << Outcome::invalid;
+        QTest::newRow("boards leave a quarter")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("65536"),
+                           QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("32768"),
+                           QStringLiteral("--max-answer-board-bytes"), QStringLiteral("16384")}
+            << Outcome::run;
         QTest::newRow("host name") << QStringList{QStringLiteral("--host"), QStringLiteral("example.com")}
                                    << Outcome::invalid;
         QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}

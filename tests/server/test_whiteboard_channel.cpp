@@ -4,6 +4,9 @@
 
 #include "core/models/json_read.h"
 
+#include <QSqlDatabase>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
 
@@ -44,10 +47,15 @@ QString frame(const QString &type, const QString &payload)
     return QStringLiteral(R"({"type":"%1","payload":%2})").arg(type, payload);
 }
 
+// A pen record as the clients write it, with an extra key the codec does not know.
 QString stroke(const QString &tag, const QString &author = QString())
 {
     const QString authorKey = author.isEmpty() ? QString() : QStringLiteral(R"(,"author_client_id":"%1")").arg(author);
-    return QStringLiteral(R"({"type":"pen","tag":"%1","points":[[1.5,2.5]]%2})").arg(tag, authorKey);
+    return QStringLiteral(R"({"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":true,)"
+                          R"("points":[{"dx":1.5,"dy":2.5}],"paint":{"blendMode":3,"color":4279900698,)"
+                          R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
+                          R"("strokeJoin":1,"strokeWidth":3.0,"style":1},"tag":"%1"%2})")
+        .arg(tag, authorKey);
 }
 
 int countOf(const ChannelClient &client, const QString &type)
@@ -64,10 +72,34 @@ struct Student
     QString wsPath;
 };
 
+// Records of about `bytes` bytes in all, as a "strokes" list's content.
+QString strokesOfSize(qsizetype bytes)
+{
+    QStringList records;
+    qsizetype size = 0;
+    while (size < bytes) {
+        records.append(stroke(QString::number(records.size())));
+        size += records.last().size() + 1;
+    }
+    return records.join(QLatin1Char(','));
+}
+
+// The "code" of the "error" event the client receives next, empty when none comes.
+QString nextErrorCode(ChannelClient &client)
+{
+    const std::optional<WsEnvelope> error = client.next(QStringLiteral("error"));
+    return error ? valueAt(error->payload(), QStringLiteral("code")).toText().value_or(QString()) : QString();
+}
+
 // A running server with one room whose teacher and two students are connected.
 class Classroom
 {
 public:
+    explicit Classroom(TestServer::Options options = {})
+        : server(std::move(options))
+    {
+    }
+
     TestServer server;
     QString roomId;
     QString teacherPath;
@@ -175,9 +207,10 @@ private slots:
         QCOMPARE(studentSees.size(), 1);
         QVERIFY(studentSees.first() != room.teacherId);
         QVERIFY(!QUuid::fromString(studentSees.first()).isNull());
-        // Unknown keys and values of the record pass through unchanged.
+        // The record's values and the keys the codec does not know pass through unchanged.
         const json::Value record = valueAt(toStudent->payload(), QStringLiteral("strokes")).elements().first();
-        QCOMPARE(valueAt(record, QStringLiteral("points")).toJson(), QByteArray("[[1.5,2.5]]"));
+        QCOMPARE(valueAt(record, QStringLiteral("points")).toJson(), QByteArray(R"([{"dx":1.5,"dy":2.5}])"));
+        QCOMPARE(valueAt(record, QStringLiteral("tag")).toText(), std::optional(QStringLiteral("a")));
 
         room.teacher->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral(R"({"page_index":0})")));
         room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
@@ -400,6 +433,202 @@ private slots:
         QCOMPARE(snapshot.status, 200);
         QVERIFY(snapshot.body.contains("\"revision\":1"));
         QVERIFY(!snapshot.body.contains(room.teacherId.toUtf8()));
+    }
+
+    void undecodableRecordsAreRefusedWhole_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("record");
+
+        QString integerCoordinate = stroke(QStringLiteral("i"));
+        integerCoordinate.replace(QStringLiteral(R"("dx":1.5)"), QStringLiteral(R"("dx":1)"));
+        QString withoutPaint = stroke(QStringLiteral("p"));
+        withoutPaint.remove(QRegularExpression(QStringLiteral(R"("paint":\{[^}]*\},)")));
+        for (const char *type : {"wb_snapshot", "student_wb_snapshot"}) {
+            QTest::addRow("%s, unknown kind", type) << type << R"({"type":"Bogus"})";
+            QTest::addRow("%s, integer coordinate", type) << type << integerCoordinate;
+            QTest::addRow("%s, no paint", type) << type << withoutPaint;
+            QTest::addRow("%s, not an object", type) << type << "7";
+        }
+    }
+
+    void undecodableRecordsAreRefusedWhole()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, record);
+        Classroom room;
+        QVERIFY(room.start());
+        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
+        QVERIFY(room.firstChannel->next(QStringLiteral("wb_collaboration_changed")));
+        const QString owner = type == QLatin1String("student_wb_snapshot")
+            ? QStringLiteral(R"("student_client_id":"%1",)").arg(room.first.clientId)
+            : QString();
+        const auto write = [&](const QString &strokes) {
+            room.firstChannel->sendText(
+                frame(type, QStringLiteral(R"({%1"page_index":0,"strokes":[%2]})").arg(owner, strokes)));
+        };
+
+        write(stroke(QStringLiteral("good")) + QLatin1Char(',') + record);
+        const std::optional<WsEnvelope> refused = room.firstChannel->next(QStringLiteral("error"));
+        QVERIFY(refused);
+        QCOMPARE(valueAt(refused->payload(), QStringLiteral("code")).toText(),
+                 std::optional(QStringLiteral("UNDECODABLE_STROKES")));
+        QCOMPARE(valueAt(refused->payload(), QStringLiteral("refused_type")).toText(), std::optional(type));
+        QVERIFY(!valueAt(refused->payload(), QStringLiteral("message")).toText().value_or(QString()).isEmpty());
+
+        // Nothing was stored or sent on: the writer's next page is the first revision anyone sees.
+        QVERIFY(room.firstChannel->isOpen());
+        write(stroke(QStringLiteral("good")));
+        const std::optional<WsEnvelope> accepted = room.teacher->next(type);
+        QVERIFY(accepted);
+        QCOMPARE(revisionOf(*accepted), 1);
+        QCOMPARE(countOf(*room.teacher, type), 1);
+        QCOMPARE(countOf(*room.teacher, QStringLiteral("error")), 0);
+    }
+
+    void storedUndecodableRecordsAreDroppedWhenLoaded()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                     QStringLiteral(R"({"strokes":[%1]})").arg(stroke(QStringLiteral("t")))));
+        room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
+                                          QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
+                                              .arg(room.first.clientId, stroke(QStringLiteral("s")))));
+        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
+        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
+        room.teacher.reset();
+        room.firstChannel.reset();
+        room.secondChannel.reset();
+        room.server.stop();
+
+        // Pages stored before every write was decoded may hold records no client can read.
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+            database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
+            QVERIFY(database.open());
+            for (const char *table : {"lecture_pages", "answer_pages"}) {
+                QSqlQuery spoil(database);
+                QVERIFY(spoil.exec(QStringLiteral(R"(UPDATE %1 SET strokes = CAST('[{"type":"Bogus"},7,' || )"
+                                                  R"(substr(strokes, 2) AS BLOB))")
+                                       .arg(QLatin1String(table))));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        QVERIFY(room.server.restart());
+        QVERIFY(room.connectAll());
+
+        const auto tagsOf = [](const json::Value &page) {
+            QStringList tags;
+            for (const json::Value &record : valueAt(page, QStringLiteral("strokes")).elements())
+                tags.append(valueAt(record, QStringLiteral("tag")).toText().value_or(QString()));
+            return tags;
+        };
+        const QList<json::Value> lecture = valueAt(room.teacherJoined->payload(), QStringLiteral("pages")).elements();
+        QCOMPARE(tagsOf(lecture.first()), QStringList{QStringLiteral("t")});
+        const QList<json::Value> answers =
+            valueAt(room.firstJoined->payload(), QStringLiteral("my_student_whiteboard_pages")).elements();
+        QCOMPARE(tagsOf(answers.first()), QStringList{QStringLiteral("s")});
+
+        json::DocumentParser parser;
+        const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
+        QCOMPARE(snapshot.status, 200);
+        const json::Value snapshotPages =
+            valueAt(json::Value::fromObject(parser.parseObject(snapshot.body)), QStringLiteral("pages"));
+        QCOMPARE(tagsOf(snapshotPages.elements().first()), QStringList{QStringLiteral("t")});
+        const HttpAnswer answerPage =
+            room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(room.first.clientId)), {},
+                           Headers{{"X-Client-Id", room.teacherId.toUtf8()}});
+        QCOMPARE(answerPage.status, 200);
+        QCOMPARE(tagsOf(json::Value::fromObject(parser.parseObject(answerPage.body))), QStringList{QStringLiteral("s")});
+
+        // A student's write merges with the teacher's records, never with the spoilt ones.
+        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
+        room.firstChannel->sendText(frame(QStringLiteral("wb_snapshot"),
+                                          QStringLiteral(R"({"strokes":[%1]})").arg(stroke(QStringLiteral("f")))));
+        const std::optional<WsEnvelope> merged = room.teacher->next(QStringLiteral("wb_snapshot"));
+        QVERIFY(merged);
+        QStringList tags = tagsOf(merged->payload());
+        tags.sort();
+        QCOMPARE(tags, (QStringList{QStringLiteral("f"), QStringLiteral("t")}));
+    }
+
+    void capsRefuseWritesWithTheirMessage()
+    {
+        TestServer::Options options;
+        // A page and an answer board hold 16 KiB, the lecture board 32 KiB, all boards of the room 30000 bytes.
+        options.extraArguments = {QStringLiteral("--max-body-bytes"), QStringLiteral("65536"),
+                                  QStringLiteral("--max-room-board-bytes"), QStringLiteral("30000"),
+                                  QStringLiteral("--member-write-rate"), QStringLiteral("1024")};
+        Classroom room(options);
+        QVERIFY(room.start());
+        const auto writeLecture = [&](int pageIndex, qsizetype bytes) {
+            room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                         QStringLiteral(R"({"page_index":%1,"strokes":[%2]})")
+                                             .arg(pageIndex).arg(strokesOfSize(bytes))));
+        };
+
+        writeLecture(0, 20000);
+        QCOMPARE(nextErrorCode(*room.teacher), QStringLiteral("PAGE_TOO_LARGE"));
+        writeLecture(0, 11000);
+        writeLecture(1, 11000);
+        QVERIFY(room.firstChannel->next(QStringLiteral("wb_snapshot")));
+        QVERIFY(room.firstChannel->next(QStringLiteral("wb_snapshot")));
+        writeLecture(2, 11000);
+        QCOMPARE(nextErrorCode(*room.teacher), QStringLiteral("BOARD_FULL"));
+
+        room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
+                                          QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
+                                              .arg(room.first.clientId, strokesOfSize(11000))));
+        QCOMPARE(nextErrorCode(*room.firstChannel), QStringLiteral("ROOM_BOARDS_FULL"));
+        // Only the writer hears of its refusals.
+        QVERIFY(drained(*room.secondChannel));
+        QCOMPARE(countOf(*room.secondChannel, QStringLiteral("error")), 0);
+
+        // Past its burst of write budget a member is refused until the budget refills (1 KiB a second).
+        for (int i = 0; i < 20; ++i)
+            writeLecture(0, 11000);
+        QCOMPARE(nextErrorCode(*room.teacher), QStringLiteral("WRITING_TOO_FAST"));
+        QVERIFY(room.teacher->isOpen());
+    }
+
+    // A collaborating student's write that would push the teacher's page past what
+    // members accept is refused, and the room stays joinable for members with that cap.
+    void oversizedWriteLeavesTheRoomJoinable()
+    {
+        constexpr int kFrameCap = 256 * 1024;
+        TestServer::Options options;
+        options.extraArguments = {QStringLiteral("--max-body-bytes"), QString::number(kFrameCap)};
+        Classroom room(options);
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                     QStringLiteral(R"({"strokes":[%1]})").arg(strokesOfSize(kFrameCap / 8))));
+        QVERIFY(room.firstChannel->next(QStringLiteral("wb_snapshot")));
+        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
+        for (const int bytes : {kFrameCap / 3, kFrameCap * 7 / 8}) {
+            room.firstChannel->sendText(
+                frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(strokesOfSize(bytes))));
+            QCOMPARE(nextErrorCode(*room.firstChannel), QStringLiteral("PAGE_TOO_LARGE"));
+        }
+
+        room.secondChannel = std::make_unique<ChannelClient>();
+        room.secondChannel->setMaxIncomingMessageBytes(kFrameCap);
+        QVERIFY(room.secondChannel->open(room.server.origin(), room.second.wsPath, room.second.clientId,
+                                         QStringLiteral("student")));
+        QVERIFY(room.secondChannel->next(QStringLiteral("room_joined")));
+        QCOMPARE(room.http.get(room.roomApi(QStringLiteral("/snapshot"))).status, 200);
+    }
+
+    void pageChangeToTheCurrentPageChangesNothing()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_page_change"), QStringLiteral(R"({"page_index":0})")));
+        room.teacher->sendText(frame(QStringLiteral("wb_page_change"), QStringLiteral(R"({"page_index":1})")));
+        const std::optional<WsEnvelope> moved = room.firstChannel->next(QStringLiteral("wb_page_change"));
+        QVERIFY(moved);
+        QCOMPARE(valueAt(moved->payload(), QStringLiteral("page_index")).toInteger(), std::optional<qint64>(1));
+        QCOMPARE(countOf(*room.firstChannel, QStringLiteral("wb_page_change")), 1);
     }
 };
 

@@ -91,6 +91,23 @@ StrokeRecord StrokeRecord::fromElement(PaintContentPtr element, const QString &a
     return record;
 }
 
+StrokeRecord StrokeRecord::withAuthor(const QString &authorClientId) const
+{
+    StrokeRecord record = *this;
+    record.m_authorClientId = authorClientId;
+    // An author key that was not a usable text was kept as an unknown key; it must not
+    // be written beside the new author.
+    if (m_element && m_kept) {
+        const auto isAuthor = [](const auto &member) { return member.first == kAuthorKey; };
+        if (std::ranges::any_of(m_kept->members, isAuthor)) {
+            auto kept = std::make_shared<Kept>(*m_kept);
+            std::erase_if(kept->members, isAuthor);
+            record.m_kept = kept->members.empty() ? nullptr : std::move(kept);
+        }
+    }
+    return record;
+}
+
 QString StrokeRecord::decodeError() const
 {
     return m_kept ? m_kept->error : QString();

@@ -29,6 +29,8 @@ public:
     static StrokeRecord fromJson(simdjson::dom::object object);
     // A record of a canvas element, stamped with the author when non-empty.
     static StrokeRecord fromElement(PaintContentPtr element, const QString &authorClientId = {});
+    // The same record with another author ("" for none); element and kept keys are shared.
+    StrokeRecord withAuthor(const QString &authorClientId) const;
 
     // The element, or nullptr when the record could not be decoded.
     const PaintContentPtr &element() const { return m_element; }
