@@ -7,7 +7,26 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Frames and pages of several megabytes pass through fresh buffers many times
+// per message (socket, frame, text, parse). glibc serves such sizes with mmap
+// and gives them back at once, so every buffer costs a page fault per 4 KB
+// (10-20 us each on virtual machines). Served from the heap and kept for
+// reuse, the same buffers cost a copy only.
+void keepLargeBuffersForReuse()
+{
+#ifdef __GLIBC__
+    constexpr int kLargestHeapAllocation = 32 * 1024 * 1024;
+    constexpr int kFreeHeapKept = 128 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation);
+    mallopt(M_TRIM_THRESHOLD, kFreeHeapKept);
+#endif
+}
 
 constexpr int kExitBadOptions = 2;
 
@@ -21,6 +40,7 @@ void printLine(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    keepLargeBuffersForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorvaly-server"));
 

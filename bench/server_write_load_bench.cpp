@@ -1,0 +1,286 @@
+// sorvaly-server under one student writing large answer pages back to back:
+// how long the server takes per page (send to the writer's own copy, or to
+// its refusal), and meanwhile the member-to-member latency of a small lecture
+// page in another room, and the server's peak resident memory.
+//
+// Usage: server_write_load_bench <path of sorvaly-server> [page megabytes ...]
+// (default pages: 15 and 4 MB). Goals: another room's round trip stays under
+// 200 ms; a page costs the server's event loop well under 100 ms.
+
+#include "core/models/json_read.h"
+#include "core/network/ws_envelope.h"
+#include "core/whiteboard/stroke_record.h"
+#include "random_pen_strokes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStrokesPerMegabyte = 200;
+constexpr int kPointsPerStroke = 100;
+constexpr int kPagesPerSize = 6;
+
+bool waitUntil(const std::function<bool()> &done, int seconds = 120)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// The "VmHWM" or "VmRSS" line of a process, in megabytes.
+double memoryMegabytes(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// CPU time the process has used (user and system), in milliseconds.
+double cpuMilliseconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray pageOfMegabytes(double megabytes, quint32 seed)
+{
+    std::vector<StrokeRecord> records;
+    const int strokes = int(megabytes * kStrokesPerMegabyte);
+    for (PaintContentPtr &element : randomPenStrokes(strokes, kPointsPerStroke, QSize(1920, 1080), seed))
+        records.push_back(StrokeRecord::fromElement(std::move(element)));
+    return StrokeList(std::move(records)).toJson();
+}
+
+// A member's channel that counts what arrives by type.
+class Member : public QObject
+{
+public:
+    Member(const QString &origin, const QString &path, const QString &clientId, const QString &role)
+    {
+        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            json::DocumentParser parser(std::size_t(1) << 30);
+            const WsEnvelope envelope = WsEnvelope::fromJson(parser.parseObject(text.toUtf8()));
+            ++m_counts[envelope.type()];
+            if (m_onMessage)
+                m_onMessage(envelope.type());
+        });
+        m_socket.setMaxAllowedIncomingMessageSize(quint64(1) << 30);
+        QUrl url(origin + path);
+        url.setScheme(QStringLiteral("ws"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("client_id"), clientId);
+        query.addQueryItem(QStringLiteral("role"), role);
+        url.setQuery(query);
+        m_socket.open(url);
+    }
+
+    bool joined() { return waitUntil([this] { return m_counts.value(QStringLiteral("room_joined")) > 0; }); }
+    void send(const QString &frame) { m_socket.sendTextMessage(frame); }
+    void onMessage(std::function<void(const QString &type)> handler) { m_onMessage = std::move(handler); }
+
+private:
+    QWebSocket m_socket;
+    QHash<QString, int> m_counts;
+    std::function<void(const QString &)> m_onMessage;
+};
+
+class Server
+{
+public:
+    bool start(const QString &executable)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(executable, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                                     m_dataDir.path()});
+        if (!m_process.waitForReadyRead(30000))
+            return false;
+        const QByteArray line = m_process.readLine().trimmed();
+        if (!line.startsWith("listening on "))
+            return false;
+        origin = QString::fromUtf8(line.mid(13));
+        return true;
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    QByteArray post(const QString &path, const QByteArray &body)
+    {
+        QNetworkRequest request(QUrl(origin + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
+        waitUntil([&] { return reply->isFinished(); });
+        return reply->readAll();
+    }
+
+    QString origin;
+
+private:
+    QTemporaryDir m_dataDir;
+    QProcess m_process;
+    QNetworkAccessManager m_network;
+};
+
+struct Room
+{
+    QString teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::unique_ptr<Member> teacher;
+    QString studentId;
+    std::unique_ptr<Member> student;
+};
+
+Room openRoom(Server &server)
+{
+    json::DocumentParser parser;
+    Room room;
+    const json::ObjectReader created(parser.parseObject(server.post(QStringLiteral("/api/v0/rooms"), "{}")));
+    const QString teacherPath = created.requiredText("ws_url");
+    const QString code = created.requiredText("code");
+    room.teacher = std::make_unique<Member>(server.origin, teacherPath, room.teacherId, QStringLiteral("teacher"));
+    const json::ObjectReader joined(parser.parseObject(server.post(
+        QStringLiteral("/api/v0/rooms/%1/join").arg(code), R"({"role":"student","display_name":"学生"})")));
+    room.studentId = joined.requiredText("client_id");
+    room.student = std::make_unique<Member>(server.origin, joined.requiredText("ws_url"), room.studentId,
+                                            QStringLiteral("student"));
+    room.teacher->joined();
+    room.student->joined();
+    return room;
+}
+
+QString answerFrame(const QString &studentId, const QByteArray &strokes)
+{
+    return QString::fromUtf8(R"({"type":"student_wb_snapshot","payload":{"student_client_id":")"
+                             + studentId.toUtf8() + R"(","page_index":0,"strokes":)" + strokes + "}}");
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: server_write_load_bench <sorvaly-server> [page megabytes ...]\n");
+        return 2;
+    }
+    std::vector<double> sizes;
+    for (qsizetype i = 2; i < arguments.size(); ++i)
+        sizes.push_back(arguments.at(i).toDouble());
+    if (sizes.empty())
+        sizes = {15, 4};
+
+    Server server;
+    if (!server.start(arguments.at(1))) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+    Room writerRoom = openRoom(server);
+    Room otherRoom = openRoom(server);
+    const QByteArray smallPage = pageOfMegabytes(0.05, 7);
+    const QString lectureFrame =
+        QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + smallPage + "}}");
+    std::printf("idle server: %.1f MB resident\n", memoryMegabytes(server.pid(), "VmRSS:"));
+
+    for (const double megabytes : sizes) {
+        const QString frame = answerFrame(writerRoom.studentId, pageOfMegabytes(megabytes, 1));
+        // Page handling: each page sent after the server answered the one before.
+        int answers = 0;
+        writerRoom.student->onMessage([&](const QString &type) {
+            answers += type == QLatin1String("student_wb_snapshot") || type == QLatin1String("error") ? 1 : 0;
+        });
+        std::vector<double> pageMs;
+        const double cpuBefore = cpuMilliseconds(server.pid());
+        for (int page = 0; page < kPagesPerSize; ++page) {
+            QElapsedTimer timer;
+            timer.start();
+            writerRoom.student->send(frame);
+            if (!waitUntil([&] { return answers == page + 1; })) {
+                std::fprintf(stderr, "no answer to a %.1f MB page\n", megabytes);
+                return 1;
+            }
+            pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double serverCpuPerPage = (cpuMilliseconds(server.pid()) - cpuBefore) / kPagesPerSize;
+
+        // Another room's lecture page every 100 ms while the writer sends pages back to back;
+        // pages arrive in the order sent.
+        std::vector<double> latencyMs;
+        std::deque<Clock::time_point> sentAt;
+        otherRoom.student->onMessage([&](const QString &type) {
+            if (type != QLatin1String("wb_snapshot") || sentAt.empty())
+                return;
+            latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt.front()).count());
+            sentAt.pop_front();
+        });
+        QTimer ticker;
+        ticker.setInterval(100);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            sentAt.push_back(Clock::now());
+            otherRoom.teacher->send(lectureFrame);
+        });
+        answers = 0;
+        for (int page = 0; page < kPagesPerSize; ++page)
+            writerRoom.student->send(frame);
+        ticker.start();
+        waitUntil([&] { return answers == kPagesPerSize; });
+        ticker.stop();
+        waitUntil([&] { return sentAt.empty(); }, 30);
+
+        std::printf("%5.1f MB pages: server CPU %.0f ms per page, answered after p50 %.0f ms, max %.0f ms; "
+                    "other room while writing: %zu pages, p50 %.0f ms, p99 %.0f ms, max %.0f ms; "
+                    "server peak %.0f MB\n",
+                    megabytes, serverCpuPerPage, percentile(pageMs, 0.5), percentile(pageMs, 1.0), latencyMs.size(),
+                    percentile(latencyMs, 0.5), percentile(latencyMs, 0.99), percentile(latencyMs, 1.0),
+                    memoryMegabytes(server.pid(), "VmHWM:"));
+    }
+    return 0;
+}
