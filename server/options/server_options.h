@@ -19,9 +19,12 @@ struct ServerOptions
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
     int capacity = 60;
     qint64 maxBodyBytes = 16 * 1024 * 1024;
+    std::chrono::seconds seatClaimTimeout{60};
     std::chrono::hours roomIdleTimeout{12};
+    std::chrono::minutes unclaimedRoomTimeout{10};
     std::chrono::hours endedRoomRetention{7 * 24};
     int maxOpenRooms = 1000;
+    int maxOpenRoomsPerAddress = 20;
     int createRoomsPerMinute = 60;
     int joinsPerMinute = 600;
     QString tlsCertificatePath;
