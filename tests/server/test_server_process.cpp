@@ -42,6 +42,8 @@ private slots:
             QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--data-dir"),
             QStringLiteral("--protocol-version"), QStringLiteral("--whiteboard-provider"),
             QStringLiteral("--capacity"), QStringLiteral("--max-body-bytes"), QStringLiteral("--room-idle-hours"),
+            QStringLiteral("--seat-claim-seconds"), QStringLiteral("--unclaimed-room-minutes"),
+            QStringLiteral("--max-open-rooms"), QStringLiteral("--max-open-rooms-per-address"),
             QStringLiteral("--purge-room"), QStringLiteral("--tls-cert"), QStringLiteral("--tls-key"),
             QStringLiteral("--help")};
         for (const QString &option : options)
