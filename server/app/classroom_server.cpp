@@ -27,7 +27,8 @@
 namespace server {
 namespace {
 
-constexpr std::chrono::minutes kSweepInterval{5};
+// Often enough that rooms no teacher connected to end within a minute of expiring.
+constexpr std::chrono::minutes kSweepInterval{1};
 
 QHostAddress listenAddress(const QString &host)
 {
@@ -38,9 +39,12 @@ RoomSettings roomSettings(const ServerOptions &options)
 {
     RoomSettings settings;
     settings.capacity = options.capacity;
+    settings.seatClaimTimeout = options.seatClaimTimeout;
     settings.idleTimeout = options.roomIdleTimeout;
+    settings.unclaimedRoomTimeout = options.unclaimedRoomTimeout;
     settings.endedRoomRetention = options.endedRoomRetention;
     settings.maxOpenRooms = options.maxOpenRooms;
+    settings.maxOpenRoomsPerAddress = options.maxOpenRoomsPerAddress;
     return settings;
 }
 
@@ -58,9 +62,10 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-ClassroomServer::ClassroomServer(ServerOptions options, QObject *parent)
+ClassroomServer::ClassroomServer(ServerOptions options, Clock clock, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_clock(std::move(clock))
 {
     m_sweepTimer.setInterval(kSweepInterval);
     connect(&m_sweepTimer, &QTimer::timeout, this, &ClassroomServer::sweepRooms);
@@ -75,24 +80,25 @@ QString ClassroomServer::start()
     try {
         m_database = std::make_unique<Database>(databasePath(m_options.dataDirectory));
         m_repository = std::make_unique<RoomRepository>(*m_database);
-        m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options));
+        m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options), m_clock);
         m_rooms->sweep();
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);
         m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository, boardLimits(m_options));
         m_questionBank = std::make_unique<QuestionBank>();
         m_lessonRepository = std::make_unique<LessonRepository>(*m_database);
-        m_lessons = std::make_unique<LessonService>(*m_rooms, *m_repository, *m_lessonRepository, *m_questionBank);
+        m_lessons = std::make_unique<LessonService>(*m_rooms, *m_repository, *m_lessonRepository, *m_questionBank,
+                                                    m_clock);
         m_whiteboardTokenRepository = std::make_unique<WhiteboardTokenRepository>(*m_database);
         m_whiteboardTokens = std::make_unique<WhiteboardTokenService>(*m_rooms, *m_whiteboardTokenRepository,
-                                                                      whiteboardTokenSettings(m_options));
+                                                                      whiteboardTokenSettings(m_options), m_clock);
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
 
-    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options);
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options, m_clock);
     m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens,
-                                          m_channel->boardMessages(), m_channel->presence(), m_options);
-    m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options);
+                                          m_channel->boardMessages(), m_channel->presence(), m_options, m_clock);
+    m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options, m_clock);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
     m_router = std::make_unique<ApiRouter>(m_options.maxBodyBytes);
     m_restApi->registerRoutes(*m_router);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "options/server_options.h"
+#include "rooms/clock.h"
 
 #include <QObject>
 #include <QString>
@@ -31,12 +32,13 @@ class WhiteboardTokenService;
 
 // One running server: storage in the data directory, the room service, the
 // REST routes and the listening HTTP server, plus the periodic room sweep.
+// Every part reads the time from the one clock; tests pass their own.
 class ClassroomServer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ClassroomServer(ServerOptions options, QObject *parent = nullptr);
+    explicit ClassroomServer(ServerOptions options, Clock clock = systemClock(), QObject *parent = nullptr);
     ~ClassroomServer() override;
 
     // Opens storage and starts listening. Returns an error text, empty on success.
@@ -51,6 +53,7 @@ private:
     void sweepRooms();
 
     ServerOptions m_options;
+    Clock m_clock;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<RoomRepository> m_repository;
     std::unique_ptr<RoomService> m_rooms;

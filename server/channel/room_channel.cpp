@@ -159,6 +159,12 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
 
 void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope, qsizetype frameBytes)
 {
+    // Every message of a member, heartbeats included, keeps its room from going idle.
+    try {
+        m_rooms.recordChannelActivity(connection->member().roomId);
+    } catch (const std::exception &error) {
+        qWarning("recording room activity failed: %s", error.what());
+    }
     if (m_boardMessages.handle(*connection, envelope, frameBytes))
         return;
     // Every other type is ignored here; the lesson handlers take theirs.

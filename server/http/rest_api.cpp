@@ -12,14 +12,32 @@
 #include "rooms/room_service.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <iterator>
 
 namespace server {
 namespace {
 
 using Method = QHttpServerRequest::Method;
 constexpr std::chrono::minutes kRateWindow{1};
+
+// What a client is counted by in rate limits and room caps: an IPv4 address
+// (IPv4-mapped IPv6 included) whole, an IPv6 address by its /64 network, which
+// a single subscriber usually holds entirely.
+QString clientAddressKey(const QHostAddress &address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        return QHostAddress(ipv4).toString();
+    Q_IPV6ADDR network = address.toIPv6Address();
+    std::fill(std::begin(network.c) + 8, std::end(network.c), quint8(0));
+    return QHostAddress(network).toString() + QStringLiteral("/64");
+}
 
 bool isRoomCode(const QString &code)
 {
@@ -88,7 +106,7 @@ QHttpServerResponse RestApi::createRoom(const QHttpServerRequest &request)
 {
     checkRate(m_createLimiter, request);
     bodyObject(request); // no keys are read yet, but the body must be a JSON object
-    const CreatedRoom room = m_rooms.createRoom();
+    const CreatedRoom room = m_rooms.createRoom(clientAddressKey(request.remoteAddress()));
 
     json::Writer writer;
     writer.beginObject()
@@ -145,7 +163,7 @@ QHttpServerResponse RestApi::roomSnapshot(const QString &roomId)
 QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
                                                   const QHttpServerRequest &request)
 {
-    checkTeacherRequest(m_rooms, roomId, request, studentClientId);
+    checkTeacherOrStudentRequest(m_rooms, roomId, request, studentClientId);
     const QString pageText = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page_index"));
     bool isNumber = pageText.isEmpty();
     const qint64 pageIndex = pageText.isEmpty() ? 0 : pageText.toLongLong(&isNumber);
@@ -204,7 +222,7 @@ simdjson::dom::object RestApi::bodyObject(const QHttpServerRequest &request)
 
 void RestApi::checkRate(RateLimiter &limiter, const QHttpServerRequest &request)
 {
-    if (!limiter.allow(request.remoteAddress().toString()))
+    if (!limiter.allow(clientAddressKey(request.remoteAddress())))
         throw HttpError(ApiError::rateLimited());
 }
 

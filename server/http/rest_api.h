@@ -18,8 +18,9 @@ class RoomService;
 class WhiteboardTokenService;
 
 // The room operations under /api/v0: health, create, join, snapshot, and the
-// teacher's whiteboard commands (a student's answer pages, their clear, and
-// collaboration on the lecture board).
+// teacher's whiteboard commands (a student's answer pages, which that student
+// may read too, their clear, and collaboration on the lecture board). Rate
+// limits and the per-address cap on open rooms count IPv6 clients per /64.
 // "member_count" is the number of members with an open room channel; a join
 // answers it with the joining student counted, who is about to connect.
 class RestApi

@@ -99,12 +99,18 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes,
                                          1024, qint64(1) << 30);
     readBoardCaps(parser, options);
+    options.seatClaimTimeout = std::chrono::seconds(integerOption(
+        parser, QStringLiteral("seat-claim-seconds"), options.seatClaimTimeout.count(), 1, 24 * 3600));
+    options.unclaimedRoomTimeout = std::chrono::minutes(integerOption(
+        parser, QStringLiteral("unclaimed-room-minutes"), options.unclaimedRoomTimeout.count(), 1, 24 * 60));
     options.roomIdleTimeout = std::chrono::hours(integerOption(
         parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(24 * integerOption(
         parser, QStringLiteral("retention-days"), options.endedRoomRetention.count() / 24, 0, 3650));
     options.maxOpenRooms =
         int(integerOption(parser, QStringLiteral("max-open-rooms"), options.maxOpenRooms, 1, 1000000));
+    options.maxOpenRoomsPerAddress = int(integerOption(
+        parser, QStringLiteral("max-open-rooms-per-address"), options.maxOpenRoomsPerAddress, 1, 1000000));
     options.createRoomsPerMinute = int(integerOption(
         parser, QStringLiteral("create-rate-limit"), options.createRoomsPerMinute, 1, 1000000));
     options.joinsPerMinute =
@@ -161,11 +167,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("member-write-rate"),
          QStringLiteral("Whiteboard bytes one member may write per second (default half of --max-body-bytes)."),
          QStringLiteral("BYTES")},
+        {QStringLiteral("seat-claim-seconds"),
+         QStringLiteral("Seconds a joined student has to connect before its seat is released (default 60)."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("unclaimed-room-minutes"),
+         QStringLiteral("Minutes after which a room its teacher never connected to expires (default 10)."),
+         QStringLiteral("MINUTES")},
         {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
          QStringLiteral("HOURS")},
         {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),
          QStringLiteral("DAYS")},
         {QStringLiteral("max-open-rooms"), QStringLiteral("Most rooms open at once (default 1000)."),
+         QStringLiteral("N")},
+        {QStringLiteral("max-open-rooms-per-address"),
+         QStringLiteral("Most open rooms created from one address; IPv6 counts per /64 (default 20)."),
          QStringLiteral("N")},
         {QStringLiteral("create-rate-limit"), QStringLiteral("Rooms one address may create per minute (default 60)."),
          QStringLiteral("N")},

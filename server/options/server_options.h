@@ -31,9 +31,12 @@ struct ServerOptions
     qint64 maxRoomBoardBytes = qint64(256) * 1024 * 1024;
     // Whiteboard bytes one member may write per second, with bursts of two full pages.
     qint64 memberWriteBytesPerSecond = maxBodyBytes / 2;
+    std::chrono::seconds seatClaimTimeout{60};
     std::chrono::hours roomIdleTimeout{12};
+    std::chrono::minutes unclaimedRoomTimeout{10};
     std::chrono::hours endedRoomRetention{7 * 24};
     int maxOpenRooms = 1000;
+    int maxOpenRoomsPerAddress = 20;
     int createRoomsPerMinute = 60;
     int joinsPerMinute = 600;
     QString tlsCertificatePath;

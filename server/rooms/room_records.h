@@ -31,6 +31,9 @@ struct RoomRecord
     qint64 createdAt = 0;
     qint64 lastActiveAt = 0;
     std::optional<qint64> endedAt;
+    // Keyed hash of the address that created the room, kept while it is open
+    // to count the open rooms of each address.
+    std::optional<QString> creatorAddressHash;
 };
 
 enum class MemberRole { teacher, student };
@@ -50,6 +53,8 @@ struct MemberRecord
     // The interactive whiteboard room of the student's answer board.
     QString answerBoardUuid;
     qint64 joinedAt = 0;
+    // When the student first opened its room channel; until then its seat is only reserved.
+    std::optional<qint64> connectedAt;
 };
 
 } // namespace server

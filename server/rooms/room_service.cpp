@@ -9,8 +9,9 @@
 namespace server {
 namespace {
 
-// 256 random bits in every WebSocket path.
+// 256 random bits in every WebSocket path and in the key of address hashes.
 constexpr int kPathSecretBytes = 32;
+constexpr int kAddressKeyBytes = 32;
 // Longer client ids are refused rather than hashed and compared.
 constexpr qsizetype kMaxClientIdLength = 128;
 constexpr int kCodeAttempts = 64;
@@ -50,10 +51,11 @@ RoomService::RoomService(RoomRepository &repository, RoomSettings settings, Cloc
     , m_settings(settings)
     , m_clock(std::move(clock))
     , m_codes(codes ? std::move(codes) : CodeSource(&secrets::randomRoomCode))
+    , m_addressKey(secrets::randomHex(kAddressKeyBytes).toLatin1())
 {
 }
 
-CreatedRoom RoomService::createRoom()
+CreatedRoom RoomService::createRoom(const QString &creatorAddress)
 {
     const qint64 now = m_clock();
     const QString secret = secrets::randomHex(kPathSecretBytes);
@@ -63,11 +65,16 @@ CreatedRoom RoomService::createRoom()
     room.sharedBoardUuid = secrets::randomUuid();
     room.createdAt = now;
     room.lastActiveAt = now;
+    if (!creatorAddress.isEmpty())
+        room.creatorAddressHash = secrets::keyedHashHex(m_addressKey, creatorAddress);
 
+    expireRooms(now);
     m_repository.transaction([&] {
-        expireIdleRooms(now);
-        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms)
+        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms ||
+            (room.creatorAddressHash &&
+             m_repository.countOpenRoomsFrom(*room.creatorAddressHash) >= m_settings.maxOpenRoomsPerAddress)) {
             throw RoomRefusal(RoomRefusal::Reason::tooManyOpenRooms);
+        }
         room.code = unusedRoomCode();
         m_repository.insertRoom(room);
     });
@@ -87,11 +94,12 @@ JoinedRoom RoomService::joinRoom(const QString &code, const QString &displayName
     member.joinedAt = now;
 
     JoinedRoom joined;
+    expireRooms(now);
     m_repository.transaction([&] {
-        expireIdleRooms(now);
         const std::optional<RoomRecord> room = m_repository.findOpenRoomByCode(code);
         if (!room)
             throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
+        m_repository.releaseUnclaimedSeats(now - m_settings.seatClaimTimeout.count(), room->id);
         const int students = m_repository.countStudents(room->id);
         if (students >= m_settings.capacity)
             throw RoomRefusal(RoomRefusal::Reason::roomFull);
@@ -157,6 +165,13 @@ ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &p
         !secrets::equalInConstantTime(member->clientId, clientId)) {
         throw RoomRefusal(RoomRefusal::Reason::notMember);
     }
+    if (!member->connectedAt) {
+        // A seat not claimed in time is released by the next join or sweep; it is not claimed now.
+        const qint64 now = m_clock();
+        if (now - member->joinedAt > m_settings.seatClaimTimeout.count())
+            throw RoomRefusal(RoomRefusal::Reason::notMember);
+        m_repository.transaction([&] { m_repository.markConnected(member->clientId, now); });
+    }
     return ChannelMember{room.id, member->clientId, MemberRole::student};
 }
 
@@ -192,23 +207,50 @@ void RoomService::setRoomEndedListener(RoomEndedListener listener)
     m_roomEnded = std::move(listener);
 }
 
+void RoomService::recordChannelActivity(const QString &roomId)
+{
+    const qint64 now = m_clock();
+    const auto stored = m_storedChannelActivity.constFind(roomId);
+    if (stored != m_storedChannelActivity.cend() && now - *stored < kActivityResolutionMs)
+        return;
+    m_repository.transaction([&] { m_repository.touchRoom(roomId, now); });
+    m_storedChannelActivity.insert(roomId, now);
+}
+
 void RoomService::sweep()
 {
     const qint64 now = m_clock();
+    expireRooms(now);
     m_repository.transaction([&] {
-        expireIdleRooms(now);
+        m_repository.releaseUnclaimedSeats(now - m_settings.seatClaimTimeout.count());
         m_repository.deleteRoomsEndedBefore(now - m_settings.endedRoomRetention.count());
     });
+    // Marks older than the resolution no longer hold back a write.
+    m_storedChannelActivity.removeIf(
+        [now](const auto &stored) { return now - stored.value() >= kActivityResolutionMs; });
 }
 
-void RoomService::expireIdleRooms(qint64 now)
+void RoomService::expireRooms(qint64 now)
 {
-    m_repository.endRoomsIdleSince(now - m_settings.idleTimeout.count(), now);
+    QStringList ended;
+    m_repository.transaction([&] {
+        const QStringList expired = m_repository.findExpiredRooms(now - m_settings.idleTimeout.count(),
+                                                                  now - m_settings.unclaimedRoomTimeout.count());
+        for (const QString &roomId : expired) {
+            if (m_repository.endRoom(roomId, now))
+                ended.append(roomId);
+        }
+    });
+    for (const QString &roomId : ended)
+        notifyRoomEnded(roomId);
 }
 
 bool RoomService::hasExpired(const RoomRecord &room, qint64 now) const
 {
-    return now - room.lastActiveAt > m_settings.idleTimeout.count();
+    const bool idle = now - room.lastActiveAt > m_settings.idleTimeout.count();
+    const bool unclaimed =
+        !room.teacherClientIdHash && now - room.createdAt > m_settings.unclaimedRoomTimeout.count();
+    return idle || unclaimed;
 }
 
 RoomRecord RoomService::openRoom(const QString &roomId, qint64 now)
@@ -232,8 +274,9 @@ void RoomService::recordActivity(RoomRecord &room, qint64 now)
     }
 }
 
-void RoomService::notifyRoomEnded(const QString &roomId) const
+void RoomService::notifyRoomEnded(const QString &roomId)
 {
+    m_storedChannelActivity.remove(roomId);
     if (m_roomEnded)
         m_roomEnded(roomId);
 }

@@ -4,6 +4,8 @@
 #include "rooms/clock.h"
 #include "rooms/room_records.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,9 +21,15 @@ struct RoomSettings
 {
     // Students that may hold a seat in one room.
     int capacity = 60;
+    // A joined student that has not opened its room channel within this time loses its seat.
+    std::chrono::milliseconds seatClaimTimeout = std::chrono::seconds(60);
     std::chrono::milliseconds idleTimeout = std::chrono::hours(12);
+    // An open room that its teacher has never connected to expires this long after its creation.
+    std::chrono::milliseconds unclaimedRoomTimeout = std::chrono::minutes(10);
     std::chrono::milliseconds endedRoomRetention = std::chrono::hours(7 * 24);
     int maxOpenRooms = 1000;
+    // Rooms open at once that were created from one client address.
+    int maxOpenRoomsPerAddress = 20;
 };
 
 // A request the room rules refuse.
@@ -84,11 +92,15 @@ public:
     RoomService(RoomRepository &repository, RoomSettings settings, Clock clock = systemClock(),
                 CodeSource codes = {});
 
-    // Throws RoomRefusal(tooManyOpenRooms) when the cap on open rooms is reached.
-    CreatedRoom createRoom();
+    // creatorAddress: what the creator is counted by (its network address), or
+    // empty when unknown; only a keyed hash of it is stored, under a key this
+    // object holds in memory. Throws RoomRefusal(tooManyOpenRooms) when the cap
+    // on open rooms, in total or of that address, is reached.
+    CreatedRoom createRoom(const QString &creatorAddress = QString());
     // Seats a new student in the open room with this code. Throws
     // RoomRefusal(roomNotFound) for an unknown, ended or expired code and
-    // RoomRefusal(roomFull) when every seat is taken.
+    // RoomRefusal(roomFull) when every seat is taken. Seats whose channel was
+    // not opened in time are released first.
     JoinedRoom joinRoom(const QString &code, const QString &displayName);
     // The room with its students; reading it ends it when it has expired.
     // Throws RoomRefusal(roomNotFound) for an unknown room id.
@@ -98,7 +110,8 @@ public:
     RoomView openRoomView(const QString &roomId);
     // Checks the identity a room channel connection claims: the secret part of
     // its path, its client id and its role. The first teacher connection on
-    // the teacher's path binds its client id to the room for good. Throws
+    // the teacher's path binds its client id to the room for good, a student's
+    // first connection claims its seat for good. Throws
     // RoomRefusal(roomNotFound) for an unknown, ended or expired room and
     // RoomRefusal(notMember) for any mismatch.
     ChannelMember admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
@@ -111,12 +124,17 @@ public:
     // Ends the room if it is open and tells the listener.
     void endRoom(const QString &roomId);
     void setRoomEndedListener(RoomEndedListener listener);
-    // Ends idle rooms and deletes rooms ended longer ago than the retention.
+    // Records activity on the room's channel: stored at most once a minute per
+    // room, otherwise only noted in memory.
+    void recordChannelActivity(const QString &roomId);
+    // Ends expired rooms, releases seats not claimed in time and deletes rooms
+    // ended longer ago than the retention.
     void sweep();
 
 private:
-    // Ends the open rooms idle for longer than the timeout (inside the caller's transaction).
-    void expireIdleRooms(qint64 now);
+    // Ends the open rooms that have expired (idle, or never connected to by
+    // their teacher) and tells the listener of each.
+    void expireRooms(qint64 now);
     bool hasExpired(const RoomRecord &room, qint64 now) const;
     // The open room, its activity recorded. Throws RoomRefusal(roomNotFound)
     // when it is unknown, ended or has just expired.
@@ -128,13 +146,17 @@ private:
     ChannelMember admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
                                MemberRole role);
     QString unusedRoomCode() const;
-    void notifyRoomEnded(const QString &roomId) const;
+    void notifyRoomEnded(const QString &roomId);
 
     RoomRepository &m_repository;
     RoomSettings m_settings;
     Clock m_clock;
     CodeSource m_codes;
     RoomEndedListener m_roomEnded;
+    // Key of the creators' address hashes; never stored.
+    QByteArray m_addressKey;
+    // When channel activity of each room was last stored.
+    QHash<QString, qint64> m_storedChannelActivity;
 };
 
 } // namespace server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace server {
@@ -15,6 +16,9 @@ QString randomRoomCode();
 QString randomUuid();
 // SHA-256 of the UTF-8 text, in hexadecimal: how path secrets are stored.
 QString sha256Hex(const QString &text);
+// HMAC-SHA256 of the UTF-8 text under the key, in hexadecimal: a value that
+// identifies the text only to a holder of the key.
+QString keyedHashHex(const QByteArray &key, const QString &text);
 // Whether two texts are equal, in time that depends only on their lengths.
 bool equalInConstantTime(const QString &a, const QString &b);
 // Whether the text's SHA-256 is the stored hash, in constant time.

@@ -11,7 +11,7 @@ namespace server {
 namespace {
 
 // Each step moves the schema one version up; steps are never edited once shipped.
-const std::array<QLatin1String, 5> kMigrations{
+const std::array<QLatin1String, 6> kMigrations{
     QLatin1String(R"sql(
 CREATE TABLE rooms (
     id TEXT PRIMARY KEY,
@@ -108,6 +108,17 @@ CREATE TABLE whiteboard_tokens (
 CREATE INDEX whiteboard_tokens_board_member ON whiteboard_tokens(board_uuid, member_key);
 CREATE INDEX whiteboard_tokens_board_uid ON whiteboard_tokens(board_uuid, uid);
 CREATE INDEX whiteboard_tokens_room ON whiteboard_tokens(room_id);
+)sql"),
+    // When each student first opened its channel (a seat never claimed so is
+    // released after a short time), and a keyed hash of the address that
+    // created each open room. Students seated before this step keep their seats.
+    QLatin1String(R"sql(
+ALTER TABLE members ADD COLUMN connected_at INTEGER;
+UPDATE members SET connected_at = joined_at;
+CREATE INDEX members_unclaimed ON members(joined_at) WHERE connected_at IS NULL;
+ALTER TABLE rooms ADD COLUMN creator_address_hash TEXT;
+CREATE INDEX rooms_open_creator ON rooms(creator_address_hash) WHERE status = 'open';
+CREATE INDEX rooms_open_unclaimed ON rooms(created_at) WHERE status = 'open' AND teacher_client_id_hash IS NULL;
 )sql"),
     // Stroke pages are kept as UTF-8 bytes, so that length() counts what is sent.
     QLatin1String(R"sql(

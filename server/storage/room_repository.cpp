@@ -11,9 +11,10 @@ namespace {
 
 const QString kRoomColumns = QStringLiteral(
     "id, code, status, teacher_key_hash, teacher_client_id_hash, shared_board_uuid, collaboration_enabled, "
-    "current_page_index, focused_student_client_id, created_at, last_active_at, ended_at, teacher_display_name");
+    "current_page_index, focused_student_client_id, created_at, last_active_at, ended_at, teacher_display_name, "
+    "creator_address_hash");
 const QString kMemberColumns =
-    QStringLiteral("client_id, room_id, role, display_name, key_hash, answer_board_uuid, joined_at");
+    QStringLiteral("client_id, room_id, role, display_name, key_hash, answer_board_uuid, joined_at, connected_at");
 
 RoomRecord roomFromQuery(const QSqlQuery &query)
 {
@@ -30,9 +31,9 @@ RoomRecord roomFromQuery(const QSqlQuery &query)
     room.focusedStudentClientId = optionalText(query.value(8));
     room.createdAt = query.value(9).toLongLong();
     room.lastActiveAt = query.value(10).toLongLong();
-    if (!query.value(11).isNull())
-        room.endedAt = query.value(11).toLongLong();
+    room.endedAt = optionalInteger(query.value(11));
     room.teacherDisplayName = optionalText(query.value(12));
+    room.creatorAddressHash = optionalText(query.value(13));
     return room;
 }
 
@@ -47,6 +48,7 @@ MemberRecord memberFromQuery(const QSqlQuery &query)
     member.keyHash = query.value(4).toString();
     member.answerBoardUuid = query.value(5).toString();
     member.joinedAt = query.value(6).toLongLong();
+    member.connectedAt = optionalInteger(query.value(7));
     return member;
 }
 
@@ -105,6 +107,28 @@ int RoomRepository::countOpenRooms() const
     return firstInteger(query, "counting open rooms");
 }
 
+int RoomRepository::countOpenRoomsFrom(const QString &creatorAddressHash) const
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM rooms WHERE status = 'open' AND creator_address_hash = ?"));
+    query.addBindValue(creatorAddressHash);
+    return firstInteger(query, "counting an address's open rooms");
+}
+
+QStringList RoomRepository::findExpiredRooms(qint64 idleCutoff, qint64 unclaimedCutoff) const
+{
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "SELECT id FROM rooms WHERE status = 'open' AND last_active_at < ? "
+        "UNION SELECT id FROM rooms WHERE status = 'open' AND teacher_client_id_hash IS NULL AND created_at < ?"));
+    query.addBindValue(idleCutoff);
+    query.addBindValue(unclaimedCutoff);
+    Database::exec(query, "finding expired rooms");
+    QStringList roomIds;
+    while (query.next())
+        roomIds.append(query.value(0).toString());
+    return roomIds;
+}
+
 std::optional<MemberRecord> RoomRepository::findMemberByKey(const QString &roomId, const QString &keyHash) const
 {
     QSqlQuery query = m_database.prepare(
@@ -141,7 +165,7 @@ int RoomRepository::countStudents(const QString &roomId) const
 void RoomRepository::insertRoom(const RoomRecord &room)
 {
     QSqlQuery query = m_database.prepare(
-        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kRoomColumns));
+        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kRoomColumns));
     query.addBindValue(room.id);
     query.addBindValue(room.code);
     query.addBindValue(roomStatusText(room.status));
@@ -153,15 +177,16 @@ void RoomRepository::insertRoom(const RoomRecord &room)
     query.addBindValue(nullableText(room.focusedStudentClientId));
     query.addBindValue(room.createdAt);
     query.addBindValue(room.lastActiveAt);
-    query.addBindValue(room.endedAt ? QVariant(*room.endedAt) : QVariant(QMetaType::fromType<qint64>()));
+    query.addBindValue(nullableInteger(room.endedAt));
     query.addBindValue(nullableText(room.teacherDisplayName));
+    query.addBindValue(nullableText(room.creatorAddressHash));
     Database::exec(query, "storing a room");
 }
 
 void RoomRepository::insertMember(const MemberRecord &member)
 {
     QSqlQuery query = m_database.prepare(
-        QStringLiteral("INSERT INTO members (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(kMemberColumns));
+        QStringLiteral("INSERT INTO members (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(kMemberColumns));
     query.addBindValue(member.clientId);
     query.addBindValue(member.roomId);
     query.addBindValue(memberRoleText(member.role));
@@ -169,6 +194,7 @@ void RoomRepository::insertMember(const MemberRecord &member)
     query.addBindValue(member.keyHash);
     query.addBindValue(member.answerBoardUuid);
     query.addBindValue(member.joinedAt);
+    query.addBindValue(nullableInteger(member.connectedAt));
     Database::exec(query, "storing a member");
 }
 
@@ -210,6 +236,28 @@ bool RoomRepository::bindTeacher(const QString &roomId, const QString &clientIdH
     return query.numRowsAffected() > 0;
 }
 
+void RoomRepository::markConnected(const QString &studentClientId, qint64 now)
+{
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("UPDATE members SET connected_at = ? WHERE client_id = ? AND connected_at IS NULL"));
+    query.addBindValue(now);
+    query.addBindValue(studentClientId);
+    Database::exec(query, "recording a first connection");
+}
+
+int RoomRepository::releaseUnclaimedSeats(qint64 joinedBefore, const std::optional<QString> &roomId)
+{
+    const QString inRooms = roomId ? QStringLiteral("room_id = ?")
+                                   : QStringLiteral("room_id IN (SELECT id FROM rooms WHERE status = 'open')");
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "DELETE FROM members WHERE connected_at IS NULL AND joined_at < ? AND role = 'student' AND %1").arg(inRooms));
+    query.addBindValue(joinedBefore);
+    if (roomId)
+        query.addBindValue(*roomId);
+    Database::exec(query, "releasing unclaimed seats");
+    return query.numRowsAffected();
+}
+
 void RoomRepository::touchRoom(const QString &roomId, qint64 now)
 {
     QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET last_active_at = ? WHERE id = ?"));
@@ -220,22 +268,12 @@ void RoomRepository::touchRoom(const QString &roomId, qint64 now)
 
 bool RoomRepository::endRoom(const QString &roomId, qint64 now)
 {
-    QSqlQuery query = m_database.prepare(
-        QStringLiteral("UPDATE rooms SET status = 'ended', ended_at = ? WHERE id = ? AND status = 'open'"));
+    QSqlQuery query = m_database.prepare(QStringLiteral(
+        "UPDATE rooms SET status = 'ended', ended_at = ?, creator_address_hash = NULL WHERE id = ? AND status = 'open'"));
     query.addBindValue(now);
     query.addBindValue(roomId);
     Database::exec(query, "ending a room");
     return query.numRowsAffected() > 0;
-}
-
-int RoomRepository::endRoomsIdleSince(qint64 cutoff, qint64 now)
-{
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "UPDATE rooms SET status = 'ended', ended_at = ? WHERE status = 'open' AND last_active_at < ?"));
-    query.addBindValue(now);
-    query.addBindValue(cutoff);
-    Database::exec(query, "expiring idle rooms");
-    return query.numRowsAffected();
 }
 
 int RoomRepository::deleteRoomsEndedBefore(qint64 cutoff)

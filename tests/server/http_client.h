@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -22,6 +23,12 @@ public:
                     const QList<std::pair<QByteArray, QByteArray>> &headers = {});
     HttpAnswer get(const QString &url) { return send("GET", url); }
     HttpAnswer post(const QString &url, const QByteArray &body) { return send("POST", url, body); }
+
+    // Sends the request over its own connection from the given source address
+    // (127.0.0.2, 127.0.0.3, … all reach a loopback server, each as another
+    // client) and waits (up to 10 s) for the whole answer; status 0 when none came.
+    static HttpAnswer sendFrom(const QHostAddress &source, const QByteArray &method, const QString &url,
+                               const QByteArray &body = QByteArray());
 
 private:
     QNetworkAccessManager m_manager;

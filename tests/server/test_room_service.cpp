@@ -16,7 +16,14 @@ using namespace server;
 
 namespace {
 
-constexpr qint64 kHourMs = 60 * 60 * 1000;
+constexpr qint64 kSecondMs = 1000;
+constexpr qint64 kMinuteMs = 60 * kSecondMs;
+constexpr qint64 kHourMs = 60 * kMinuteMs;
+
+QString secretOf(const QString &wsPath)
+{
+    return wsPath.section(QLatin1Char('/'), -1);
+}
 
 // A room service over a fresh SQLite file, with a clock the test moves.
 struct Fixture
@@ -26,6 +33,28 @@ struct Fixture
         , repository(database)
         , rooms(repository, settings, [this] { return now; }, std::move(codes))
     {
+    }
+
+    // A room whose teacher has connected, so that only idleness ends it.
+    CreatedRoom createTaughtRoom()
+    {
+        const CreatedRoom room = rooms.createRoom();
+        rooms.admitToChannel(room.roomId, secretOf(room.wsPath), QStringLiteral("teacher-id"), MemberRole::teacher);
+        return room;
+    }
+
+    // Opens the student's channel.
+    ChannelMember connect(const JoinedRoom &student)
+    {
+        return rooms.admitToChannel(student.roomId, secretOf(student.wsPath), student.clientId, MemberRole::student);
+    }
+
+    QStringList studentIds(const QString &roomId) const
+    {
+        QStringList ids;
+        for (const MemberRecord &student : repository.listStudents(roomId))
+            ids.append(student.clientId);
+        return ids;
     }
 
     QTemporaryDir directory;
@@ -51,11 +80,6 @@ std::optional<RoomRefusal::Reason> refusalOf(const std::function<void()> &action
         return refusal.reason();
     }
     return std::nullopt;
-}
-
-QString secretOf(const QString &wsPath)
-{
-    return wsPath.section(QLatin1Char('/'), -1);
 }
 
 } // namespace
@@ -159,8 +183,8 @@ private slots:
         settings.idleTimeout = std::chrono::hours(12);
         settings.endedRoomRetention = std::chrono::hours(24);
         Fixture fixture(settings);
-        const CreatedRoom active = fixture.rooms.createRoom();
-        const CreatedRoom idle = fixture.rooms.createRoom();
+        const CreatedRoom active = fixture.createTaughtRoom();
+        const CreatedRoom idle = fixture.createTaughtRoom();
 
         fixture.now += 11 * kHourMs;
         fixture.rooms.joinRoom(active.code, QString()); // activity keeps the room open
@@ -191,6 +215,116 @@ private slots:
 
         fixture.rooms.endRoom(first.roomId);
         fixture.rooms.createRoom();
+    }
+
+    void seatsNotClaimedInTimeAreReleased()
+    {
+        RoomSettings settings;
+        settings.capacity = 2;
+        settings.seatClaimTimeout = std::chrono::seconds(60);
+        Fixture fixture(settings);
+        const CreatedRoom room = fixture.createTaughtRoom();
+        const JoinedRoom connected = fixture.rooms.joinRoom(room.code, QStringLiteral("在线"));
+        fixture.connect(connected);
+        const JoinedRoom absent = fixture.rooms.joinRoom(room.code, QStringLiteral("未连接"));
+
+        fixture.now += 60 * kSecondMs;
+        QCOMPARE(refusalOf([&] { fixture.rooms.joinRoom(room.code, QString()); }),
+                 std::optional(RoomRefusal::Reason::roomFull));
+
+        // Past the timeout the unclaimed seat is released by the join that needs it.
+        fixture.now += kSecondMs;
+        const JoinedRoom late = fixture.rooms.joinRoom(room.code, QString());
+        QCOMPARE(fixture.studentIds(room.roomId), (QStringList{connected.clientId, late.clientId}));
+        QCOMPARE(refusalOf([&] { fixture.connect(absent); }), std::optional(RoomRefusal::Reason::notMember));
+
+        // The sweep releases seats too; a student that connected once keeps its seat.
+        fixture.now += 10 * kMinuteMs;
+        QCOMPARE(refusalOf([&] { fixture.connect(late); }), std::optional(RoomRefusal::Reason::notMember));
+        fixture.rooms.sweep();
+        QCOMPARE(fixture.studentIds(room.roomId), QStringList{connected.clientId});
+        QCOMPARE(fixture.connect(connected).clientId, connected.clientId);
+    }
+
+    void roomsNoTeacherConnectedToExpireWithinMinutes()
+    {
+        RoomSettings settings;
+        settings.unclaimedRoomTimeout = std::chrono::minutes(10);
+        Fixture fixture(settings);
+        QStringList announced;
+        fixture.rooms.setRoomEndedListener([&](const QString &roomId) { announced.append(roomId); });
+        const CreatedRoom taught = fixture.createTaughtRoom();
+        const CreatedRoom swept = fixture.rooms.createRoom();
+        fixture.now += 5 * kMinuteMs;
+        const CreatedRoom latecomer = fixture.rooms.createRoom();
+
+        fixture.now += 5 * kMinuteMs;
+        fixture.rooms.sweep();
+        QVERIFY(announced.isEmpty());
+
+        fixture.now += kSecondMs;
+        fixture.rooms.sweep();
+        QCOMPARE(announced, QStringList{swept.roomId});
+        fixture.now += 5 * kMinuteMs;
+        // Between sweeps the teacher's first connection finds the room expired all the same.
+        QCOMPARE(refusalOf([&] {
+                     fixture.rooms.admitToChannel(latecomer.roomId, secretOf(latecomer.wsPath),
+                                                  QStringLiteral("t"), MemberRole::teacher);
+                 }),
+                 std::optional(RoomRefusal::Reason::roomNotFound));
+        QCOMPARE(announced, (QStringList{swept.roomId, latecomer.roomId}));
+        QCOMPARE(fixture.rooms.roomView(taught.roomId).room.status, RoomStatus::open);
+    }
+
+    void openRoomsAreCappedPerAddress()
+    {
+        RoomSettings settings;
+        settings.maxOpenRooms = 4;
+        settings.maxOpenRoomsPerAddress = 2;
+        Fixture fixture(settings);
+        const QString stranger = QStringLiteral("192.0.2.7");
+        const CreatedRoom first = fixture.rooms.createRoom(stranger);
+        fixture.rooms.createRoom(stranger);
+        QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(stranger); }),
+                 std::optional(RoomRefusal::Reason::tooManyOpenRooms));
+        // Other addresses, and rooms of no known address, are still welcome.
+        fixture.rooms.createRoom(QStringLiteral("192.0.2.8"));
+        fixture.rooms.createRoom();
+
+        // Only a keyed hash of the address is stored, and only while the room is open.
+        const std::optional<QString> stored = fixture.repository.findRoom(first.roomId)->creatorAddressHash;
+        QVERIFY(stored);
+        QVERIFY(*stored != secrets::sha256Hex(stranger) && !stored->contains(stranger));
+        fixture.rooms.endRoom(first.roomId);
+        QCOMPARE(fixture.repository.findRoom(first.roomId)->creatorAddressHash, std::nullopt);
+        fixture.rooms.createRoom(stranger);
+        // The total cap holds as before.
+        QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(QStringLiteral("192.0.2.9")); }),
+                 std::optional(RoomRefusal::Reason::tooManyOpenRooms));
+    }
+
+    void channelActivityKeepsRoomsOpen()
+    {
+        RoomSettings settings;
+        settings.idleTimeout = std::chrono::hours(12);
+        Fixture fixture(settings);
+        const CreatedRoom room = fixture.createTaughtRoom();
+
+        fixture.now += 11 * kHourMs;
+        fixture.rooms.recordChannelActivity(room.roomId);
+        fixture.now += 2 * kHourMs;
+        fixture.rooms.sweep();
+        QCOMPARE(fixture.repository.findRoom(room.roomId)->status, RoomStatus::open);
+
+        // Activity within a minute of the stored one is not written again.
+        fixture.rooms.recordChannelActivity(room.roomId);
+        fixture.now += 30 * kSecondMs;
+        fixture.rooms.recordChannelActivity(room.roomId);
+        QCOMPARE(fixture.repository.findRoom(room.roomId)->lastActiveAt, fixture.now - 30 * kSecondMs);
+
+        fixture.now += 13 * kHourMs;
+        fixture.rooms.sweep();
+        QCOMPARE(fixture.repository.findRoom(room.roomId)->status, RoomStatus::ended);
     }
 
     void teacherBindingStoresOnlyAHash()
@@ -229,6 +363,13 @@ private slots:
                  }),
                  std::optional(RoomRefusal::Reason::roomNotFound));
         QCOMPARE(announced, (QStringList{ended.roomId, idle.roomId}));
+
+        // Expiry found by the sweep is announced the same way.
+        const CreatedRoom swept = fixture.createTaughtRoom();
+        fixture.now += 13 * kHourMs;
+        fixture.rooms.sweep();
+        fixture.rooms.sweep();
+        QCOMPARE(announced, (QStringList{ended.roomId, idle.roomId, swept.roomId}));
     }
 
     void purgeDeletesTheRoomAndItsMembers()

@@ -25,6 +25,9 @@ private slots:
         QCOMPARE(options.maxLectureBoardBytes, qint64(8 * 1024 * 1024));
         QCOMPARE(options.maxAnswerBoardBytes, qint64(4 * 1024 * 1024));
         QCOMPARE(options.roomIdleTimeout, std::chrono::hours(12));
+        QCOMPARE(options.seatClaimTimeout, std::chrono::seconds(60));
+        QCOMPARE(options.unclaimedRoomTimeout, std::chrono::minutes(10));
+        QCOMPARE(options.maxOpenRoomsPerAddress, 20);
         QVERIFY(!options.dataDirectory.isEmpty());
         QVERIFY(options.purgeRoomCode.isEmpty());
     }
@@ -36,7 +39,10 @@ private slots:
              QStringLiteral("--data-dir"), QStringLiteral("/tmp/d"), QStringLiteral("--protocol-version"),
              QStringLiteral("2"), QStringLiteral("--whiteboard-provider"), QStringLiteral("none"),
              QStringLiteral("--capacity"), QStringLiteral("5"), QStringLiteral("--room-idle-hours"),
-             QStringLiteral("1"), QStringLiteral("--purge-room"), QStringLiteral("123456")});
+             QStringLiteral("1"), QStringLiteral("--seat-claim-seconds"), QStringLiteral("5"),
+             QStringLiteral("--unclaimed-room-minutes"), QStringLiteral("2"),
+             QStringLiteral("--max-open-rooms-per-address"), QStringLiteral("3"), QStringLiteral("--purge-room"),
+             QStringLiteral("123456")});
         QCOMPARE(commandLine.outcome, Outcome::run);
         const ServerOptions &options = commandLine.options;
         QCOMPARE(options.port, quint16(0));
@@ -45,6 +51,9 @@ private slots:
         QCOMPARE(options.whiteboardProvider, WhiteboardProvider::none);
         QCOMPARE(options.capacity, 5);
         QCOMPARE(options.roomIdleTimeout, std::chrono::hours(1));
+        QCOMPARE(options.seatClaimTimeout, std::chrono::seconds(5));
+        QCOMPARE(options.unclaimedRoomTimeout, std::chrono::minutes(2));
+        QCOMPARE(options.maxOpenRoomsPerAddress, 3);
         QCOMPARE(options.purgeRoomCode, QStringLiteral("123456"));
     }
 
@@ -68,6 +77,12 @@ private slots:
             << QStringList{QStringLiteral("--whiteboard-provider"), QStringLiteral("other")} << Outcome::invalid;
         QTest::newRow("capacity 0") << QStringList{QStringLiteral("--capacity"), QStringLiteral("0")}
                                     << Outcome::invalid;
+        QTest::newRow("seat claim 0") << QStringList{QStringLiteral("--seat-claim-seconds"), QStringLiteral("0")}
+                                      << Outcome::invalid;
+        QTest::newRow("unclaimed room 0")
+            << QStringList{QStringLiteral("--unclaimed-room-minutes"), QStringLiteral("0")} << Outcome::invalid;
+        QTest::newRow("rooms per address 0")
+            << QStringList{QStringLiteral("--max-open-rooms-per-address"), QStringLiteral("0")} << Outcome::invalid;
         QTest::newRow("body cap negative")
             << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("-1")} << Outcome::invalid;
         // Both full boards and the rest of a "room_joined" must fit in one frame.

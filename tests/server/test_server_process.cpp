@@ -45,6 +45,8 @@ private slots:
             QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("--max-answer-board-bytes"),
             QStringLiteral("--max-room-board-bytes"), QStringLiteral("--member-write-rate"),
             QStringLiteral("--room-idle-hours"),
+            QStringLiteral("--seat-claim-seconds"), QStringLiteral("--unclaimed-room-minutes"),
+            QStringLiteral("--max-open-rooms"), QStringLiteral("--max-open-rooms-per-address"),
             QStringLiteral("--purge-room"), QStringLiteral("--tls-cert"), QStringLiteral("--tls-key"),
             QStringLiteral("--help")};
         for (const QString &option : options)

@@ -351,8 +351,12 @@ private slots:
         const QString pagePath = QStringLiteral("/students/%1/whiteboard?page_index=0").arg(room.first.clientId);
         const QString clearPath = QStringLiteral("/students/%1/whiteboard/clear").arg(room.first.clientId);
         const Headers asTeacher{{"X-Client-Id", room.teacherId.toUtf8()}};
-        // Refused for anyone but the teacher, the student itself included, and for unknown students.
-        for (const Headers &caller : {Headers{}, Headers{{"X-Client-Id", room.first.clientId.toUtf8()}}}) {
+        const Headers asOwner{{"X-Client-Id", room.first.clientId.toUtf8()}};
+        const Headers asOtherStudent{{"X-Client-Id", room.second.clientId.toUtf8()}};
+        // The student reads its own board but clears it only through the teacher; nobody else reads it.
+        QCOMPARE(room.http.send("GET", room.roomApi(pagePath), {}, asOwner).status, 200);
+        QCOMPARE(room.http.send("POST", room.roomApi(clearPath), R"({"scope":"all"})", asOwner).status, 403);
+        for (const Headers &caller : {Headers{}, asOtherStudent}) {
             QCOMPARE(room.http.send("GET", room.roomApi(pagePath), {}, caller).status, 403);
             QCOMPARE(room.http.send("POST", room.roomApi(clearPath), R"({"scope":"all"})", caller).status, 403);
         }

@@ -31,6 +31,7 @@ bool TestServer::start()
         QStringLiteral("--protocol-version"), QString::number(m_options.protocolVersion),
         QStringLiteral("--whiteboard-provider"), m_options.whiteboardProvider,
         QStringLiteral("--capacity"), QString::number(m_options.capacity),
+        QStringLiteral("--max-open-rooms-per-address"), QString::number(m_options.maxOpenRoomsPerAddress),
     };
     arguments += m_options.extraArguments;
     m_process->start(QStringLiteral(SORVALY_SERVER_EXECUTABLE), arguments);

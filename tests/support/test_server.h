@@ -16,6 +16,8 @@ public:
         int protocolVersion = 3;
         QString whiteboardProvider = QStringLiteral("agora");
         int capacity = 60;
+        // Tests open many rooms, all from the one loopback address.
+        int maxOpenRoomsPerAddress = 1000;
         QStringList extraArguments;
     };
 
