@@ -77,6 +77,8 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     options.capacity = int(integerOption(parser, QStringLiteral("capacity"), options.capacity, 1, 10000));
     options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes,
                                          1024, qint64(1) << 30);
+    options.requestTimeout = std::chrono::milliseconds(integerOption(
+        parser, QStringLiteral("request-timeout-ms"), options.requestTimeout.count(), 100, 3600 * 1000));
     options.roomIdleTimeout = std::chrono::hours(integerOption(
         parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(24 * integerOption(
@@ -125,6 +127,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("capacity"), QStringLiteral("Students per room (default 60)."), QStringLiteral("N")},
         {QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body (default 16 MB)."),
          QStringLiteral("BYTES")},
+        {QStringLiteral("request-timeout-ms"),
+         QStringLiteral("Milliseconds a request head may take, or a body or idle connection stay silent (default 30000)."),
+         QStringLiteral("MS")},
         {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
          QStringLiteral("HOURS")},
         {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),

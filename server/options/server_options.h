@@ -19,6 +19,8 @@ struct ServerOptions
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
     int capacity = 60;
     qint64 maxBodyBytes = 16 * 1024 * 1024;
+    // How long a request head may take to arrive, and a body may stall, before the connection closes.
+    std::chrono::milliseconds requestTimeout{30000};
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::hours endedRoomRetention{7 * 24};
     int maxOpenRooms = 1000;
