@@ -41,30 +41,33 @@ struct Exchange
 };
 
 // Sends head, then filler bytes in chunks while the server has neither
-// answered nor closed, then tail; waits for the answer's status line.
+// answered nor closed, then tail; waits for the answer's status line. What
+// arrives is kept at once: a server that refuses closes while bytes are still
+// coming, and the write error that follows would drop the socket's buffer.
 Exchange stream(quint16 port, const QByteArray &head, const QByteArray &tail)
 {
     Exchange exchange;
     QTcpSocket socket;
+    QByteArray received;
+    QObject::connect(&socket, &QIODevice::readyRead, &socket, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QIODevice::bytesWritten, &socket, [&](qint64 bytes) { exchange.sent += bytes; });
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(kWaitMs))
         return exchange;
     socket.write(head);
     const QByteArray chunk(kChunk, 'a');
-    qint64 queued = head.size();
-    const auto open = [&] { return socket.state() == QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0; };
+    const auto open = [&] { return socket.state() == QAbstractSocket::ConnectedState && received.isEmpty(); };
     for (qint64 filler = 0; filler < kOversize && open(); filler += kChunk) {
-        queued += socket.write(chunk.constData(), std::min(kChunk, kOversize - filler));
+        socket.write(chunk.constData(), std::min(kChunk, kOversize - filler));
         while (socket.bytesToWrite() > kInFlight && open() && socket.waitForBytesWritten(kWaitMs)) {
         }
     }
     if (open())
-        queued += socket.write(tail);
-    exchange.sent = queued - socket.bytesToWrite();
-    while (!socket.canReadLine() && socket.state() == QAbstractSocket::ConnectedState
+        socket.write(tail);
+    while (!received.contains('\n') && socket.state() == QAbstractSocket::ConnectedState
            && socket.waitForReadyRead(kWaitMs)) {
     }
-    exchange.statusLine = socket.readLine().trimmed();
+    exchange.statusLine = received.left(received.indexOf('\n')).trimmed();
     return exchange;
 }
 

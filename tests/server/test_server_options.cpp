@@ -22,6 +22,7 @@ private slots:
         QCOMPARE(options.capacity, 60);
         QCOMPARE(options.maxBodyBytes, qint64(16 * 1024 * 1024));
         QCOMPARE(options.roomIdleTimeout, std::chrono::hours(12));
+        QCOMPARE(options.requestTimeout, std::chrono::milliseconds(30000));
         QVERIFY(!options.dataDirectory.isEmpty());
         QVERIFY(options.purgeRoomCode.isEmpty());
     }
@@ -67,6 +68,8 @@ private slots:
                                     << Outcome::invalid;
         QTest::newRow("body cap negative")
             << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("-1")} << Outcome::invalid;
+        QTest::newRow("request timeout below 100 ms")
+            << QStringList{QStringLiteral("--request-timeout-ms"), QStringLiteral("10")} << Outcome::invalid;
         QTest::newRow("host name") << QStringList{QStringLiteral("--host"), QStringLiteral("example.com")}
                                    << Outcome::invalid;
         QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}

@@ -41,7 +41,8 @@ private slots:
         const QStringList options{
             QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--data-dir"),
             QStringLiteral("--protocol-version"), QStringLiteral("--whiteboard-provider"),
-            QStringLiteral("--capacity"), QStringLiteral("--max-body-bytes"), QStringLiteral("--room-idle-hours"),
+            QStringLiteral("--capacity"), QStringLiteral("--max-body-bytes"), QStringLiteral("--request-timeout-ms"),
+            QStringLiteral("--room-idle-hours"),
             QStringLiteral("--purge-room"), QStringLiteral("--tls-cert"), QStringLiteral("--tls-key"),
             QStringLiteral("--help")};
         for (const QString &option : options)
