@@ -4,6 +4,7 @@
 #include "boards/board_service.h"
 #include "channel/room_channel.h"
 #include "http/api_router.h"
+#include "http/guarded_server.h"
 #include "http/lesson_api.h"
 #include "http/rest_api.h"
 #include "lessons/lesson_service.h"
@@ -22,7 +23,9 @@
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
 
 namespace server {
 namespace {
@@ -100,7 +103,7 @@ QString ClassroomServer::start()
                                           m_channel->boardMessages(), m_channel->presence(), m_options, m_clock);
     m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options, m_clock);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
-    m_router = std::make_unique<ApiRouter>(m_options.maxBodyBytes);
+    m_router = std::make_unique<ApiRouter>();
     m_restApi->registerRoutes(*m_router);
     m_lessonApi->registerRoutes(*m_router);
     m_questionBankApi->registerRoutes(*m_router);
@@ -110,13 +113,23 @@ QString ClassroomServer::start()
     m_router->installOn(*m_httpServer);
     m_channel->installOn(*m_httpServer);
 
+    // Our own listening socket: every connection passes the request guard before the HTTP server reads it.
+    const GuardSettings guard{m_options.maxBodyBytes, m_options.requestTimeout};
+    std::unique_ptr<QTcpServer> listener;
     if (m_options.usesTls()) {
-        if (const QString error = setUpTls(); !error.isEmpty())
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (const QString error = readTlsIdentity(tls); !error.isEmpty())
             return error;
+        auto sslServer = std::make_unique<GuardedServer<QSslServer>>(guard);
+        sslServer->setSslConfiguration(tls);
+        listener = std::move(sslServer);
+    } else {
+        listener = std::make_unique<GuardedServer<QTcpServer>>(guard);
     }
-    m_port = m_httpServer->listen(listenAddress(m_options.host), m_options.port);
-    if (m_port == 0)
+    if (!listener->listen(listenAddress(m_options.host), m_options.port))
         return QStringLiteral("cannot listen on %1 port %2").arg(m_options.host).arg(m_options.port);
+    m_port = listener->serverPort();
+    m_httpServer->bind(listener.release());
     m_sweepTimer.start();
     return QString();
 }
@@ -131,7 +144,7 @@ QString ClassroomServer::listeningUrl() const
     return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(m_port);
 }
 
-QString ClassroomServer::setUpTls()
+QString ClassroomServer::readTlsIdentity(QSslConfiguration &tls) const
 {
     const QList<QSslCertificate> certificates =
         QSslCertificate::fromData(readFile(m_options.tlsCertificatePath), QSsl::Pem);
@@ -143,7 +156,8 @@ QString ClassroomServer::setUpTls()
         key = QSslKey(keyData, QSsl::Ec, QSsl::Pem);
     if (key.isNull())
         return QStringLiteral("cannot read a PEM private key (RSA or EC) from --tls-key");
-    m_httpServer->sslSetup(certificates.first(), key);
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(key);
     return QString();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QHttpServer;
+class QSslConfiguration;
 
 namespace server {
 
@@ -49,7 +50,8 @@ public:
     RoomService &rooms() { return *m_rooms; }
 
 private:
-    QString setUpTls();
+    // Reads the certificate and key of --tls-cert and --tls-key into tls; returns an error text, empty on success.
+    QString readTlsIdentity(QSslConfiguration &tls) const;
     void sweepRooms();
 
     ServerOptions m_options;

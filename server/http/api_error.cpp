@@ -2,6 +2,8 @@
 
 #include "core/models/json_write.h"
 
+#include <utility>
+
 namespace server {
 
 ApiError ApiError::notFound()
@@ -28,6 +30,17 @@ ApiError ApiError::badRequest(const QString &message)
 ApiError ApiError::payloadTooLarge()
 {
     return {StatusCode::PayloadTooLarge, QStringLiteral("PAYLOAD_TOO_LARGE"), QStringLiteral("请求内容过大")};
+}
+
+ApiError ApiError::lengthRequired()
+{
+    return {StatusCode::LengthRequired, QStringLiteral("LENGTH_REQUIRED"), QStringLiteral("请求须注明内容长度")};
+}
+
+ApiError ApiError::headersTooLarge()
+{
+    return {StatusCode::RequestHeaderFieldsTooLarge, QStringLiteral("HEADERS_TOO_LARGE"),
+            QStringLiteral("请求头过大")};
 }
 
 ApiError ApiError::rateLimited()
@@ -63,15 +76,16 @@ HttpError::HttpError(ApiError error)
 {
 }
 
-QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status)
-{
-    QHttpServerResponse response(QByteArrayLiteral("application/json; charset=utf-8"), json, status);
-    response.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
-    response.setHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
-    return response;
-}
+namespace {
 
-QHttpServerResponse errorResponse(const ApiError &error)
+const QByteArray kJsonType = QByteArrayLiteral("application/json; charset=utf-8");
+// Headers of every JSON answer besides its type: never cached, never sniffed as another type.
+const std::pair<QByteArray, QByteArray> kJsonHeaders[] = {
+    {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+    {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
+};
+
+QByteArray errorBody(const ApiError &error)
 {
     json::Writer writer;
     writer.beginObject()
@@ -80,7 +94,35 @@ QHttpServerResponse errorResponse(const ApiError &error)
         .key("message").value(error.message)
         .endObject()
         .endObject();
-    return jsonResponse(writer.toByteArray(), error.status);
+    return writer.toByteArray();
+}
+
+} // namespace
+
+QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status)
+{
+    QHttpServerResponse response(kJsonType, json, status);
+    for (const auto &[name, value] : kJsonHeaders)
+        response.setHeader(name, value);
+    return response;
+}
+
+QHttpServerResponse errorResponse(const ApiError &error)
+{
+    return jsonResponse(errorBody(error), error.status);
+}
+
+QByteArray closingErrorMessage(const ApiError &error)
+{
+    const QByteArray body = errorBody(error);
+    // The reason phrase is optional in HTTP/1.1; clients read the status code.
+    QByteArray message = "HTTP/1.1 " + QByteArray::number(int(error.status)) + " \r\n"
+        + "Content-Type: " + kJsonType + "\r\n"
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+        + "Connection: close\r\n";
+    for (const auto &[name, value] : kJsonHeaders)
+        message += name + ": " + value + "\r\n";
+    return message + "\r\n" + body;
 }
 
 } // namespace server

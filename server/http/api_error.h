@@ -21,6 +21,8 @@ struct ApiError
     static ApiError forbidden();
     static ApiError badRequest(const QString &message = QStringLiteral("请求格式不正确"));
     static ApiError payloadTooLarge();
+    static ApiError lengthRequired();
+    static ApiError headersTooLarge();
     static ApiError rateLimited();
     static ApiError internalError();
     static ApiError roomNotFound();
@@ -44,5 +46,8 @@ private:
 QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status = StatusCode::Ok);
 // {"error":{"code":…,"message":…}} with the error's status.
 QHttpServerResponse errorResponse(const ApiError &error);
+// The same answer as a whole HTTP/1.1 message that closes the connection, for
+// refusals written before the HTTP server has read the request.
+QByteArray closingErrorMessage(const ApiError &error);
 
 } // namespace server

@@ -35,11 +35,6 @@ ApiError refusalError(RoomRefusal::Reason reason)
 
 } // namespace
 
-ApiRouter::ApiRouter(qint64 maxBodyBytes)
-    : m_maxBodyBytes(maxBodyBytes)
-{
-}
-
 void ApiRouter::add(QHttpServerRequest::Method method, const QString &pattern, Handler handler)
 {
     m_routes.push_back(Route{method, pathSegments(pattern), std::move(handler)});
@@ -85,8 +80,6 @@ QHttpServerResponse ApiRouter::dispatch(const QHttpServerRequest &request) const
 
 QHttpServerResponse ApiRouter::route(const QHttpServerRequest &request) const
 {
-    if (request.body().size() > m_maxBodyBytes)
-        throw HttpError(ApiError::payloadTooLarge());
     // Split while still encoded so that an encoded "/" stays inside its segment.
     const QStringList segments = pathSegments(request.url().path(QUrl::FullyEncoded));
     bool pathKnown = false;

@@ -14,17 +14,16 @@ class QHttpServer;
 namespace server {
 
 // Dispatches REST requests by method and path and turns every refusal into the
-// error body: unknown path 404, known path with another method 405, body over
-// the cap 413, malformed JSON 400, anything unexpected 500. Handlers refuse by
-// throwing HttpError (or a room refusal or a JSON format error).
+// error body: unknown path 404, known path with another method 405, malformed
+// JSON 400, anything unexpected 500. Handlers refuse by throwing HttpError (or
+// a room refusal or a JSON format error). Bodies over the cap never get here:
+// RequestGuard refuses them before they are read.
 class ApiRouter
 {
 public:
     // The path's placeholders, percent-decoded, in order.
     using Handler = std::function<QHttpServerResponse(const QStringList &arguments,
                                                       const QHttpServerRequest &request)>;
-
-    explicit ApiRouter(qint64 maxBodyBytes);
 
     // pattern: a path whose segments "{}" match any one non-empty segment. Where
     // two patterns match a path, the one with a literal segment first wins.
@@ -46,7 +45,6 @@ private:
     static bool matches(const Route &route, const QStringList &segments, QStringList *arguments);
     QHttpServerResponse route(const QHttpServerRequest &request) const;
 
-    qint64 m_maxBodyBytes;
     std::vector<Route> m_routes;
 };
 

@@ -103,6 +103,8 @@ ServerOptions readOptions(const QCommandLineParser &parser)
         parser, QStringLiteral("seat-claim-seconds"), options.seatClaimTimeout.count(), 1, 24 * 3600));
     options.unclaimedRoomTimeout = std::chrono::minutes(integerOption(
         parser, QStringLiteral("unclaimed-room-minutes"), options.unclaimedRoomTimeout.count(), 1, 24 * 60));
+    options.requestTimeout = std::chrono::milliseconds(integerOption(
+        parser, QStringLiteral("request-timeout-ms"), options.requestTimeout.count(), 100, 3600 * 1000));
     options.roomIdleTimeout = std::chrono::hours(integerOption(
         parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(24 * integerOption(
@@ -173,6 +175,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("unclaimed-room-minutes"),
          QStringLiteral("Minutes after which a room its teacher never connected to expires (default 10)."),
          QStringLiteral("MINUTES")},
+        {QStringLiteral("request-timeout-ms"),
+         QStringLiteral("Milliseconds a request head may take, or a body or idle connection stay silent (default 30000)."),
+         QStringLiteral("MS")},
         {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
          QStringLiteral("HOURS")},
         {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),

@@ -32,6 +32,8 @@ struct ServerOptions
     // Whiteboard bytes one member may write per second, with bursts of two full pages.
     qint64 memberWriteBytesPerSecond = maxBodyBytes / 2;
     std::chrono::seconds seatClaimTimeout{60};
+    // How long a request head may take to arrive, and a body may stall, before the connection closes.
+    std::chrono::milliseconds requestTimeout{30000};
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::minutes unclaimedRoomTimeout{10};
     std::chrono::hours endedRoomRetention{7 * 24};

@@ -28,6 +28,7 @@ private slots:
         QCOMPARE(options.seatClaimTimeout, std::chrono::seconds(60));
         QCOMPARE(options.unclaimedRoomTimeout, std::chrono::minutes(10));
         QCOMPARE(options.maxOpenRoomsPerAddress, 20);
+        QCOMPARE(options.requestTimeout, std::chrono::milliseconds(30000));
         QVERIFY(!options.dataDirectory.isEmpty());
         QVERIFY(options.purgeRoomCode.isEmpty());
     }
@@ -95,6 +96,8 @@ private slots:
                            QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("32768"),
                            QStringLiteral("--max-answer-board-bytes"), QStringLiteral("16384")}
             << Outcome::run;
+        QTest::newRow("request timeout below 100 ms")
+            << QStringList{QStringLiteral("--request-timeout-ms"), QStringLiteral("10")} << Outcome::invalid;
         QTest::newRow("host name") << QStringList{QStringLiteral("--host"), QStringLiteral("example.com")}
                                    << Outcome::invalid;
         QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}

@@ -41,7 +41,6 @@ struct ServerStack
         , tokenRepository(database)
         , tokens(rooms, tokenRepository, std::move(settings))
         , api(tokens)
-        , router(1024 * 1024)
     {
         api.registerRoutes(router);
         router.installOn(httpServer);

@@ -38,7 +38,7 @@ bool TestServer::start()
     if (!m_process->waitForStarted(10000))
         return false;
 
-    static const QRegularExpression listening(QStringLiteral("listening on http://[^:\\s]+:(\\d+)"));
+    static const QRegularExpression listening(QStringLiteral("listening on https?://[^:\\s]+:(\\d+)"));
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))

@@ -27,7 +27,7 @@ public:
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;
 
-    // Starts the process and waits until it reports "listening on ...".
+    // Starts the process and waits until it reports "listening on ..." (http or https).
     // The first start picks a free port; later starts reuse that port and the data directory.
     [[nodiscard]] bool start();
     // Stops the process (SIGTERM, then SIGKILL) and waits for it to exit.
