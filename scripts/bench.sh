@@ -8,7 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVALY_BENCH_BUILD_DIR:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-ninja -C "$build" -j2 canvas_bench answer_board_bench
+ninja -C "$build" -j2 canvas_bench answer_board_bench room_broadcast_bench sorvaly-server
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$build/bench/canvas_bench" "$@"
 "$build/bench/answer_board_bench"
+"$build/bench/room_broadcast_bench"
