@@ -64,6 +64,7 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
     , m_lessons(lessons)
     , m_level{options.protocolVersion, options.whiteboardProvider}
     , m_maxMessageBytes(options.maxBodyBytes)
+    , m_maxBacklogBytes(options.maxMemberBacklogBytes)
     , m_broadcaster(std::move(clock))
     , m_boardMessages(boards, m_broadcaster)
 {
@@ -113,7 +114,7 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
     const Admission &admission = std::get<Admission>(outcome);
     const ChannelMember &member = admission.member;
 
-    auto *connection = new ChannelConnection(std::move(socket), member, this);
+    auto *connection = new ChannelConnection(std::move(socket), member, m_maxBacklogBytes, this);
     connect(connection, &ChannelConnection::messageReceived, this,
             [this, connection](const WsEnvelope &envelope) { handleMessage(connection, envelope); });
     connect(connection, &ChannelConnection::closed, this, [this, connection] { handleClosed(connection); });

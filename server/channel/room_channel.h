@@ -74,6 +74,7 @@ private:
     const LessonService &m_lessons;
     ProtocolLevel m_level;
     qint64 m_maxMessageBytes;
+    qint64 m_maxBacklogBytes;
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
 };

@@ -77,6 +77,9 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     options.capacity = int(integerOption(parser, QStringLiteral("capacity"), options.capacity, 1, 10000));
     options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes,
                                          1024, qint64(1) << 30);
+    // At least one frame of the largest size must fit in a member's backlog.
+    options.maxMemberBacklogBytes = integerOption(parser, QStringLiteral("max-member-backlog-bytes"),
+                                                  4 * options.maxBodyBytes, options.maxBodyBytes, qint64(1) << 34);
     options.roomIdleTimeout = std::chrono::hours(integerOption(
         parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(24 * integerOption(
@@ -124,6 +127,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
          QStringLiteral("X")},
         {QStringLiteral("capacity"), QStringLiteral("Students per room (default 60)."), QStringLiteral("N")},
         {QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body (default 16 MB)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("max-member-backlog-bytes"),
+         QStringLiteral("Most bytes waiting to be sent to one member before it is disconnected to rejoin "
+                        "(default four times --max-body-bytes)."),
          QStringLiteral("BYTES")},
         {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
          QStringLiteral("HOURS")},

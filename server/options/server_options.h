@@ -19,6 +19,9 @@ struct ServerOptions
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
     int capacity = 60;
     qint64 maxBodyBytes = 16 * 1024 * 1024;
+    // A member whose outgoing backlog (queued and unsent bytes) passes this is
+    // closed to rejoin; by default four times the frame cap.
+    qint64 maxMemberBacklogBytes = 4 * maxBodyBytes;
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::hours endedRoomRetention{7 * 24};
     int maxOpenRooms = 1000;

@@ -21,6 +21,7 @@ private slots:
         QCOMPARE(options.whiteboardProvider, WhiteboardProvider::agora);
         QCOMPARE(options.capacity, 60);
         QCOMPARE(options.maxBodyBytes, qint64(16 * 1024 * 1024));
+        QCOMPARE(options.maxMemberBacklogBytes, qint64(64 * 1024 * 1024));
         QCOMPARE(options.roomIdleTimeout, std::chrono::hours(12));
         QVERIFY(!options.dataDirectory.isEmpty());
         QVERIFY(options.purgeRoomCode.isEmpty());
@@ -67,6 +68,14 @@ private slots:
                                     << Outcome::invalid;
         QTest::newRow("body cap negative")
             << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("-1")} << Outcome::invalid;
+        QTest::newRow("backlog below the frame cap")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("4096"),
+                           QStringLiteral("--max-member-backlog-bytes"), QStringLiteral("4095")}
+            << Outcome::invalid;
+        QTest::newRow("backlog of one frame")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("4096"),
+                           QStringLiteral("--max-member-backlog-bytes"), QStringLiteral("4096")}
+            << Outcome::run;
         QTest::newRow("host name") << QStringList{QStringLiteral("--host"), QStringLiteral("example.com")}
                                    << Outcome::invalid;
         QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}
