@@ -10,27 +10,26 @@
 namespace server {
 namespace {
 
-constexpr std::chrono::seconds kClosingHandshakeTimeout{5};
 // Frames go to the socket only while it holds fewer unsent bytes than this;
 // the kernel's buffers keep a reading member's link busy meanwhile.
 constexpr qint64 kSocketUnsentBytes = 128 * 1024;
 
 } // namespace
 
-void closeSocket(QWebSocket &socket, int closeCode, const QString &reason)
+void closeSocket(QWebSocket &socket, int closeCode, const QString &reason, std::chrono::milliseconds timeout)
 {
     // Application codes 4000-4999 have no enumerator; Qt carries them in the enum all the same.
     socket.close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
-    QTimer::singleShot(kClosingHandshakeTimeout, &socket, &QWebSocket::abort);
+    QTimer::singleShot(timeout, &socket, &QWebSocket::abort);
 }
 
 ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member,
-                                     qint64 maxBacklogBytes, QObject *parent)
+                                     ConnectionLimits limits, QObject *parent)
     : QObject(parent)
     , m_socket(std::move(socket))
     , m_member(std::move(member))
     , m_parser(std::size_t(m_socket->maxAllowedIncomingMessageSize()))
-    , m_maxBacklogBytes(maxBacklogBytes)
+    , m_limits(limits)
 {
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &ChannelConnection::decodeFrame);
     connect(m_socket.get(), &QWebSocket::bytesWritten, this, [this] { sendPending(); });
@@ -54,13 +53,14 @@ void ChannelConnection::sendFrame(const QString &frame, const QString &replaceKe
     if (!replaceKey.isEmpty())
         m_pendingByKey.insert(replaceKey, std::prev(m_pending.end()));
     sendPending();
-    if (m_pendingBytes + m_socket->bytesToWrite() > m_maxBacklogBytes) {
+    if (m_pendingBytes + m_socket->bytesToWrite() > m_limits.maxBacklogBytes) {
         // The member cannot keep up; what it missed is in the state it receives on rejoining.
         m_pending.clear();
         m_pendingByKey.clear();
         m_pendingBytes = 0;
         m_closing = true;
-        closeSocket(*m_socket, close_codes::tooSlow, QStringLiteral("too far behind; rejoin for the current state"));
+        closeSocket(*m_socket, close_codes::tooSlow, QStringLiteral("too far behind; rejoin for the current state"),
+                    m_limits.closingTimeout);
     }
 }
 
@@ -70,7 +70,7 @@ void ChannelConnection::closeWith(int closeCode, const QString &reason)
         return;
     sendPending(true);
     m_closing = true;
-    closeSocket(*m_socket, closeCode, reason);
+    closeSocket(*m_socket, closeCode, reason, m_limits.closingTimeout);
 }
 
 void ChannelConnection::sendPending(bool all)

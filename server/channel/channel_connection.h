@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <chrono>
 #include <list>
 #include <memory>
 
@@ -15,8 +16,15 @@ class QWebSocket;
 namespace server {
 
 // Closes the socket with the code and reason, and aborts it when the peer
-// does not finish the closing handshake within a few seconds.
-void closeSocket(QWebSocket &socket, int closeCode, const QString &reason);
+// does not finish the closing handshake within the time-out.
+void closeSocket(QWebSocket &socket, int closeCode, const QString &reason, std::chrono::milliseconds timeout);
+
+// What a member's connection may hold back, and how long its closing may take.
+struct ConnectionLimits
+{
+    qint64 maxBacklogBytes;
+    std::chrono::milliseconds closingTimeout;
+};
 
 // The open room channel of one admitted member: decodes its text frames into
 // envelopes and sends it frames. Frames that are not JSON objects with a text
@@ -37,7 +45,7 @@ class ChannelConnection : public QObject
 
 public:
     // Takes over an open socket; the socket's size cap is already set.
-    ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member, qint64 maxBacklogBytes,
+    ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member, ConnectionLimits limits,
                       QObject *parent = nullptr);
     ~ChannelConnection() override;
 
@@ -68,7 +76,7 @@ private:
     std::unique_ptr<QWebSocket> m_socket;
     ChannelMember m_member;
     json::DocumentParser m_parser;
-    qint64 m_maxBacklogBytes;
+    ConnectionLimits m_limits;
     std::list<Pending> m_pending;
     QHash<QString, std::list<Pending>::iterator> m_pendingByKey;
     qint64 m_pendingBytes = 0; // UTF-16 code units of the waiting frames: their UTF-8 size for ASCII JSON
