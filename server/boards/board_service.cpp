@@ -1,6 +1,5 @@
 #include "boards/board_service.h"
 
-#include "boards/stroke_authors.h"
 #include "core/whiteboard/stroke_merge.h"
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
@@ -172,21 +171,17 @@ QList<BoardPage> BoardService::lecturePagesFor(const QString &roomId, const QStr
     QList<BoardPage> pages = cleanedPages(m_boards.lecturePages(roomId));
     if (pages.isEmpty())
         return initialBoard();
-    for (BoardPage &page : pages)
-        page.strokesJson = strokesFor(roomId, receiverClientId, page.strokesJson);
+    for (BoardPage &page : pages) {
+        const AliasedPage aliased = aliasedPage(roomId, page.strokesJson);
+        page.strokesJson = aliased.text(aliased.formFor(receiverClientId));
+    }
     return pages;
 }
 
-QByteArray BoardService::strokesFor(const QString &roomId, const QString &receiverClientId,
-                                    const QByteArray &strokesJson)
+AliasedPage BoardService::aliasedPage(const QString &roomId, const QByteArray &strokesJson)
 {
     const QByteArray key = aliasKey(roomId);
-    const simdjson::dom::element stored = m_parser.parse(strokesJson);
-    return rewriteStrokeAuthors(stored.get_array().value(), [&](const QString &author) -> std::optional<QString> {
-        if (author.isEmpty() || (!receiverClientId.isEmpty() && author == receiverClientId))
-            return author;
-        return authorAlias(key, author);
-    });
+    return AliasedPage(m_parser.parse(strokesJson).get_array().value(), key);
 }
 
 void BoardService::setCollaborationEnabled(const QString &roomId, bool enabled)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/stroke_authors.h"
 #include "core/models/json_read.h"
 #include "rooms/board_page.h"
 #include "rooms/room_service.h"
@@ -78,8 +79,8 @@ public:
     // The lecture pages as the receiver sees them: its own records with its id,
     // every other author aliased (everyone aliased for an empty receiver id).
     QList<BoardPage> lecturePagesFor(const QString &roomId, const QString &receiverClientId);
-    // One page's records as the receiver sees them.
-    QByteArray strokesFor(const QString &roomId, const QString &receiverClientId, const QByteArray &strokesJson);
+    // One stored lecture page's records, decoded once, as each receiver sees them.
+    AliasedPage aliasedPage(const QString &roomId, const QByteArray &strokesJson);
 
     void setCollaborationEnabled(const QString &roomId, bool enabled);
 

@@ -77,6 +77,17 @@ QByteArray pagePayload(const QString *studentClientId, const BoardPage &page, co
     return writer.toByteArray();
 }
 
+// Snapshots and clears of one page carry its whole state: a newer one supersedes a waiting older one.
+QString lecturePageKey(int pageIndex)
+{
+    return QStringLiteral("wb_page/%1").arg(pageIndex);
+}
+
+QString answerPageKey(const QString &studentClientId, int pageIndex)
+{
+    return QStringLiteral("student_wb_page/%1/%2").arg(studentClientId).arg(pageIndex);
+}
+
 QByteArray pageChangePayload(const QString *studentClientId, qint64 pageIndex)
 {
     json::Writer writer;
@@ -185,12 +196,22 @@ void BoardMessages::refuse(ChannelConnection &sender, const QString &type, qint6
 
 void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &type, const BoardPage &page)
 {
-    const bool withStrokes = type == kSnapshot;
+    const QString key = lecturePageKey(page.pageIndex);
+    if (type != kSnapshot) {
+        m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{type, pagePayload(nullptr, page, nullptr), key});
+        return;
+    }
+    // Decoded once; one event per text (each author receiving the page, everybody else), shared by its receivers.
+    const AliasedPage aliased = m_boards.aliasedPage(roomId, page.strokesJson);
+    QHash<QString, ServerEvent> events; // by form
     m_broadcaster.sendEach(roomId, Audience::everyone(), [&](const ChannelMember &receiver) {
-        if (!withStrokes)
-            return ServerEvent{type, pagePayload(nullptr, page, nullptr)};
-        const QByteArray strokes = m_boards.strokesFor(roomId, receiver.clientId, page.strokesJson);
-        return ServerEvent{type, pagePayload(nullptr, page, &strokes)};
+        const QString form = aliased.formFor(receiver.clientId);
+        auto event = events.constFind(form);
+        if (event == events.cend()) {
+            const QByteArray strokes = aliased.text(form);
+            event = events.insert(form, ServerEvent{type, pagePayload(nullptr, page, &strokes), key});
+        }
+        return *event;
     });
 }
 
@@ -199,7 +220,8 @@ void BoardMessages::broadcastAnswerPage(const QString &roomId, const QString &st
 {
     const bool withStrokes = type == kStudentSnapshot;
     m_broadcaster.send(roomId, Audience::studentAndTeacher(studentClientId),
-                       ServerEvent{type, pagePayload(&studentClientId, page, withStrokes ? &page.strokesJson : nullptr)});
+                       ServerEvent{type, pagePayload(&studentClientId, page, withStrokes ? &page.strokesJson : nullptr),
+                                   answerPageKey(studentClientId, page.pageIndex)});
 }
 
 void BoardMessages::broadcastCollaboration(const QString &roomId, bool enabled) const

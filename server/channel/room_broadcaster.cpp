@@ -2,6 +2,9 @@
 
 #include "channel/channel_connection.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace server {
 
 RoomBroadcaster::RoomBroadcaster(Clock clock)
@@ -58,26 +61,36 @@ int RoomBroadcaster::onlineCount(const QString &roomId) const
 
 void RoomBroadcaster::sendTo(ChannelConnection &connection, const ServerEvent &event) const
 {
-    connection.sendFrame(eventFrame(event, m_clock()));
+    connection.sendFrame(eventFrame(event, m_clock()), event.replaceKey);
 }
 
 void RoomBroadcaster::send(const QString &roomId, const Audience &audience, const ServerEvent &event) const
 {
-    QString frame; // written once, for the first receiver
-    for (ChannelConnection *connection : connectionsOf(roomId)) {
-        if (!audience.includes(connection->member()))
-            continue;
-        if (frame.isNull())
-            frame = eventFrame(event, m_clock());
-        connection->sendFrame(frame);
-    }
+    sendEach(roomId, audience, [&event](const ChannelMember &) { return event; });
 }
 
 void RoomBroadcaster::sendEach(const QString &roomId, const Audience &audience, const EventForMember &eventFor) const
 {
+    struct Written
+    {
+        ServerEvent event; // held, so that its payload's bytes cannot be freed and reused meanwhile
+        QString frame;
+    };
+    const qint64 ts = m_clock();
+    std::vector<Written> written; // few: one per distinct form of the event
     for (ChannelConnection *connection : connectionsOf(roomId)) {
-        if (audience.includes(connection->member()))
-            sendTo(*connection, eventFor(connection->member()));
+        if (!audience.includes(connection->member()))
+            continue;
+        ServerEvent event = eventFor(connection->member());
+        auto same = std::find_if(written.cbegin(), written.cend(), [&](const Written &earlier) {
+            return earlier.event.payloadJson.isSharedWith(event.payloadJson) && earlier.event.type == event.type && earlier.event.replaceKey == event.replaceKey;
+        });
+        if (same == written.cend()) {
+            QString frame = eventFrame(event, ts);
+            written.push_back(Written{std::move(event), std::move(frame)});
+            same = std::prev(written.cend());
+        }
+        connection->sendFrame(same->frame, same->event.replaceKey);
     }
 }
 

@@ -37,9 +37,11 @@ public:
 
     int onlineCount(const QString &roomId) const override;
 
+    // Each event's frame is written once and shared by its receivers' backlogs.
     void sendTo(ChannelConnection &connection, const ServerEvent &event) const;
     void send(const QString &roomId, const Audience &audience, const ServerEvent &event) const;
     // Sends each receiver its own form of an event (for example with keys only the teacher may see).
+    // Receivers given the same payload (one shared QByteArray) share one frame.
     void sendEach(const QString &roomId, const Audience &audience, const EventForMember &eventFor) const;
 
 private:

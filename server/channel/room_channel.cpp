@@ -46,12 +46,13 @@ bool isWebSocketUpgrade(const QHttpServerRequest &request)
 }
 
 // Closes a connection that was not admitted; the socket deletes itself once closed.
-void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, const QString &reason)
+void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, const QString &reason,
+            std::chrono::milliseconds closingTimeout)
 {
     QWebSocket *refused = socket.release();
     refused->setParent(owner);
     QObject::connect(refused, &QWebSocket::disconnected, refused, &QObject::deleteLater);
-    closeSocket(*refused, closeCode, reason);
+    closeSocket(*refused, closeCode, reason, closingTimeout);
 }
 
 } // namespace
@@ -64,6 +65,7 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
     , m_lessons(lessons)
     , m_level{options.protocolVersion, options.whiteboardProvider}
     , m_maxMessageBytes(options.maxBodyBytes)
+    , m_connectionLimits{options.maxMemberBacklogBytes, options.closingHandshakeTimeout}
     , m_broadcaster(clock)
     , m_boardMessages(boards, m_broadcaster,
                       BoardMessages::Limits{options.maxPageBytes, options.memberWriteBytesPerSecond}, std::move(clock))
@@ -108,13 +110,13 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
     socket->setMaxAllowedIncomingFrameSize(quint64(m_maxMessageBytes));
     std::variant<Admission, Refusal> outcome = admit(socket->requestUrl());
     if (const Refusal *refusal = std::get_if<Refusal>(&outcome)) {
-        refuse(std::move(socket), this, refusal->closeCode, refusal->reason);
+        refuse(std::move(socket), this, refusal->closeCode, refusal->reason, m_connectionLimits.closingTimeout);
         return;
     }
     const Admission &admission = std::get<Admission>(outcome);
     const ChannelMember &member = admission.member;
 
-    auto *connection = new ChannelConnection(std::move(socket), member, this);
+    auto *connection = new ChannelConnection(std::move(socket), member, m_connectionLimits, this);
     connect(connection, &ChannelConnection::messageReceived, this,
             [this, connection](const WsEnvelope &envelope, qsizetype frameBytes) {
                 handleMessage(connection, envelope, frameBytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/board_messages.h"
+#include "channel/channel_connection.h"
 #include "channel/room_broadcaster.h"
 #include "channel/room_payloads.h"
 #include "options/server_options.h"
@@ -74,6 +75,7 @@ private:
     const LessonService &m_lessons;
     ProtocolLevel m_level;
     qint64 m_maxMessageBytes;
+    ConnectionLimits m_connectionLimits;
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
 };

@@ -6,11 +6,21 @@
 namespace server {
 
 // One event the server sends on the room channel: its name and its payload,
-// already written as a JSON object.
+// already written as a JSON object. Events that carry the whole state of one
+// thing (a page) name it in a replace key: a newer event with the same key
+// supersedes one still waiting in a member's backlog.
 struct ServerEvent
 {
+    explicit ServerEvent(QString type, QByteArray payloadJson = QByteArrayLiteral("{}"), QString replaceKey = {})
+        : type(std::move(type))
+        , payloadJson(std::move(payloadJson))
+        , replaceKey(std::move(replaceKey))
+    {
+    }
+
     QString type;
-    QByteArray payloadJson = QByteArrayLiteral("{}");
+    QByteArray payloadJson;
+    QString replaceKey; // empty: never superseded
 };
 
 // The frame text {"type":…,"payload":…,"ts":…}, ts being the server's clock in

@@ -105,6 +105,9 @@ ServerOptions readOptions(const QCommandLineParser &parser)
         parser, QStringLiteral("unclaimed-room-minutes"), options.unclaimedRoomTimeout.count(), 1, 24 * 60));
     options.requestTimeout = std::chrono::milliseconds(integerOption(
         parser, QStringLiteral("request-timeout-ms"), options.requestTimeout.count(), 100, 3600 * 1000));
+    // At least one frame of the largest size must fit in a member's backlog.
+    options.maxMemberBacklogBytes = integerOption(parser, QStringLiteral("max-member-backlog-bytes"),
+                                                  4 * options.maxBodyBytes, options.maxBodyBytes, qint64(1) << 34);
     options.roomIdleTimeout = std::chrono::hours(integerOption(
         parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(24 * integerOption(
@@ -178,6 +181,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("request-timeout-ms"),
          QStringLiteral("Milliseconds a request head may take, or a body or idle connection stay silent (default 30000)."),
          QStringLiteral("MS")},
+        {QStringLiteral("max-member-backlog-bytes"),
+         QStringLiteral("Most bytes waiting to be sent to one member before it is disconnected to rejoin "
+                        "(default four times --max-body-bytes)."),
+         QStringLiteral("BYTES")},
         {QStringLiteral("room-idle-hours"), QStringLiteral("Hours after which an idle room expires (default 12)."),
          QStringLiteral("HOURS")},
         {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),

@@ -34,6 +34,12 @@ struct ServerOptions
     std::chrono::seconds seatClaimTimeout{60};
     // How long a request head may take to arrive, and a body may stall, before the connection closes.
     std::chrono::milliseconds requestTimeout{30000};
+    // A member whose outgoing backlog (queued and unsent bytes) passes this is
+    // closed to rejoin; by default four times the frame cap.
+    qint64 maxMemberBacklogBytes = 4 * maxBodyBytes;
+    // How long a closed connection may take to finish the closing handshake
+    // before it is aborted (not on the command line; tests lengthen it).
+    std::chrono::milliseconds closingHandshakeTimeout{5000};
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::minutes unclaimedRoomTimeout{10};
     std::chrono::hours endedRoomRetention{7 * 24};

@@ -24,6 +24,7 @@ private slots:
         QCOMPARE(options.maxPageBytes, qint64(4 * 1024 * 1024));
         QCOMPARE(options.maxLectureBoardBytes, qint64(8 * 1024 * 1024));
         QCOMPARE(options.maxAnswerBoardBytes, qint64(4 * 1024 * 1024));
+        QCOMPARE(options.maxMemberBacklogBytes, qint64(64 * 1024 * 1024));
         QCOMPARE(options.roomIdleTimeout, std::chrono::hours(12));
         QCOMPARE(options.seatClaimTimeout, std::chrono::seconds(60));
         QCOMPARE(options.unclaimedRoomTimeout, std::chrono::minutes(10));
@@ -98,6 +99,14 @@ private slots:
             << Outcome::run;
         QTest::newRow("request timeout below 100 ms")
             << QStringList{QStringLiteral("--request-timeout-ms"), QStringLiteral("10")} << Outcome::invalid;
+        QTest::newRow("backlog below the frame cap")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("4096"),
+                           QStringLiteral("--max-member-backlog-bytes"), QStringLiteral("4095")}
+            << Outcome::invalid;
+        QTest::newRow("backlog of one frame")
+            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("4096"),
+                           QStringLiteral("--max-member-backlog-bytes"), QStringLiteral("4096")}
+            << Outcome::run;
         QTest::newRow("host name") << QStringList{QStringLiteral("--host"), QStringLiteral("example.com")}
                                    << Outcome::invalid;
         QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}

@@ -47,7 +47,7 @@ private slots:
             QStringLiteral("--room-idle-hours"),
             QStringLiteral("--seat-claim-seconds"), QStringLiteral("--unclaimed-room-minutes"),
             QStringLiteral("--max-open-rooms"), QStringLiteral("--max-open-rooms-per-address"),
-            QStringLiteral("--request-timeout-ms"),
+            QStringLiteral("--request-timeout-ms"), QStringLiteral("--max-member-backlog-bytes"),
             QStringLiteral("--purge-room"), QStringLiteral("--tls-cert"), QStringLiteral("--tls-key"),
             QStringLiteral("--help")};
         for (const QString &option : options)

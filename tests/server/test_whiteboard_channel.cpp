@@ -1,5 +1,6 @@
 #include "channel_client.h"
 #include "http_client.h"
+#include "pen_record.h"
 #include "support/test_server.h"
 
 #include "core/models/json_read.h"
@@ -47,16 +48,6 @@ QString frame(const QString &type, const QString &payload)
     return QStringLiteral(R"({"type":"%1","payload":%2})").arg(type, payload);
 }
 
-// A pen record as the clients write it, with an extra key the codec does not know.
-QString stroke(const QString &tag, const QString &author = QString())
-{
-    const QString authorKey = author.isEmpty() ? QString() : QStringLiteral(R"(,"author_client_id":"%1")").arg(author);
-    return QStringLiteral(R"({"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":true,)"
-                          R"("points":[{"dx":1.5,"dy":2.5}],"paint":{"blendMode":3,"color":4279900698,)"
-                          R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
-                          R"("strokeJoin":1,"strokeWidth":3.0,"style":1},"tag":"%1"%2})")
-        .arg(tag, authorKey);
-}
 
 int countOf(const ChannelClient &client, const QString &type)
 {
@@ -78,7 +69,7 @@ QString strokesOfSize(qsizetype bytes)
     QStringList records;
     qsizetype size = 0;
     while (size < bytes) {
-        records.append(stroke(QString::number(records.size())));
+        records.append(penRecord(QString::number(records.size())));
         size += records.last().size() + 1;
     }
     return records.join(QLatin1Char(','));
@@ -194,7 +185,7 @@ private slots:
         Classroom room;
         QVERIFY(room.start());
         room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                     QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(stroke("a"))));
+                                     QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(penRecord("a"))));
 
         const std::optional<WsEnvelope> toTeacher = room.teacher->next(QStringLiteral("wb_snapshot"));
         const std::optional<WsEnvelope> toStudent = room.firstChannel->next(QStringLiteral("wb_snapshot"));
@@ -214,7 +205,7 @@ private slots:
 
         room.teacher->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral(R"({"page_index":0})")));
         room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                     QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(stroke("b"))));
+                                     QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(penRecord("b"))));
         const std::optional<WsEnvelope> cleared = room.firstChannel->next(QStringLiteral("wb_clear"));
         QVERIFY(room.secondChannel->next(QStringLiteral("wb_snapshot")));
         const std::optional<WsEnvelope> redrawn = room.secondChannel->next(QStringLiteral("wb_snapshot"));
@@ -229,7 +220,7 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(stroke("t"))));
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         const std::optional<WsEnvelope> drawn = room.firstChannel->next(QStringLiteral("wb_snapshot"));
         QVERIFY(drawn && room.teacher->next(QStringLiteral("wb_snapshot")));
         const QString teacherAlias = authorsOf(drawn->payload()).first();
@@ -238,7 +229,7 @@ private slots:
         room.firstChannel->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[]})")));
         room.firstChannel->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral("{}")));
         QVERIFY(drained(*room.firstChannel));
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(stroke("t"))));
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         const std::optional<WsEnvelope> second = room.teacher->next(QStringLiteral("wb_snapshot"));
         QVERIFY(second);
         QCOMPARE(revisionOf(*second), 2);
@@ -257,7 +248,7 @@ private slots:
         room.firstChannel->sendText(frame(
             QStringLiteral("wb_snapshot"),
             QStringLiteral(R"({"strokes":[%1,%2,%3]})")
-                .arg(stroke("own"), stroke("forged", teacherAlias), stroke("forged", room.teacherId))));
+                .arg(penRecord("own"), penRecord("forged", teacherAlias), penRecord("forged", room.teacherId))));
         const std::optional<WsEnvelope> merged = room.firstChannel->next(QStringLiteral("wb_snapshot"));
         const std::optional<WsEnvelope> teacherCopy = room.teacher->next(QStringLiteral("wb_snapshot"));
         QVERIFY(merged && teacherCopy);
@@ -312,11 +303,11 @@ private slots:
         // Another student's identity is refused.
         room.secondChannel->sendText(frame(
             QStringLiteral("student_wb_snapshot"),
-            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, stroke("x"))));
+            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, penRecord("x"))));
         room.firstChannel->sendText(frame(
             QStringLiteral("student_wb_snapshot"),
             QStringLiteral(R"({"student_client_id":"%1","page_index":2,"strokes":[%2]})")
-                .arg(room.first.clientId, stroke("answer"))));
+                .arg(room.first.clientId, penRecord("answer"))));
 
         const std::optional<WsEnvelope> toTeacher = room.teacher->next(QStringLiteral("student_wb_snapshot"));
         const std::optional<WsEnvelope> toStudent = room.firstChannel->next(QStringLiteral("student_wb_snapshot"));
@@ -345,7 +336,7 @@ private slots:
         QVERIFY(room.start());
         room.firstChannel->sendText(frame(
             QStringLiteral("student_wb_snapshot"),
-            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, stroke("a"))));
+            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, penRecord("a"))));
         QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
 
         const QString pagePath = QStringLiteral("/students/%1/whiteboard?page_index=0").arg(room.first.clientId);
@@ -391,11 +382,11 @@ private slots:
         Classroom room;
         QVERIFY(room.start());
         room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                     QStringLiteral(R"({"page_index":1,"strokes":[%1]})").arg(stroke("t"))));
+                                     QStringLiteral(R"({"page_index":1,"strokes":[%1]})").arg(penRecord("t"))));
         room.teacher->sendText(frame(QStringLiteral("wb_page_change"), QStringLiteral(R"({"page_index":1})")));
         room.firstChannel->sendText(frame(
             QStringLiteral("student_wb_snapshot"),
-            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, stroke("s"))));
+            QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, penRecord("s"))));
         QVERIFY(room.firstChannel->next(QStringLiteral("wb_page_change")));
         QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
 
@@ -431,7 +422,7 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(stroke("t"))));
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
         const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
         QCOMPARE(snapshot.status, 200);
@@ -444,9 +435,9 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("record");
 
-        QString integerCoordinate = stroke(QStringLiteral("i"));
+        QString integerCoordinate = penRecord(QStringLiteral("i"));
         integerCoordinate.replace(QStringLiteral(R"("dx":1.5)"), QStringLiteral(R"("dx":1)"));
-        QString withoutPaint = stroke(QStringLiteral("p"));
+        QString withoutPaint = penRecord(QStringLiteral("p"));
         withoutPaint.remove(QRegularExpression(QStringLiteral(R"("paint":\{[^}]*\},)")));
         for (const char *type : {"wb_snapshot", "student_wb_snapshot"}) {
             QTest::addRow("%s, unknown kind", type) << type << R"({"type":"Bogus"})";
@@ -472,7 +463,7 @@ private slots:
                 frame(type, QStringLiteral(R"({%1"page_index":0,"strokes":[%2]})").arg(owner, strokes)));
         };
 
-        write(stroke(QStringLiteral("good")) + QLatin1Char(',') + record);
+        write(penRecord(QStringLiteral("good")) + QLatin1Char(',') + record);
         const std::optional<WsEnvelope> refused = room.firstChannel->next(QStringLiteral("error"));
         QVERIFY(refused);
         QCOMPARE(valueAt(refused->payload(), QStringLiteral("code")).toText(),
@@ -482,7 +473,7 @@ private slots:
 
         // Nothing was stored or sent on: the writer's next page is the first revision anyone sees.
         QVERIFY(room.firstChannel->isOpen());
-        write(stroke(QStringLiteral("good")));
+        write(penRecord(QStringLiteral("good")));
         const std::optional<WsEnvelope> accepted = room.teacher->next(type);
         QVERIFY(accepted);
         QCOMPARE(revisionOf(*accepted), 1);
@@ -495,10 +486,10 @@ private slots:
         Classroom room;
         QVERIFY(room.start());
         room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                     QStringLiteral(R"({"strokes":[%1]})").arg(stroke(QStringLiteral("t")))));
+                                     QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("t")))));
         room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
                                           QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
-                                              .arg(room.first.clientId, stroke(QStringLiteral("s")))));
+                                              .arg(room.first.clientId, penRecord(QStringLiteral("s")))));
         QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
         QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
         room.teacher.reset();
@@ -549,7 +540,7 @@ private slots:
         // A student's write merges with the teacher's records, never with the spoilt ones.
         QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
         room.firstChannel->sendText(frame(QStringLiteral("wb_snapshot"),
-                                          QStringLiteral(R"({"strokes":[%1]})").arg(stroke(QStringLiteral("f")))));
+                                          QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("f")))));
         const std::optional<WsEnvelope> merged = room.teacher->next(QStringLiteral("wb_snapshot"));
         QVERIFY(merged);
         QStringList tags = tagsOf(merged->payload());

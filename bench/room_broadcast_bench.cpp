@@ -1,0 +1,326 @@
+// sorvaly-server under a lecture: a real server process, the teacher and its
+// students as WebSocket clients over loopback.
+//
+// 1. Latency: the teacher and 60 students; the teacher sends its lecture page
+//    of 200 pen strokes twice a second. Each student's receipt of each revision
+//    is timed against the teacher's send (member-to-member latency); the
+//    server's resident memory is read from /proc.
+// 2. Slow readers: the teacher, one reading student and 10 students that stop
+//    reading (a relay in front of each stops taking the server's bytes); the
+//    teacher sends the same page five times a second for 60 s. Prints the
+//    server's resident memory over time and what the reading student got.
+//
+// Run by scripts/bench.sh; "latency" or "slow" as the only argument runs one part.
+
+#include "http_client.h"
+#include "random_pen_strokes.h"
+#include "support/test_server.h"
+#include "tcp_relay.h"
+
+#include "core/models/json_read.h"
+#include "core/whiteboard/stroke_record.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStrokes = 200;
+constexpr int kPointsPerStroke = 5;
+constexpr int kLatencyStudents = 60;
+constexpr auto kLatencyInterval = std::chrono::milliseconds(500);
+constexpr auto kLatencyRun = std::chrono::seconds(30);
+constexpr int kSlowStudents = 10;
+constexpr auto kSlowInterval = std::chrono::milliseconds(200);
+constexpr auto kSlowRun = std::chrono::seconds(60);
+constexpr auto kSampleInterval = std::chrono::seconds(5);
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+void runFor(Clock::duration span)
+{
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+// A process's resident and peak resident memory in MB, from /proc.
+std::pair<double, double> residentMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    std::pair<double, double> sizes{-1, -1};
+    if (!status.open(QIODevice::ReadOnly))
+        return sizes;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const auto kilobytes = [&] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
+        if (line.startsWith("VmRSS:"))
+            sizes.first = kilobytes();
+        else if (line.startsWith("VmHWM:"))
+            sizes.second = kilobytes();
+    }
+    return sizes;
+}
+
+QString lectureFrame(const QByteArray &strokes)
+{
+    return QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + strokes + "}}");
+}
+
+// A page of the teacher's pen strokes (no author: the server stamps the writer's).
+QByteArray lecturePage()
+{
+    std::vector<StrokeRecord> records;
+    for (PaintContentPtr &element : randomPenStrokes(kStrokes, kPointsPerStroke, QSize(1920, 1080), 7))
+        records.push_back(StrokeRecord::fromElement(std::move(element)));
+    return StrokeList(std::move(records)).toJson();
+}
+
+// The revision of a "wb_snapshot" frame, read without parsing the strokes; -1 for other frames.
+qint64 snapshotRevision(const QString &text)
+{
+    static const QString kType = QStringLiteral(R"({"type":"wb_snapshot")");
+    static const QString kRevision = QStringLiteral(R"("revision":)");
+    if (!text.startsWith(kType))
+        return -1;
+    const qsizetype at = text.indexOf(kRevision);
+    if (at < 0)
+        return -1;
+    const qsizetype start = at + kRevision.size();
+    qsizetype end = start;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
+    return QStringView(text).mid(start, end - start).toLongLong();
+}
+
+// One member's channel, optionally behind a relay that can stop reading.
+struct Member
+{
+    std::unique_ptr<TcpRelay> relay;
+    QWebSocket socket;
+    qint64 lastRevision = 0;
+    int snapshots = 0;
+};
+
+// A room on the server with its teacher's channel, and joins of students.
+class Room
+{
+public:
+    explicit Room(TestServer &server)
+        : m_server(server)
+    {
+        const json::ObjectReader created(m_parser.parseObject(m_http.post(api("/rooms"), "{}").body));
+        m_code = created.requiredText("code");
+        m_teacherPath = created.requiredText("ws_url");
+    }
+
+    bool connectTeacher(Member &teacher) { return open(teacher, m_teacherPath, QStringLiteral("bench-teacher"), "teacher"); }
+
+    bool joinStudent(Member &student)
+    {
+        const HttpAnswer answer = m_http.post(api("/rooms/") + m_code + QStringLiteral("/join"),
+                                              R"({"role":"student","display_name":"学生"})");
+        if (answer.status != 200)
+            return false;
+        const json::ObjectReader body(m_parser.parseObject(answer.body));
+        return open(student, body.requiredText("ws_url"), body.requiredText("client_id"), "student");
+    }
+
+private:
+    QString api(const char *path) const { return m_server.apiBaseUrl() + QLatin1String(path); }
+
+    bool open(Member &member, const QString &path, const QString &clientId, const char *role)
+    {
+        QUrl url((member.relay ? member.relay->origin() : m_server.origin()) + path);
+        url.setScheme(QStringLiteral("ws"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("client_id"), clientId);
+        query.addQueryItem(QStringLiteral("role"), QLatin1String(role));
+        url.setQuery(query);
+        bool joined = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            &member.socket, &QWebSocket::textMessageReceived,
+            [&joined](const QString &text) { joined = joined || text.startsWith(QLatin1String(R"({"type":"room_joined")")); });
+        member.socket.open(url);
+        const bool ok = waitUntil([&] { return joined; });
+        QObject::disconnect(watch);
+        return ok;
+    }
+
+    TestServer &m_server;
+    HttpClient m_http;
+    json::DocumentParser m_parser;
+    QString m_code;
+    QString m_teacherPath;
+};
+
+double percentile(const std::vector<double> &sorted, double p)
+{
+    return sorted.empty() ? 0 : sorted[std::size_t(p * double(sorted.size() - 1))];
+}
+
+// Sends the page every interval for the span, noting each revision's send time (index = revision).
+void sendPages(Member &teacher, const QString &frame, Clock::duration interval, Clock::duration span,
+               std::vector<Clock::time_point> &sentAt, const std::function<void()> &onTick = {})
+{
+    sentAt.assign(1, Clock::now()); // revision 0 is never sent
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        sentAt.push_back(Clock::now());
+        teacher.socket.sendTextMessage(frame);
+        if (onTick)
+            onTick();
+    });
+    timer.start();
+    runFor(span);
+}
+
+// Times each student's receipt of each revision against its send.
+void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
+{
+    QObject::connect(&student.socket, &QWebSocket::textMessageReceived, [&student, &sentAt, &latencies](const QString &text) {
+        const qint64 revision = snapshotRevision(text);
+        if (revision <= 0)
+            return;
+        ++student.snapshots;
+        student.lastRevision = revision;
+        if (revision < qint64(sentAt.size()))
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
+    });
+}
+
+int latencyRun(const QByteArray &page)
+{
+    TestServer server;
+    if (!server.start())
+        return 1;
+    Room room(server);
+    Member teacher;
+    std::vector<std::unique_ptr<Member>> students;
+    if (!room.connectTeacher(teacher))
+        return 1;
+    for (int i = 0; i < kLatencyStudents; ++i) {
+        students.push_back(std::make_unique<Member>());
+        if (!room.joinStudent(*students.back()))
+            return 1;
+    }
+    const auto [rssBefore, peakBefore] = residentMegabytes(server.processId());
+
+    std::vector<Clock::time_point> sentAt;
+    std::vector<double> latencies;
+    for (auto &student : students)
+        timeReceipts(*student, sentAt, latencies);
+    sendPages(teacher, lectureFrame(page), kLatencyInterval, kLatencyRun, sentAt);
+    const qint64 last = qint64(sentAt.size()) - 1;
+    const bool drained = waitUntil([&] {
+        return std::all_of(students.begin(), students.end(), [&](const auto &s) { return s->lastRevision >= last; });
+    });
+    const auto [rss, peak] = residentMegabytes(server.processId());
+
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
+                kLatencyStudents, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()),
+                latencies.size(), static_cast<long long>(last * kLatencyStudents), drained ? "" : " (not drained)");
+    std::printf("  member-to-member latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
+                percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
+    std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore,
+                rss, std::max(peakBefore, peak));
+    return drained ? 0 : 1;
+}
+
+int slowReaderRun(const QByteArray &page)
+{
+    TestServer server;
+    if (!server.start())
+        return 1;
+    Room room(server);
+    Member teacher;
+    Member reader;
+    std::vector<std::unique_ptr<Member>> stalled;
+    if (!room.connectTeacher(teacher) || !room.joinStudent(reader))
+        return 1;
+    for (int i = 0; i < kSlowStudents; ++i) {
+        auto student = std::make_unique<Member>();
+        student->relay = std::make_unique<TcpRelay>(QStringLiteral("127.0.0.1"), server.port());
+        if (!room.joinStudent(*student))
+            return 1;
+        student->relay->pause();
+        stalled.push_back(std::move(student));
+    }
+
+    std::vector<Clock::time_point> sentAt;
+    std::vector<double> latencies;
+    timeReceipts(reader, sentAt, latencies);
+    const auto start = Clock::now();
+    auto nextSample = start;
+    std::printf("Slow-reader run: %d students stop reading, %.0f KB pages every %lld ms for %lld s\n", kSlowStudents,
+                double(lectureFrame(page).toUtf8().size()) / 1024.0, static_cast<long long>(kSlowInterval.count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSlowRun).count()));
+    const auto sample = [&] {
+        if (Clock::now() < nextSample)
+            return;
+        nextSample += kSampleInterval;
+        const auto [rss, peak] = residentMegabytes(server.processId());
+        std::printf("  t=%3lld s  server RSS %.1f MB (peak %.1f MB)\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count()),
+                    rss, peak);
+        std::fflush(stdout);
+    };
+    sendPages(teacher, lectureFrame(page), kSlowInterval, kSlowRun, sentAt, sample);
+    const auto stoppedAt = Clock::now();
+    const qint64 last = qint64(sentAt.size()) - 1;
+    const bool drained = waitUntil([&] { return reader.lastRevision >= last; }, std::chrono::seconds(120));
+    const double drainSeconds = std::chrono::duration<double>(Clock::now() - stoppedAt).count();
+    const auto [rss, peak] = residentMegabytes(server.processId());
+    const auto closed = std::count_if(stalled.begin(), stalled.end(), [](const auto &s) {
+        return s->socket.state() != QAbstractSocket::ConnectedState;
+    });
+
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("  after the run: server RSS %.1f MB (peak %.1f MB); %lld of %d stalled students disconnected\n", rss,
+                peak, static_cast<long long>(closed), kSlowStudents);
+    std::printf("  reading student: %d of %lld pages, last %.1f s after the teacher stopped%s; latency p50 %.1f ms, "
+                "p99 %.1f ms, max %.1f ms\n",
+                reader.snapshots, static_cast<long long>(last), drainSeconds, drained ? "" : " (not drained)",
+                percentile(latencies, 0.5), percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
+    return drained ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QByteArray page = lecturePage();
+    std::printf("Lecture page: %d strokes x %d points, %.1f KB of JSON\n", kStrokes, kPointsPerStroke,
+                double(page.size()) / 1024.0);
+    int failures = 0;
+    if (only.isEmpty() || only == QLatin1String("latency"))
+        failures += latencyRun(page);
+    if (only.isEmpty() || only == QLatin1String("slow"))
+        failures += slowReaderRun(page);
+    return failures == 0 ? 0 : 1;
+}
