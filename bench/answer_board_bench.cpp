@@ -11,11 +11,11 @@
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
+#include "process_status.h"
 #include "random_pen_strokes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -52,18 +52,6 @@ QString frame(int student, qint64 revision, const QByteArray &strokes)
                              + QByteArray::number(revision) + R"(,"strokes":)" + strokes + R"(},"ts":1})");
 }
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 bool waitUntil(const std::function<bool()> &done)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -87,7 +75,7 @@ int main(int argc, char **argv)
     QWebSocket *peer = nullptr;
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] { peer = server.nextPendingConnection(); });
 
-    const double rssStart = residentMegabytes();
+    const double rssStart = statusMegabytes(QCoreApplication::applicationPid(), "VmRSS");
     RoomWsClient client(QStringLiteral("teacher"), WhiteboardRole::teacher,
                         QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort()));
     NetworkWhiteboardSyncPort board(WhiteboardRole::teacher, client);
@@ -110,7 +98,7 @@ int main(int argc, char **argv)
         pages.push_back(strokesJson(quint32(student + 1)));
     std::printf("Frame: %d strokes x %d points, %.2f MB of JSON; %d students\n", kStrokes, kPointsPerStroke,
                 pages.front().size() / 1e6, kStudents);
-    const double rssFrames = residentMegabytes();
+    const double rssFrames = statusMegabytes(QCoreApplication::applicationPid(), "VmRSS");
 
     // The client's own share: decoding a frame and caching it, without the socket.
     {
@@ -166,7 +154,7 @@ int main(int argc, char **argv)
 
     std::printf("Resident memory: %.1f MB at start, %.1f MB with the test frames built, %.1f MB with %lld "
                 "students' pages cached\n",
-                rssStart, rssFrames, residentMegabytes(), static_cast<long long>(cache.knownStudentIds().size()));
+                rssStart, rssFrames, statusMegabytes(QCoreApplication::applicationPid(), "VmRSS"), static_cast<long long>(cache.knownStudentIds().size()));
     client.dispose();
     return 0;
 }

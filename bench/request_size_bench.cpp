@@ -4,8 +4,9 @@
 // answer's status line, and the server's peak resident memory (VmHWM) before
 // and after each request. Goal: the peak stays within a few MB of idle.
 
+#include "process_status.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -20,19 +21,6 @@ constexpr qint64 kOversize = 64 * 1024 * 1024;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kInFlight = 512 * 1024;
 constexpr int kWaitMs = 60000;
-
-// A status field of the process (for example "VmHWM") in MB, or -1 where /proc is missing.
-double statusMegabytes(qint64 pid, const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 struct Exchange
 {

@@ -13,6 +13,7 @@
 // Run by scripts/bench.sh; "latency" or "slow" as the only argument runs one part.
 
 #include "http_client.h"
+#include "process_status.h"
 #include "random_pen_strokes.h"
 #include "support/test_server.h"
 #include "tcp_relay.h"
@@ -21,7 +22,6 @@
 #include "core/whiteboard/stroke_record.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -65,21 +65,10 @@ void runFor(Clock::duration span)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
-// A process's resident and peak resident memory in MB, from /proc.
+// A process's resident and peak resident memory in MB.
 std::pair<double, double> residentMegabytes(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    std::pair<double, double> sizes{-1, -1};
-    if (!status.open(QIODevice::ReadOnly))
-        return sizes;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const auto kilobytes = [&] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
-        if (line.startsWith("VmRSS:"))
-            sizes.first = kilobytes();
-        else if (line.startsWith("VmHWM:"))
-            sizes.second = kilobytes();
-    }
-    return sizes;
+    return {statusMegabytes(pid, "VmRSS"), statusMegabytes(pid, "VmHWM")};
 }
 
 QString lectureFrame(const QByteArray &strokes)

@@ -10,12 +10,12 @@
 #include "core/models/json_read.h"
 #include "core/network/ws_envelope.h"
 #include "core/whiteboard/stroke_record.h"
+#include "process_status.h"
 #include "random_pen_strokes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -24,8 +24,6 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,31 +50,6 @@ bool waitUntil(const std::function<bool()> &done, int seconds = 120)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
-}
-
-// The "VmHWM" or "VmRSS" line of a process, in megabytes.
-double memoryMegabytes(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// CPU time the process has used (user and system), in milliseconds.
-double cpuMilliseconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 QByteArray pageOfMegabytes(double megabytes, quint32 seed)
@@ -228,7 +201,7 @@ int main(int argc, char **argv)
     const QByteArray smallPage = pageOfMegabytes(0.05, 7);
     const QString lectureFrame =
         QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + smallPage + "}}");
-    std::printf("idle server: %.1f MB resident\n", memoryMegabytes(server.pid(), "VmRSS:"));
+    std::printf("idle server: %.1f MB resident\n", statusMegabytes(server.pid(), "VmRSS"));
 
     for (const double megabytes : sizes) {
         const QString frame = answerFrame(writerRoom.studentId, pageOfMegabytes(megabytes, 1));
@@ -280,7 +253,7 @@ int main(int argc, char **argv)
                     "server peak %.0f MB\n",
                     megabytes, serverCpuPerPage, percentile(pageMs, 0.5), percentile(pageMs, 1.0), latencyMs.size(),
                     percentile(latencyMs, 0.5), percentile(latencyMs, 0.99), percentile(latencyMs, 1.0),
-                    memoryMegabytes(server.pid(), "VmHWM:"));
+                    statusMegabytes(server.pid(), "VmHWM"));
     }
     return 0;
 }
