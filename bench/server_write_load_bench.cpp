@@ -1,7 +1,8 @@
-// sorvaly-server under one student writing large answer pages back to back:
-// how long the server takes per page (send to the writer's own copy, or to
-// its refusal), and meanwhile the member-to-member latency of a small lecture
-// page in another room, and the server's peak resident memory.
+// sorvaly-server under one student writing large answer pages, one at a time
+// and then back to back: the server's CPU time per page, how long the writer
+// waits for the answer (its own copy, or a refusal), the member-to-member
+// latency of a small lecture page in another room meanwhile, and the server's
+// peak resident memory.
 //
 // Usage: server_write_load_bench <path of sorvaly-server> [page megabytes ...]
 // (default pages: 15 and 4 MB). Goals: another room's round trip stays under
@@ -20,6 +21,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
@@ -28,7 +30,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,7 +73,7 @@ public:
             const WsEnvelope envelope = WsEnvelope::fromJson(parser.parseObject(text.toUtf8()));
             ++m_counts[envelope.type()];
             if (m_onMessage)
-                m_onMessage(envelope.type());
+                m_onMessage(envelope);
         });
         m_socket.setMaxAllowedIncomingMessageSize(quint64(1) << 30);
         QUrl url(origin + path);
@@ -86,12 +87,12 @@ public:
 
     bool joined() { return waitUntil([this] { return m_counts.value(QStringLiteral("room_joined")) > 0; }); }
     void send(const QString &frame) { m_socket.sendTextMessage(frame); }
-    void onMessage(std::function<void(const QString &type)> handler) { m_onMessage = std::move(handler); }
+    void onMessage(std::function<void(const WsEnvelope &)> handler) { m_onMessage = std::move(handler); }
 
 private:
     QWebSocket m_socket;
     QHash<QString, int> m_counts;
-    std::function<void(const QString &)> m_onMessage;
+    std::function<void(const WsEnvelope &)> m_onMessage;
 };
 
 class Server
@@ -140,25 +141,56 @@ struct Room
     QString teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::unique_ptr<Member> teacher;
     QString studentId;
+    QString studentPath;
     std::unique_ptr<Member> student;
 };
 
-Room openRoom(Server &server)
+// A room with its teacher connected and one student seated (connected when asked).
+Room openRoom(Server &server, bool connectStudent)
 {
     json::DocumentParser parser;
     Room room;
     const json::ObjectReader created(parser.parseObject(server.post(QStringLiteral("/api/v0/rooms"), "{}")));
-    const QString teacherPath = created.requiredText("ws_url");
-    const QString code = created.requiredText("code");
-    room.teacher = std::make_unique<Member>(server.origin, teacherPath, room.teacherId, QStringLiteral("teacher"));
-    const json::ObjectReader joined(parser.parseObject(server.post(
-        QStringLiteral("/api/v0/rooms/%1/join").arg(code), R"({"role":"student","display_name":"学生"})")));
+    room.teacher = std::make_unique<Member>(server.origin, created.requiredText("ws_url"), room.teacherId,
+                                            QStringLiteral("teacher"));
+    const json::ObjectReader joined(parser.parseObject(
+        server.post(QStringLiteral("/api/v0/rooms/%1/join").arg(created.requiredText("code")),
+                    R"({"role":"student","display_name":"学生"})")));
     room.studentId = joined.requiredText("client_id");
-    room.student = std::make_unique<Member>(server.origin, joined.requiredText("ws_url"), room.studentId,
-                                            QStringLiteral("student"));
+    room.studentPath = joined.requiredText("ws_url");
     room.teacher->joined();
-    room.student->joined();
+    if (connectStudent) {
+        room.student = std::make_unique<Member>(server.origin, room.studentPath, room.studentId,
+                                                QStringLiteral("student"));
+        room.student->joined();
+    }
     return room;
+}
+
+// The writer's pages, from a thread of its own so that sending them costs the
+// measuring thread nothing: one at a time, each after the server's answer
+// (its own copy, or a refusal), then all back to back.
+void writePages(const QString &origin, const QString &path, const QString &clientId, const QString &frame,
+                std::vector<double> &answerMs)
+{
+    Member writer(origin, path, clientId, QStringLiteral("student"));
+    if (!writer.joined())
+        return;
+    int answers = 0;
+    writer.onMessage([&](const WsEnvelope &envelope) {
+        answers += envelope.type() == QLatin1String("student_wb_snapshot") || envelope.type() == QLatin1String("error");
+    });
+    for (int page = 0; page < kPagesPerSize; ++page) {
+        QElapsedTimer timer;
+        timer.start();
+        writer.send(frame);
+        if (!waitUntil([&] { return answers == page + 1; }))
+            return;
+        answerMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    for (int page = 0; page < kPagesPerSize; ++page)
+        writer.send(frame);
+    waitUntil([&] { return answers == 2 * kPagesPerSize; });
 }
 
 QString answerFrame(const QString &studentId, const QByteArray &strokes)
@@ -196,64 +228,57 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the server did not start\n");
         return 1;
     }
-    Room writerRoom = openRoom(server);
-    Room otherRoom = openRoom(server);
+    const Room writerRoom = openRoom(server, false);
+    const Room otherRoom = openRoom(server, true);
     const QByteArray smallPage = pageOfMegabytes(0.05, 7);
     const QString lectureFrame =
         QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + smallPage + "}}");
     std::printf("idle server: %.1f MB resident\n", statusMegabytes(server.pid(), "VmRSS"));
 
+    // Another room's lecture page every 100 ms while the writer writes. A reader that
+    // falls behind gets only the newest revision of a page, so receipts are matched
+    // to sends by revision.
+    std::vector<double> latencyMs;
+    QHash<qint64, Clock::time_point> sentAt;
+    qint64 revision = 0;
+    otherRoom.student->onMessage([&](const WsEnvelope &envelope) {
+        if (envelope.type() != QLatin1String("wb_snapshot"))
+            return;
+        const json::Value *received = envelope.payload().member(QStringLiteral("revision"));
+        const auto sent = sentAt.constFind(received ? received->toInteger().value_or(-1) : -1);
+        if (sent != sentAt.cend())
+            latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - *sent).count());
+    });
+    QTimer ticker;
+    ticker.setInterval(100);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        sentAt.insert(++revision, Clock::now());
+        otherRoom.teacher->send(lectureFrame);
+    });
+
     for (const double megabytes : sizes) {
         const QString frame = answerFrame(writerRoom.studentId, pageOfMegabytes(megabytes, 1));
-        // Page handling: each page sent after the server answered the one before.
-        int answers = 0;
-        writerRoom.student->onMessage([&](const QString &type) {
-            answers += type == QLatin1String("student_wb_snapshot") || type == QLatin1String("error") ? 1 : 0;
-        });
-        std::vector<double> pageMs;
+        std::vector<double> answerMs;
+        latencyMs.clear();
         const double cpuBefore = cpuMilliseconds(server.pid());
-        for (int page = 0; page < kPagesPerSize; ++page) {
-            QElapsedTimer timer;
-            timer.start();
-            writerRoom.student->send(frame);
-            if (!waitUntil([&] { return answers == page + 1; })) {
-                std::fprintf(stderr, "no answer to a %.1f MB page\n", megabytes);
-                return 1;
-            }
-            pageMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        const double serverCpuPerPage = (cpuMilliseconds(server.pid()) - cpuBefore) / kPagesPerSize;
-
-        // Another room's lecture page every 100 ms while the writer sends pages back to back;
-        // pages arrive in the order sent.
-        std::vector<double> latencyMs;
-        std::deque<Clock::time_point> sentAt;
-        otherRoom.student->onMessage([&](const QString &type) {
-            if (type != QLatin1String("wb_snapshot") || sentAt.empty())
-                return;
-            latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt.front()).count());
-            sentAt.pop_front();
-        });
-        QTimer ticker;
-        ticker.setInterval(100);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            sentAt.push_back(Clock::now());
-            otherRoom.teacher->send(lectureFrame);
-        });
-        answers = 0;
-        for (int page = 0; page < kPagesPerSize; ++page)
-            writerRoom.student->send(frame);
+        std::unique_ptr<QThread> writer(QThread::create(writePages, server.origin, writerRoom.studentPath,
+                                                        writerRoom.studentId, frame, std::ref(answerMs)));
+        writer->start();
         ticker.start();
-        waitUntil([&] { return answers == kPagesPerSize; });
+        waitUntil([&] { return writer->isFinished(); }, 600);
         ticker.stop();
-        waitUntil([&] { return sentAt.empty(); }, 30);
-
+        waitUntil([&] { return latencyMs.size() > 0; }, 30);
+        if (answerMs.size() != std::size_t(kPagesPerSize)) {
+            std::fprintf(stderr, "no answer to a %.1f MB page\n", megabytes);
+            return 1;
+        }
+        const double serverCpuPerPage = (cpuMilliseconds(server.pid()) - cpuBefore) / (2 * kPagesPerSize);
         std::printf("%5.1f MB pages: server CPU %.0f ms per page, answered after p50 %.0f ms, max %.0f ms; "
-                    "other room while writing: %zu pages, p50 %.0f ms, p99 %.0f ms, max %.0f ms; "
+                    "other room meanwhile: %zu pages, p50 %.0f ms, p99 %.0f ms, max %.0f ms; "
                     "server peak %.0f MB\n",
-                    megabytes, serverCpuPerPage, percentile(pageMs, 0.5), percentile(pageMs, 1.0), latencyMs.size(),
-                    percentile(latencyMs, 0.5), percentile(latencyMs, 0.99), percentile(latencyMs, 1.0),
-                    statusMegabytes(server.pid(), "VmHWM"));
+                    megabytes, serverCpuPerPage, percentile(answerMs, 0.5), percentile(answerMs, 1.0),
+                    latencyMs.size(), percentile(latencyMs, 0.5), percentile(latencyMs, 0.99),
+                    percentile(latencyMs, 1.0), statusMegabytes(server.pid(), "VmHWM"));
     }
     return 0;
 }
