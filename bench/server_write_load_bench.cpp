@@ -86,6 +86,7 @@ public:
     }
 
     bool joined() { return waitUntil([this] { return m_counts.value(QStringLiteral("room_joined")) > 0; }); }
+    bool isClosed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
     void send(const QString &frame) { m_socket.sendTextMessage(frame); }
     void onMessage(std::function<void(const WsEnvelope &)> handler) { m_onMessage = std::move(handler); }
 
@@ -169,28 +170,43 @@ Room openRoom(Server &server, bool connectStudent)
 
 // The writer's pages, from a thread of its own so that sending them costs the
 // measuring thread nothing: one at a time, each after the server's answer
-// (its own copy, or a refusal), then all back to back.
+// (its own copy, a refusal, or closing a connection that sent more than any
+// page may hold, after which the writer joins again), then all back to back.
 void writePages(const QString &origin, const QString &path, const QString &clientId, const QString &frame,
                 std::vector<double> &answerMs)
 {
-    Member writer(origin, path, clientId, QStringLiteral("student"));
-    if (!writer.joined())
-        return;
     int answers = 0;
-    writer.onMessage([&](const WsEnvelope &envelope) {
-        answers += envelope.type() == QLatin1String("student_wb_snapshot") || envelope.type() == QLatin1String("error");
-    });
+    std::unique_ptr<Member> writer;
+    const auto connectWriter = [&] {
+        writer = std::make_unique<Member>(origin, path, clientId, QStringLiteral("student"));
+        writer->onMessage([&](const WsEnvelope &envelope) {
+            answers += envelope.type() == QLatin1String("student_wb_snapshot")
+                || envelope.type() == QLatin1String("error");
+        });
+        return writer->joined();
+    };
+    // Waits for the answers to the pages sent so far; a closed connection answers all of them.
+    const auto answered = [&](int expected) {
+        const bool done = waitUntil([&] { return answers >= expected || writer->isClosed(); });
+        if (done && writer->isClosed()) {
+            answers = expected;
+            return connectWriter();
+        }
+        return done;
+    };
+    if (!connectWriter())
+        return;
     for (int page = 0; page < kPagesPerSize; ++page) {
         QElapsedTimer timer;
         timer.start();
-        writer.send(frame);
-        if (!waitUntil([&] { return answers == page + 1; }))
+        writer->send(frame);
+        if (!answered(page + 1))
             return;
         answerMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     for (int page = 0; page < kPagesPerSize; ++page)
-        writer.send(frame);
-    waitUntil([&] { return answers == 2 * kPagesPerSize; });
+        writer->send(frame);
+    answered(2 * kPagesPerSize);
 }
 
 QString answerFrame(const QString &studentId, const QByteArray &strokes)

@@ -174,8 +174,6 @@ void BoardMessages::handleAnswer(const ChannelMember &member, const QString &typ
 
 void BoardMessages::checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes)
 {
-    if (frameBytes > m_maxFrameBytes)
-        throw BoardWriteRefusal(BoardWriteRefusal::Reason::pageTooLarge);
     if (!m_writeBudget.take(writer.roomId + QLatin1Char('/') + writer.clientId, frameBytes))
         throw BoardWriteRefusal(BoardWriteRefusal::Reason::tooFast);
 }

@@ -30,12 +30,14 @@ class BoardMessages
 public:
     struct Limits
     {
-        // A snapshot frame larger than this is refused before it is decoded.
         qint64 maxPageBytes = 4 * 1024 * 1024;
         qint64 memberWriteBytesPerSecond = 8 * 1024 * 1024;
     };
 
     BoardMessages(BoardService &boards, const RoomBroadcaster &broadcaster, Limits limits, Clock clock = systemClock());
+
+    // The largest message a member has reason to send: a full page with its envelope.
+    qint64 maxFrameBytes() const { return m_maxFrameBytes; }
 
     // Handles the envelope when it is a whiteboard message; returns whether it was one.
     bool handle(ChannelConnection &sender, const WsEnvelope &envelope, qsizetype frameBytes);
@@ -51,7 +53,7 @@ private:
                        qint64 pageIndex);
     void handleAnswer(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
                       qint64 pageIndex);
-    // Throws BoardWriteRefusal when the size cap or the member's budget refuses the frame.
+    // Throws BoardWriteRefusal when the member's budget refuses the frame.
     void checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes);
     // Tells the sender alone why its message was not stored.
     void refuse(ChannelConnection &sender, const QString &type, qint64 pageIndex,

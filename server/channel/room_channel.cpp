@@ -11,6 +11,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace server {
 namespace {
 
@@ -106,8 +108,11 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    socket->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageBytes));
-    socket->setMaxAllowedIncomingFrameSize(quint64(m_maxMessageBytes));
+    // Nothing a member may send is larger than a full page: a larger message closes the
+    // connection before its payload is read, so it costs the server next to nothing.
+    const auto maxMessageBytes = quint64(std::min(m_maxMessageBytes, m_boardMessages.maxFrameBytes()));
+    socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(maxMessageBytes);
     std::variant<Admission, Refusal> outcome = admit(socket->requestUrl());
     if (const Refusal *refusal = std::get_if<Refusal>(&outcome)) {
         refuse(std::move(socket), this, refusal->closeCode, refusal->reason, m_connectionLimits.closingTimeout);

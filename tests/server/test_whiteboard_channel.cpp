@@ -600,11 +600,17 @@ private slots:
                                      QStringLiteral(R"({"strokes":[%1]})").arg(strokesOfSize(kFrameCap / 8))));
         QVERIFY(room.firstChannel->next(QStringLiteral("wb_snapshot")));
         QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
-        for (const int bytes : {kFrameCap / 3, kFrameCap * 7 / 8}) {
+        const auto write = [&](int bytes) {
             room.firstChannel->sendText(
                 frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(strokesOfSize(bytes))));
-            QCOMPARE(nextErrorCode(*room.firstChannel), QStringLiteral("PAGE_TOO_LARGE"));
-        }
+        };
+        // Within what a member may send: merged with the teacher's page it would pass the page cap.
+        write(kFrameCap / 3);
+        QCOMPARE(nextErrorCode(*room.firstChannel), QStringLiteral("PAGE_TOO_LARGE"));
+        // Larger than any page a member may send: the connection closes before the message is read.
+        write(kFrameCap * 7 / 8);
+        QVERIFY(room.firstChannel->waitForClose());
+        QCOMPARE(room.firstChannel->closeCode(), int(QWebSocketProtocol::CloseCodeTooMuchData));
 
         room.secondChannel = std::make_unique<ChannelClient>();
         room.secondChannel->setMaxIncomingMessageBytes(kFrameCap);
