@@ -9,6 +9,7 @@
 #include "features/whiteboard/student_answer_whiteboard_session.h"
 #include "support/ws_test_servers.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -208,6 +209,9 @@ void TestClassroomLessonEvents::malformedEventsChangeNothing()
 
     ScriptedClassroom room(WhiteboardRole::teacher);
     room.send(QStringLiteral("room_joined"), QString::fromUtf8(R"({"member_count":2,"member_display_names":{"s":"甲"}})"));
+    // The join's own announcements travel on through queued deliveries (board ports,
+    // board session); they finish here, before counting what the malformed event does.
+    QCoreApplication::sendPostedEvents();
     QSignalSpy changed(room.controller.get(), &ClassroomSessionController::changed);
     room.send(type, payload);
 
