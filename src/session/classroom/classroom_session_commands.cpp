@@ -7,7 +7,7 @@ QCoro::Task<> ClassroomSessionController::focusStudent(std::optional<QString> st
 {
     const QPointer<ClassroomSessionController> self(this);
     setFocus(studentClientId);
-    if (m_protocolVersion >= 2) {
+    if (protocolVersion() >= 2) {
         co_await m_apiClient->setFocusedStudent(clientId(), m_routeArgs.roomId(), studentClientId);
         if (!isLive(self))
             co_return;
@@ -38,16 +38,16 @@ QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString stud
 
 void ClassroomSessionController::toggleStudentSelection(const QString &studentClientId)
 {
-    if (!m_selectedStudentIds.remove(studentClientId))
-        m_selectedStudentIds.insert(studentClientId);
+    if (!m_view.selectedStudentIds.remove(studentClientId))
+        m_view.selectedStudentIds.insert(studentClientId);
     notify();
 }
 
 void ClassroomSessionController::setMemberMultiSelectMode(bool enabled)
 {
-    m_memberMultiSelectMode = enabled;
+    m_view.memberMultiSelectMode = enabled;
     if (!enabled)
-        m_selectedStudentIds.clear();
+        m_view.selectedStudentIds.clear();
     notify();
 }
 
@@ -57,7 +57,7 @@ QCoro::Task<> ClassroomSessionController::updateMemberNickname(QString displayNa
     co_await m_apiClient->updateMemberDisplayName(clientId(), displayName, memberClientId, m_routeArgs.roomId());
     if (!isLive(self))
         co_return;
-    m_memberDisplayNames.insert(memberClientId, displayName);
+    apply(m_state.members, MemberRenamed{memberClientId, displayName});
     notify();
 }
 
@@ -69,7 +69,8 @@ QCoro::Task<> ClassroomSessionController::setCollaboration(bool enabled)
     const bool answered = co_await m_apiClient->setCollaboration(clientId(), enabled, m_routeArgs.roomId());
     if (!isLive(self))
         co_return;
-    applyCollaboration(answered, m_maxWhiteboardPages);
+    apply(m_state.lesson, CollaborationChanged{answered});
+    applyCollaborationToBoard();
     notify();
 }
 
@@ -91,8 +92,8 @@ QCoro::Task<> ClassroomSessionController::assignQuestionBatch(QString itemId, QS
     co_await m_apiClient->assignQuestionBatch(clientId(), itemId, m_routeArgs.roomId(), studentClientIds);
     if (!isLive(self))
         co_return;
-    m_selectedStudentIds.clear();
-    m_memberMultiSelectMode = false;
+    m_view.selectedStudentIds.clear();
+    m_view.memberMultiSelectMode = false;
     notify();
 }
 
@@ -108,7 +109,7 @@ QCoro::Task<StudentScore> ClassroomSessionController::submitScore(std::optional<
     const StudentScore saved = co_await m_apiClient->submitScore(clientId(), comment, itemId, m_routeArgs.roomId(),
                                                                  score, studentClientId);
     if (isLive(self)) {
-        replaceScore(m_scores, saved, true);
+        apply(m_state.scores, StudentScoreUpdated{saved});
         notify();
     }
     co_return saved;
@@ -119,7 +120,7 @@ QCoro::Task<QList<StudentScore>> ClassroomSessionController::refreshRoomScores()
     const QPointer<ClassroomSessionController> self(this);
     const QList<StudentScore> scores = co_await m_apiClient->getRoomScores(clientId(), m_routeArgs.roomId());
     if (isLive(self)) {
-        m_scores = scores;
+        m_state.scores.scores = scores;
         notify();
     }
     co_return scores;
@@ -128,7 +129,7 @@ QCoro::Task<QList<StudentScore>> ClassroomSessionController::refreshRoomScores()
 QCoro::Task<CsvDownloadResult> ClassroomSessionController::exportScoresCsv()
 {
     const QPointer<ClassroomSessionController> self(this);
-    m_exportingScores = true;
+    m_view.exportingScores = true;
     notify();
     std::optional<CsvDownloadResult> result;
     std::exception_ptr failure;
@@ -138,7 +139,7 @@ QCoro::Task<CsvDownloadResult> ClassroomSessionController::exportScoresCsv()
         failure = std::current_exception();
     }
     if (isLive(self)) {
-        m_exportingScores = false;
+        m_view.exportingScores = false;
         notify();
     }
     if (failure)
@@ -167,24 +168,24 @@ QCoro::Task<> ClassroomSessionController::endRoom()
     co_await m_wsClient->disconnect();
     if (!isLive(self))
         co_return;
-    m_roomEnded = true;
+    apply(m_state.lesson, RoomEnded{});
     notify();
 }
 
 void ClassroomSessionController::toggleSharedPanelCollapsed()
 {
-    m_sharedPanelCollapsed = !m_sharedPanelCollapsed;
+    m_view.sharedPanelCollapsed = !m_view.sharedPanelCollapsed;
     notify();
 }
 
 void ClassroomSessionController::dismissScoreNotification()
 {
-    m_scoreNotification.reset();
+    m_state.scores.scoreNotification.reset();
     notify();
 }
 
 void ClassroomSessionController::dismissCollaborationHint()
 {
-    m_collaborationHint.reset();
+    m_state.lesson.collaborationHint.reset();
     notify();
 }

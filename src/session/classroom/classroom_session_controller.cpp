@@ -11,15 +11,6 @@
 #include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "session/whiteboard/whiteboard_session.h"
 
-namespace {
-
-const QString kAgoraWhiteboard = QStringLiteral("agora_whiteboard");
-const QString kLatexSnapshot = QStringLiteral("latex_snapshot");
-const QString kBatchQuestion = QStringLiteral("batch_question");
-constexpr qint64 kCollaborationHintThreshold = 5;
-
-} // namespace
-
 ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeArgs,
                                                        const ApiClientFactory &apiClientFactory, Timing timing,
                                                        QObject *parent)
@@ -27,12 +18,13 @@ ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeA
     , m_routeArgs(std::move(routeArgs))
     , m_timing(timing)
     , m_apiClient(apiClientFactory())
-    , m_memberCount(m_routeArgs.memberCount().value_or(1))
 {
+    m_state.role = m_routeArgs.role();
+    m_state.members.memberCount = m_routeArgs.memberCount().value_or(1);
     m_restoredBannerTimer.setSingleShot(true);
     m_restoredBannerTimer.setInterval(m_timing.restoredBannerDuration);
     connect(&m_restoredBannerTimer, &QTimer::timeout, this, [this] {
-        m_bannerState = ConnectionBannerState::hidden;
+        expireRestoredBanner(m_state.connection);
         notify();
     });
 }
@@ -128,20 +120,9 @@ QCoro::Task<> ClassroomSessionController::checkProtocolVersion()
     const std::optional<HealthInfo> health = co_await m_apiClient->fetchHealth();
     if (!isLive(self) || !health)
         co_return;
-    if (health->protocolVersion >= 3)
-        applyHealthCapabilities(*health);
-    else
-        m_serverOutdated = true;
-    notify();
-}
-
-void ClassroomSessionController::applyHealthCapabilities(const HealthInfo &health)
-{
-    if (health.protocolVersion >= 3)
-        m_protocolVersion = health.protocolVersion;
-    if (health.usesAgoraWhiteboard())
-        m_capabilities.unite({kAgoraWhiteboard, kLatexSnapshot, kBatchQuestion});
+    apply(m_state.lesson, *health);
     ensureAgoraSession();
+    notify();
 }
 
 void ClassroomSessionController::ensureAgoraSession()
@@ -150,32 +131,22 @@ void ClassroomSessionController::ensureAgoraSession()
         return;
     if (!m_agoraSession)
         m_agoraSession = std::make_unique<AgoraWhiteboardSession>(*m_apiClient, clientId(), m_routeArgs.roomId());
-    m_agoraSession->applySummary(m_agoraWhiteboards);
+    m_agoraSession->applySummary(m_state.lesson.agoraWhiteboards);
 }
 
 // --- Connection -------------------------------------------------------------
 
 void ClassroomSessionController::onConnectionState(WsConnectionState state)
 {
-    m_connectionState = state;
-    switch (state) {
-    case WsConnectionState::reconnecting:
+    const ConnectionBannerState before = m_state.connection.banner;
+    apply(m_state.connection, state);
+    const ConnectionBannerState banner = m_state.connection.banner;
+    if (banner == ConnectionBannerState::reconnecting)
         m_restoredBannerTimer.stop();
-        m_bannerState = ConnectionBannerState::reconnecting;
-        break;
-    case WsConnectionState::connected:
-        if (m_bannerState == ConnectionBannerState::reconnecting) {
-            m_bannerState = ConnectionBannerState::restored;
-            m_restoredBannerTimer.start();
-        }
-        break;
-    case WsConnectionState::failed:
+    else if (banner == ConnectionBannerState::restored && before != banner)
+        m_restoredBannerTimer.start();
+    if (state == WsConnectionState::failed)
         startDetached(restoreFromSnapshot());
-        break;
-    case WsConnectionState::disconnected:
-    case WsConnectionState::connecting:
-        break;
-    }
     notify();
 }
 
@@ -186,7 +157,9 @@ QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()
         const RoomSnapshot snapshot = co_await m_apiClient->getRoomSnapshot(m_routeArgs.roomId());
         if (!isLive(self))
             co_return;
-        applySnapshot(snapshot);
+        apply(m_state, snapshot);
+        applyCollaborationToBoard();
+        m_syncPort->applySnapshotFallback(snapshot);
     } catch (...) {
         // The room stays as it was; the listeners are told all the same.
     }
@@ -194,50 +167,39 @@ QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()
         notify();
 }
 
-void ClassroomSessionController::applySnapshot(const RoomSnapshot &snapshot)
+void ClassroomSessionController::applyCollaborationToBoard()
 {
-    m_memberCount = snapshot.memberCount;
-    m_currentQuestion = snapshot.currentQuestion;
-    applyCollaboration(snapshot.collaborationEnabled, snapshot.maxPages);
-    m_syncPort->applySnapshotFallback(snapshot);
-}
-
-void ClassroomSessionController::applyCollaboration(bool enabled, qint64 maxPages)
-{
-    m_collaborationEnabled = enabled;
-    m_maxWhiteboardPages = maxPages;
-    m_syncPort->setCollaborationEnabled(enabled);
-    m_whiteboardSession->setCollaborationEnabled(enabled);
+    m_syncPort->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
+    m_whiteboardSession->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
 }
 
 void ClassroomSessionController::setFocus(std::optional<QString> studentClientId)
 {
-    m_patrolView = studentClientId ? TeacherPatrolView::student : TeacherPatrolView::shared;
-    m_focusedStudentClientId = std::move(studentClientId);
+    apply(m_state.lesson, FocusChanged{std::move(studentClientId)});
 }
 
 // --- Derived values --------------------------------------------------------
 
 bool ClassroomSessionController::useAgoraWhiteboard() const
 {
-    return m_protocolVersion >= 3 && m_capabilities.contains(kAgoraWhiteboard);
+    return m_state.lesson.useAgoraWhiteboard();
 }
 
 bool ClassroomSessionController::supportsBatchQuestion() const
 {
-    return m_protocolVersion >= 3 && m_capabilities.contains(kBatchQuestion);
+    return m_state.lesson.supportsBatchQuestion();
 }
 
 bool ClassroomSessionController::pendingAgoraBootstrap() const
 {
-    if (m_connectionState == WsConnectionState::disconnected || useAgoraWhiteboard())
+    if (connectionState() == WsConnectionState::disconnected || useAgoraWhiteboard())
         return false;
-    return !m_serverOutdated;
+    return !serverOutdated();
 }
 
 QString ClassroomSessionController::whiteboardUnavailableMessage() const
 {
-    if (!m_serverOutdated && pendingAgoraBootstrap())
+    if (!serverOutdated() && pendingAgoraBootstrap())
         return QStringLiteral("正在等待房间白板配置…");
     return QStringLiteral("请升级服务端至 v0.0.3 以使用声网互动白板");
 }
@@ -249,21 +211,22 @@ ClassroomWhiteboardControllerViewModel ClassroomSessionController::whiteboardVie
 
 std::optional<QuestionSnapshot> ClassroomSessionController::focusedStudentQuestion() const
 {
-    if (!m_focusedStudentClientId)
+    const std::optional<QString> &focused = focusedStudentClientId();
+    if (!focused)
         return std::nullopt;
-    const auto it = m_studentQuestions.constFind(*m_focusedStudentClientId);
-    if (it == m_studentQuestions.cend())
+    const auto it = studentQuestions().constFind(*focused);
+    if (it == studentQuestions().cend())
         return std::nullopt;
     return *it;
 }
 
 QList<RoomMemberInfo> ClassroomSessionController::memberList() const
 {
-    const QStringList studentIds = m_studentQuestions.keys() + m_answerCache.knownStudentIds();
+    const QStringList studentIds = studentQuestions().keys() + m_answerCache.knownStudentIds();
     QSet<QString> scored;
-    for (const StudentScore &score : m_scores)
+    for (const StudentScore &score : scores())
         scored.insert(score.studentClientId);
-    return buildMemberList(studentIds, m_memberDisplayNames, isTeacher(), m_memberCount, scored, clientId(),
+    return buildMemberList(studentIds, memberDisplayNames(), isTeacher(), memberCount(), scored, clientId(),
                            m_routeArgs.role());
 }
 
@@ -308,55 +271,34 @@ void ClassroomSessionController::trackStudentFromAnswerWs(const WsEnvelope &enve
     const std::optional<QString> studentId =
         json::ObjectReader(envelope.payloadObject()).optionalText("student_client_id");
     if (studentId && *studentId != clientId())
-        addStudentName(*studentId);
-}
-
-void ClassroomSessionController::addStudentName(const QString &studentClientId)
-{
-    if (!m_memberDisplayNames.contains(studentClientId))
-        m_memberDisplayNames.insert(studentClientId, QStringLiteral("学生"));
+        addStudentName(m_state.members, *studentId);
 }
 
 bool ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
 {
-    const QString &type = envelope.type();
-    const simdjson::dom::object payload = envelope.payloadObject();
-    if (type == QLatin1String("room_joined"))
-        applyRoomJoined(RoomJoinedPayload::fromJson(payload, isTeacher()));
-    else if (type == QLatin1String("member_count_changed"))
-        applyMemberCountChanged(payload);
-    else if (type == QLatin1String("wb_collaboration_changed"))
-        applyCollaborationChanged(payload);
-    else if (type == QLatin1String("question_displayed"))
-        m_currentQuestion = QuestionSnapshot::fromWsPayload(payload);
-    else if (type == QLatin1String("question_closed"))
-        m_currentQuestion.reset();
-    else if (type == QLatin1String("student_question_displayed"))
-        handleStudentQuestionDisplayed(payload);
-    else if (type == QLatin1String("student_question_closed"))
-        handleStudentQuestionClosed(payload);
-    else if (type == QLatin1String("score_received"))
-        handleScoreReceived(payload);
-    else if (type == QLatin1String("student_score_updated"))
-        handleStudentScoreUpdated(payload);
-    else if (type == QLatin1String("member_renamed"))
-        return handleMemberRenamed(payload);
-    else if (type == QLatin1String("focus_changed"))
-        applyFocusChanged(payload);
-    else if (type == QLatin1String("room_ended"))
-        m_roomEnded = true;
-    else
+    const std::optional<ClassroomEvent> event =
+        decodeClassroomEvent(envelope.type(), envelope.payloadObject(), m_routeArgs.role());
+    if (!event)
         return false;
-    return true;
+    const ClassroomChanges changes = apply(m_state, *event);
+    if (const auto *joined = std::get_if<RoomJoinedPayload>(&*event)) {
+        applyJoinedToBoards(*joined);
+    } else if (std::holds_alternative<CollaborationChanged>(*event)) {
+        applyCollaborationToBoard();
+        if (useAgoraWhiteboard() && m_agoraSession)
+            startDetached(m_agoraSession->refreshToken(AgoraWhiteboardScope::shared));
+    }
+    return bool(changes);
 }
 
-void ClassroomSessionController::applyRoomJoined(const RoomJoinedPayload &joined)
+void ClassroomSessionController::applyJoinedToBoards(const RoomJoinedPayload &joined)
 {
-    if (joined.memberCount)
-        m_memberCount = *joined.memberCount;
-    applyCurrentQuestionFromJoined(joined);
-    applyV2Joined(joined);
-    applyCollaboration(joined.collaborationEnabled, joined.maxWhiteboardPages);
+    ensureAgoraSession();
+    if (isTeacher() && joined.studentQuestionList)
+        m_answerCache.applyJoinedStudentQuestions(*joined.studentQuestionList);
+    if (m_answerSyncPort)
+        m_answerSyncPort->applyPagesFromJoined(joined.myStudentWhiteboardPages);
+    applyCollaborationToBoard();
     const bool strokePages = !useAgoraWhiteboard();
     if (isTeacher() && strokePages) {
         const qint64 page = joined.currentPageIndex;
@@ -368,123 +310,6 @@ void ClassroomSessionController::applyRoomJoined(const RoomJoinedPayload &joined
         m_answerSession->applyInitialPage(page, m_answerSyncPort->strokesForPage(page),
                                           m_answerSyncPort->revisionForPage(page));
     }
-    if (isTeacher() && m_focusedStudentClientId && strokePages)
-        startDetached(loadStudentWhiteboardPage(*m_focusedStudentClientId));
-}
-
-void ClassroomSessionController::applyCurrentQuestionFromJoined(const RoomJoinedPayload &joined)
-{
-    m_currentQuestion = joined.currentQuestion;
-}
-
-void ClassroomSessionController::applyV2Joined(const RoomJoinedPayload &joined)
-{
-    if (joined.protocolVersion)
-        m_protocolVersion = *joined.protocolVersion;
-    if (joined.capabilities)
-        m_capabilities = *joined.capabilities;
-    if (m_protocolVersion < 2)
-        m_serverOutdated = true;
-    if (joined.agoraWhiteboards)
-        m_agoraWhiteboards = *joined.agoraWhiteboards;
-    ensureAgoraSession();
-    if (joined.memberDisplayNames)
-        m_memberDisplayNames = *joined.memberDisplayNames;
-
-    if (!isTeacher()) {
-        m_myStudentQuestion = joined.myStudentQuestion;
-        if (m_answerSyncPort)
-            m_answerSyncPort->applyPagesFromJoined(joined.myStudentWhiteboardPages);
-        m_myScores = joined.myScores;
-        return;
-    }
-    if (joined.focusedStudentClientId)
-        setFocus(joined.focusedStudentClientId);
-    if (joined.studentQuestionList)
-        m_answerCache.applyJoinedStudentQuestions(*joined.studentQuestionList);
-    m_studentQuestions = joined.studentQuestions;
-    m_scores = joined.scores;
-}
-
-void ClassroomSessionController::applyMemberCountChanged(simdjson::dom::object payload)
-{
-    const json::ObjectReader reader(payload);
-    const std::optional<qint64> count = reader.optionalInteger("member_count");
-    const std::optional<QMap<QString, QString>> names = displayNamesFrom(reader);
-
-    const qint64 previous = m_memberCount;
-    if (count)
-        m_memberCount = *count;
-    if (isTeacher() && names)
-        m_memberDisplayNames = *names;
-    if (m_collaborationEnabled && previous <= kCollaborationHintThreshold &&
-        m_memberCount > kCollaborationHintThreshold && isTeacher()) {
-        m_collaborationHint = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
-    }
-}
-
-void ClassroomSessionController::applyCollaborationChanged(simdjson::dom::object payload)
-{
-    applyCollaboration(json::ObjectReader(payload).boolean("enabled", false), m_maxWhiteboardPages);
-    if (useAgoraWhiteboard() && m_agoraSession)
-        startDetached(m_agoraSession->refreshToken(AgoraWhiteboardScope::shared));
-}
-
-void ClassroomSessionController::handleStudentQuestionDisplayed(simdjson::dom::object payload)
-{
-    const std::optional<QString> studentId = json::ObjectReader(payload).optionalText("student_client_id");
-    QuestionSnapshot question = QuestionSnapshot::fromWsPayload(payload);
-    if (!isTeacher()) {
-        m_myStudentQuestion = std::move(question);
-        return;
-    }
-    if (studentId) {
-        m_studentQuestions.insert(*studentId, std::move(question));
-        addStudentName(*studentId);
-    }
-}
-
-void ClassroomSessionController::handleStudentQuestionClosed(simdjson::dom::object payload)
-{
-    const std::optional<QString> studentId = json::ObjectReader(payload).optionalText("student_client_id");
-    if (!isTeacher())
-        m_myStudentQuestion.reset();
-    else if (studentId)
-        m_studentQuestions.remove(*studentId);
-}
-
-void ClassroomSessionController::handleScoreReceived(simdjson::dom::object payload)
-{
-    const StudentScore score = StudentScore::fromJson(payload);
-    replaceScore(m_myScores, score, false);
-    m_scoreNotification = QStringLiteral("得分 %1 分").arg(score.score);
-}
-
-void ClassroomSessionController::handleStudentScoreUpdated(simdjson::dom::object payload)
-{
-    replaceScore(m_scores, StudentScore::fromJson(payload), true);
-}
-
-bool ClassroomSessionController::handleMemberRenamed(simdjson::dom::object payload)
-{
-    const json::ObjectReader reader(payload);
-    const std::optional<QString> memberId = reader.optionalText("client_id");
-    const std::optional<QString> name = reader.optionalText("display_name");
-    if (!memberId || !name)
-        return false;
-    m_memberDisplayNames.insert(*memberId, *name);
-    return true;
-}
-
-void ClassroomSessionController::applyFocusChanged(simdjson::dom::object payload)
-{
-    setFocus(json::ObjectReader(payload).optionalText("focused_student_client_id"));
-}
-
-void ClassroomSessionController::replaceScore(QList<StudentScore> &scores, const StudentScore &score, bool byStudent)
-{
-    scores.removeIf([&](const StudentScore &held) {
-        return held.itemId == score.itemId && (!byStudent || held.studentClientId == score.studentClientId);
-    });
-    scores.append(score);
+    if (isTeacher() && focusedStudentClientId() && strokePages)
+        startDetached(loadStudentWhiteboardPage(*focusedStudentClientId()));
 }

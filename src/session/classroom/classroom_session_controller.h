@@ -9,6 +9,7 @@
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
 #include "session/classroom/classroom_route_args.h"
+#include "session/classroom/classroom_state.h"
 #include "session/classroom/room_member_list.h"
 
 #include <QList>
@@ -27,16 +28,12 @@
 #include <optional>
 
 class AgoraWhiteboardSession;
-struct HealthInfo;
 class NetworkWhiteboardSyncPort;
 class StudentAnswerWhiteboardSession;
 class StudentAnswerWhiteboardSyncPort;
 class WhiteboardSession;
 struct RoomJoinedPayload;
 struct RoomSnapshot;
-
-enum class ConnectionBannerState { hidden, reconnecting, restored };
-enum class TeacherPatrolView { shared, student };
 
 // What the whiteboard surface needs of the controller, taken at one moment.
 struct ClassroomWhiteboardControllerViewModel
@@ -99,30 +96,31 @@ public:
     bool started() const { return m_started; }
 
     // --- Lesson state ---
-    qint64 memberCount() const { return m_memberCount; }
-    bool roomEnded() const { return m_roomEnded; }
-    bool collaborationEnabled() const { return m_collaborationEnabled; }
-    qint64 maxWhiteboardPages() const { return m_maxWhiteboardPages; }
-    WsConnectionState connectionState() const { return m_connectionState; }
-    ConnectionBannerState bannerState() const { return m_bannerState; }
-    const std::optional<QString> &collaborationHint() const { return m_collaborationHint; }
-    const std::optional<QuestionSnapshot> &currentQuestion() const { return m_currentQuestion; }
-    int protocolVersion() const { return m_protocolVersion; }
-    const QSet<QString> &capabilities() const { return m_capabilities; }
-    bool sharedPanelCollapsed() const { return m_sharedPanelCollapsed; }
-    const std::optional<QuestionSnapshot> &myStudentQuestion() const { return m_myStudentQuestion; }
-    const QMap<QString, QuestionSnapshot> &studentQuestions() const { return m_studentQuestions; }
-    const QMap<QString, QString> &memberDisplayNames() const { return m_memberDisplayNames; }
-    const QList<StudentScore> &scores() const { return m_scores; }
-    const QList<StudentScore> &myScores() const { return m_myScores; }
-    const std::optional<QString> &focusedStudentClientId() const { return m_focusedStudentClientId; }
-    TeacherPatrolView patrolView() const { return m_patrolView; }
-    const std::optional<QString> &scoreNotification() const { return m_scoreNotification; }
-    bool serverOutdated() const { return m_serverOutdated; }
-    const AgoraWhiteboardsSummary &agoraWhiteboards() const { return m_agoraWhiteboards; }
-    bool memberMultiSelectMode() const { return m_memberMultiSelectMode; }
-    const QSet<QString> &selectedStudentIds() const { return m_selectedStudentIds; }
-    bool exportingScores() const { return m_exportingScores; }
+    const ClassroomState &state() const { return m_state; }
+    qint64 memberCount() const { return m_state.members.memberCount; }
+    bool roomEnded() const { return m_state.lesson.roomEnded; }
+    bool collaborationEnabled() const { return m_state.lesson.collaborationEnabled; }
+    qint64 maxWhiteboardPages() const { return m_state.lesson.maxWhiteboardPages; }
+    WsConnectionState connectionState() const { return m_state.connection.state; }
+    ConnectionBannerState bannerState() const { return m_state.connection.banner; }
+    const std::optional<QString> &collaborationHint() const { return m_state.lesson.collaborationHint; }
+    const std::optional<QuestionSnapshot> &currentQuestion() const { return m_state.lesson.currentQuestion; }
+    int protocolVersion() const { return m_state.lesson.protocolVersion; }
+    const QSet<QString> &capabilities() const { return m_state.lesson.capabilities; }
+    bool sharedPanelCollapsed() const { return m_view.sharedPanelCollapsed; }
+    const std::optional<QuestionSnapshot> &myStudentQuestion() const { return m_state.lesson.myStudentQuestion; }
+    const QMap<QString, QuestionSnapshot> &studentQuestions() const { return m_state.lesson.studentQuestions; }
+    const QMap<QString, QString> &memberDisplayNames() const { return m_state.members.displayNames; }
+    const QList<StudentScore> &scores() const { return m_state.scores.scores; }
+    const QList<StudentScore> &myScores() const { return m_state.scores.myScores; }
+    const std::optional<QString> &focusedStudentClientId() const { return m_state.lesson.focusedStudentClientId; }
+    TeacherPatrolView patrolView() const { return m_state.lesson.patrolView; }
+    const std::optional<QString> &scoreNotification() const { return m_state.scores.scoreNotification; }
+    bool serverOutdated() const { return m_state.lesson.serverOutdated; }
+    const AgoraWhiteboardsSummary &agoraWhiteboards() const { return m_state.lesson.agoraWhiteboards; }
+    bool memberMultiSelectMode() const { return m_view.memberMultiSelectMode; }
+    const QSet<QString> &selectedStudentIds() const { return m_view.selectedStudentIds; }
+    bool exportingScores() const { return m_view.exportingScores; }
 
     // --- Derived values ---
     bool useAgoraWhiteboard() const;
@@ -170,32 +168,19 @@ private:
     static bool isLive(const QPointer<ClassroomSessionController> &self);
 
     QCoro::Task<> checkProtocolVersion();
-    void applyHealthCapabilities(const HealthInfo &health);
     void ensureAgoraSession();
     void onConnectionState(WsConnectionState state);
     QCoro::Task<> restoreFromSnapshot();
-    void applySnapshot(const RoomSnapshot &snapshot);
-    void applyCollaboration(bool enabled, qint64 maxPages);
+    // Hands the lesson's collaboration switch to the lecture board.
+    void applyCollaborationToBoard();
     void setFocus(std::optional<QString> studentClientId);
 
     void onWsMessage(const WsEnvelope &envelope);
     void trackStudentFromAnswerWs(const WsEnvelope &envelope);
     // Stage two: the lesson events. Returns whether listeners are to be told.
     bool applyLessonEvent(const WsEnvelope &envelope);
-    void applyRoomJoined(const RoomJoinedPayload &joined);
-    void applyCurrentQuestionFromJoined(const RoomJoinedPayload &joined);
-    void applyV2Joined(const RoomJoinedPayload &joined);
-    void applyMemberCountChanged(simdjson::dom::object payload);
-    void applyCollaborationChanged(simdjson::dom::object payload);
-    void handleStudentQuestionDisplayed(simdjson::dom::object payload);
-    void handleStudentQuestionClosed(simdjson::dom::object payload);
-    void handleScoreReceived(simdjson::dom::object payload);
-    void handleStudentScoreUpdated(simdjson::dom::object payload);
-    bool handleMemberRenamed(simdjson::dom::object payload);
-    void applyFocusChanged(simdjson::dom::object payload);
-    void addStudentName(const QString &studentClientId);
-    // Replaces the entries of the same (student, item) pair in the list by the score, at the end.
-    static void replaceScore(QList<StudentScore> &scores, const StudentScore &score, bool byStudent);
+    // What a join changes beyond the lesson state: boards, caches, sessions.
+    void applyJoinedToBoards(const RoomJoinedPayload &joined);
 
     ClassroomRouteArgs m_routeArgs;
     Timing m_timing;
@@ -215,28 +200,13 @@ private:
     bool m_started = false;
     bool m_disposed = false;
 
-    qint64 m_memberCount;
-    bool m_roomEnded = false;
-    bool m_collaborationEnabled = false;
-    qint64 m_maxWhiteboardPages = 10;
-    WsConnectionState m_connectionState = WsConnectionState::disconnected;
-    ConnectionBannerState m_bannerState = ConnectionBannerState::hidden;
-    std::optional<QString> m_collaborationHint;
-    std::optional<QuestionSnapshot> m_currentQuestion;
-    int m_protocolVersion = 1;
-    QSet<QString> m_capabilities;
-    bool m_sharedPanelCollapsed = false;
-    std::optional<QuestionSnapshot> m_myStudentQuestion;
-    QMap<QString, QuestionSnapshot> m_studentQuestions;
-    QMap<QString, QString> m_memberDisplayNames;
-    QList<StudentScore> m_scores;
-    QList<StudentScore> m_myScores;
-    std::optional<QString> m_focusedStudentClientId;
-    TeacherPatrolView m_patrolView = TeacherPatrolView::shared;
-    std::optional<QString> m_scoreNotification;
-    bool m_serverOutdated = false;
-    AgoraWhiteboardsSummary m_agoraWhiteboards;
-    bool m_memberMultiSelectMode = false;
-    QSet<QString> m_selectedStudentIds;
-    bool m_exportingScores = false;
+    ClassroomState m_state;
+    // The screens' own choices, which no room event changes.
+    struct ViewChoices
+    {
+        bool sharedPanelCollapsed = false;
+        bool memberMultiSelectMode = false;
+        QSet<QString> selectedStudentIds;
+        bool exportingScores = false;
+    } m_view;
 };
