@@ -8,7 +8,7 @@ QCoro::Task<> ClassroomSessionController::focusStudent(std::optional<QString> st
     const QPointer<ClassroomSessionController> self(this);
     setFocus(studentClientId);
     if (protocolVersion() >= 2) {
-        co_await m_apiClient->setFocusedStudent(clientId(), m_routeArgs.roomId(), studentClientId);
+        co_await m_roomApi.setFocusedStudent(studentClientId);
         if (!isLive(self))
             co_return;
         if (studentClientId && !useAgoraWhiteboard()) {
@@ -25,8 +25,8 @@ QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString stud
     const QPointer<ClassroomSessionController> self(this);
     try {
         const qint64 page = m_answerCache.currentPageFor(studentClientId);
-        const StudentWhiteboardPageSnapshot snapshot = co_await m_apiClient->getStudentWhiteboardPage(
-            clientId(), int(page), m_routeArgs.roomId(), studentClientId);
+        const StudentWhiteboardPageSnapshot snapshot =
+            co_await m_roomApi.studentWhiteboardPage(studentClientId, int(page));
         if (!isLive(self))
             co_return;
         m_answerCache.applyRestSnapshot(snapshot);
@@ -54,7 +54,7 @@ void ClassroomSessionController::setMemberMultiSelectMode(bool enabled)
 QCoro::Task<> ClassroomSessionController::updateMemberNickname(QString displayName, QString memberClientId)
 {
     const QPointer<ClassroomSessionController> self(this);
-    co_await m_apiClient->updateMemberDisplayName(clientId(), displayName, memberClientId, m_routeArgs.roomId());
+    co_await m_roomApi.renameMember(memberClientId, displayName);
     if (!isLive(self))
         co_return;
     apply(m_state.members, MemberRenamed{memberClientId, displayName});
@@ -66,7 +66,7 @@ QCoro::Task<> ClassroomSessionController::setCollaboration(bool enabled)
     if (!isTeacher())
         co_return;
     const QPointer<ClassroomSessionController> self(this);
-    const bool answered = co_await m_apiClient->setCollaboration(clientId(), enabled, m_routeArgs.roomId());
+    const bool answered = co_await m_roomApi.setCollaboration(enabled);
     if (!isLive(self))
         co_return;
     apply(m_state.lesson, CollaborationChanged{answered});
@@ -76,12 +76,12 @@ QCoro::Task<> ClassroomSessionController::setCollaboration(bool enabled)
 
 QCoro::Task<> ClassroomSessionController::displayQuestion(QString itemId)
 {
-    co_await m_apiClient->displayQuestion(clientId(), itemId, m_routeArgs.roomId());
+    co_await m_roomApi.displayQuestion(itemId);
 }
 
 QCoro::Task<> ClassroomSessionController::assignQuestionToStudent(QString itemId, QString studentClientId)
 {
-    co_await m_apiClient->assignQuestionToStudent(clientId(), itemId, m_routeArgs.roomId(), studentClientId);
+    co_await m_roomApi.assignQuestion(itemId, studentClientId);
 }
 
 QCoro::Task<> ClassroomSessionController::assignQuestionBatch(QString itemId, QStringList studentClientIds)
@@ -89,7 +89,7 @@ QCoro::Task<> ClassroomSessionController::assignQuestionBatch(QString itemId, QS
     if (studentClientIds.isEmpty())
         co_return;
     const QPointer<ClassroomSessionController> self(this);
-    co_await m_apiClient->assignQuestionBatch(clientId(), itemId, m_routeArgs.roomId(), studentClientIds);
+    co_await m_roomApi.assignQuestionBatch(itemId, studentClientIds);
     if (!isLive(self))
         co_return;
     m_view.selectedStudentIds.clear();
@@ -99,15 +99,14 @@ QCoro::Task<> ClassroomSessionController::assignQuestionBatch(QString itemId, QS
 
 QCoro::Task<> ClassroomSessionController::closeQuestion()
 {
-    co_await m_apiClient->closeQuestion(clientId(), m_routeArgs.roomId());
+    co_await m_roomApi.closeQuestion();
 }
 
 QCoro::Task<StudentScore> ClassroomSessionController::submitScore(std::optional<QString> comment, QString itemId,
                                                                   int score, QString studentClientId)
 {
     const QPointer<ClassroomSessionController> self(this);
-    const StudentScore saved = co_await m_apiClient->submitScore(clientId(), comment, itemId, m_routeArgs.roomId(),
-                                                                 score, studentClientId);
+    const StudentScore saved = co_await m_roomApi.submitScore(studentClientId, itemId, score, comment);
     if (isLive(self)) {
         apply(m_state.scores, StudentScoreUpdated{saved});
         notify();
@@ -118,7 +117,7 @@ QCoro::Task<StudentScore> ClassroomSessionController::submitScore(std::optional<
 QCoro::Task<QList<StudentScore>> ClassroomSessionController::refreshRoomScores()
 {
     const QPointer<ClassroomSessionController> self(this);
-    const QList<StudentScore> scores = co_await m_apiClient->getRoomScores(clientId(), m_routeArgs.roomId());
+    const QList<StudentScore> scores = co_await m_roomApi.scores();
     if (isLive(self)) {
         m_state.scores.scores = scores;
         notify();
@@ -134,7 +133,7 @@ QCoro::Task<CsvDownloadResult> ClassroomSessionController::exportScoresCsv()
     std::optional<CsvDownloadResult> result;
     std::exception_ptr failure;
     try {
-        result = co_await m_apiClient->downloadScoresCsv(clientId(), m_routeArgs.roomId());
+        result = co_await m_roomApi.scoresCsv();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -151,7 +150,7 @@ QCoro::Task<> ClassroomSessionController::clearStudentWhiteboard(QString student
 {
     const QPointer<ClassroomSessionController> self(this);
     const QList<StudentWhiteboardPageSnapshot> cleared =
-        co_await m_apiClient->clearStudentWhiteboard(clientId(), m_routeArgs.roomId(), studentClientId);
+        co_await m_roomApi.clearStudentWhiteboard(studentClientId);
     if (!isLive(self))
         co_return;
     for (const StudentWhiteboardPageSnapshot &page : cleared)
@@ -162,7 +161,7 @@ QCoro::Task<> ClassroomSessionController::clearStudentWhiteboard(QString student
 QCoro::Task<> ClassroomSessionController::endRoom()
 {
     const QPointer<ClassroomSessionController> self(this);
-    co_await m_apiClient->endRoom(clientId(), m_routeArgs.roomId());
+    co_await m_roomApi.endRoom();
     if (!isLive(self) || !m_wsClient)
         co_return;
     co_await m_wsClient->disconnect();

@@ -18,6 +18,7 @@ ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeA
     , m_routeArgs(std::move(routeArgs))
     , m_timing(timing)
     , m_apiClient(apiClientFactory())
+    , m_roomApi(*m_apiClient, m_routeArgs.clientId(), m_routeArgs.roomId())
 {
     m_state.role = m_routeArgs.role();
     m_state.members.memberCount = m_routeArgs.memberCount().value_or(1);
@@ -154,7 +155,7 @@ QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()
 {
     const QPointer<ClassroomSessionController> self(this);
     try {
-        const RoomSnapshot snapshot = co_await m_apiClient->getRoomSnapshot(m_routeArgs.roomId());
+        const RoomSnapshot snapshot = co_await m_roomApi.snapshot();
         if (!isLive(self))
             co_return;
         apply(m_state, snapshot);

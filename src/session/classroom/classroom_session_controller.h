@@ -10,6 +10,7 @@
 #include "core/whiteboard/teacher_student_answer_cache.h"
 #include "session/classroom/classroom_route_args.h"
 #include "session/classroom/classroom_state.h"
+#include "session/classroom/room_api.h"
 #include "session/classroom/room_member_list.h"
 
 #include <QList>
@@ -185,6 +186,8 @@ private:
     ClassroomRouteArgs m_routeArgs;
     Timing m_timing;
     std::unique_ptr<ApiClient> m_apiClient;
+    // Every room command goes through it, bound to this room and client at construction.
+    RoomApi m_roomApi;
     TeacherStudentAnswerCache m_answerCache;
 
     // Declared in the order of creation: destroyed sessions first, the room connection last.
