@@ -17,7 +17,7 @@ QCoro::Task<> ClassroomSessionController::focusStudent(std::optional<QString> st
                 co_return;
         }
     }
-    notify();
+    notify(ClassroomChange::lesson);
 }
 
 QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString studentClientId)
@@ -30,7 +30,7 @@ QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString stud
         if (!isLive(self))
             co_return;
         m_answerCache.applyRestSnapshot(snapshot);
-        notify();
+        notify(ClassroomChange::answers);
     } catch (...) {
         // A page that cannot be loaded now arrives with the student's next change.
     }
@@ -40,7 +40,7 @@ void ClassroomSessionController::toggleStudentSelection(const QString &studentCl
 {
     if (!m_view.selectedStudentIds.remove(studentClientId))
         m_view.selectedStudentIds.insert(studentClientId);
-    notify();
+    notify(ClassroomChange::view);
 }
 
 void ClassroomSessionController::setMemberMultiSelectMode(bool enabled)
@@ -48,7 +48,7 @@ void ClassroomSessionController::setMemberMultiSelectMode(bool enabled)
     m_view.memberMultiSelectMode = enabled;
     if (!enabled)
         m_view.selectedStudentIds.clear();
-    notify();
+    notify(ClassroomChange::view);
 }
 
 QCoro::Task<> ClassroomSessionController::updateMemberNickname(QString displayName, QString memberClientId)
@@ -58,7 +58,7 @@ QCoro::Task<> ClassroomSessionController::updateMemberNickname(QString displayNa
     if (!isLive(self))
         co_return;
     apply(m_state.members, MemberRenamed{memberClientId, displayName});
-    notify();
+    notify(ClassroomChange::members);
 }
 
 QCoro::Task<> ClassroomSessionController::setCollaboration(bool enabled)
@@ -71,7 +71,7 @@ QCoro::Task<> ClassroomSessionController::setCollaboration(bool enabled)
         co_return;
     apply(m_state.lesson, CollaborationChanged{answered});
     applyCollaborationToBoard();
-    notify();
+    notify(ClassroomChange::lesson);
 }
 
 QCoro::Task<> ClassroomSessionController::displayQuestion(QString itemId)
@@ -94,7 +94,7 @@ QCoro::Task<> ClassroomSessionController::assignQuestionBatch(QString itemId, QS
         co_return;
     m_view.selectedStudentIds.clear();
     m_view.memberMultiSelectMode = false;
-    notify();
+    notify(ClassroomChange::view);
 }
 
 QCoro::Task<> ClassroomSessionController::closeQuestion()
@@ -109,7 +109,7 @@ QCoro::Task<StudentScore> ClassroomSessionController::submitScore(std::optional<
     const StudentScore saved = co_await m_roomApi.submitScore(studentClientId, itemId, score, comment);
     if (isLive(self)) {
         apply(m_state.scores, StudentScoreUpdated{saved});
-        notify();
+        notify(ClassroomChange::scores);
     }
     co_return saved;
 }
@@ -120,7 +120,7 @@ QCoro::Task<QList<StudentScore>> ClassroomSessionController::refreshRoomScores()
     const QList<StudentScore> scores = co_await m_roomApi.scores();
     if (isLive(self)) {
         m_state.scores.scores = scores;
-        notify();
+        notify(ClassroomChange::scores);
     }
     co_return scores;
 }
@@ -129,7 +129,7 @@ QCoro::Task<CsvDownloadResult> ClassroomSessionController::exportScoresCsv()
 {
     const QPointer<ClassroomSessionController> self(this);
     m_view.exportingScores = true;
-    notify();
+    notify(ClassroomChange::view);
     std::optional<CsvDownloadResult> result;
     std::exception_ptr failure;
     try {
@@ -139,7 +139,7 @@ QCoro::Task<CsvDownloadResult> ClassroomSessionController::exportScoresCsv()
     }
     if (isLive(self)) {
         m_view.exportingScores = false;
-        notify();
+        notify(ClassroomChange::view);
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -155,7 +155,7 @@ QCoro::Task<> ClassroomSessionController::clearStudentWhiteboard(QString student
         co_return;
     for (const StudentWhiteboardPageSnapshot &page : cleared)
         m_answerCache.applyRestSnapshot(page);
-    notify();
+    notify(ClassroomChange::answers);
 }
 
 QCoro::Task<> ClassroomSessionController::endRoom()
@@ -168,23 +168,23 @@ QCoro::Task<> ClassroomSessionController::endRoom()
     if (!isLive(self))
         co_return;
     apply(m_state.lesson, RoomEnded{});
-    notify();
+    notify(ClassroomChange::lesson);
 }
 
 void ClassroomSessionController::toggleSharedPanelCollapsed()
 {
     m_view.sharedPanelCollapsed = !m_view.sharedPanelCollapsed;
-    notify();
+    notify(ClassroomChange::view);
 }
 
 void ClassroomSessionController::dismissScoreNotification()
 {
     m_state.scores.scoreNotification.reset();
-    notify();
+    notify(ClassroomChange::scores);
 }
 
 void ClassroomSessionController::dismissCollaborationHint()
 {
     m_state.lesson.collaborationHint.reset();
-    notify();
+    notify(ClassroomChange::lesson);
 }

@@ -26,7 +26,7 @@ ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeA
     m_restoredBannerTimer.setInterval(m_timing.restoredBannerDuration);
     connect(&m_restoredBannerTimer, &QTimer::timeout, this, [this] {
         expireRestoredBanner(m_state.connection);
-        notify();
+        notify(ClassroomChange::connection);
     });
 }
 
@@ -50,14 +50,15 @@ QCoro::Task<> ClassroomSessionController::start()
     if (m_wsClient)
         throw std::logic_error("ClassroomSessionController::start called twice");
     const WhiteboardRole role = m_routeArgs.role();
-    const auto notifyListeners = [this](qint64) { notify(); };
+    const auto boardChanged = [this](qint64) { notify(ClassroomChange::whiteboard); };
+    const auto answerBoardChanged = [this](qint64) { notify(ClassroomChange::answers); };
 
     m_wsClient = std::make_unique<RoomWsClient>(clientId(), role, m_routeArgs.wsUrl(), m_timing.ws);
     m_syncPort = std::make_unique<NetworkWhiteboardSyncPort>(role, *m_wsClient);
-    m_whiteboardSession = std::make_unique<WhiteboardSession>(role, m_syncPort.get(), clientId(), notifyListeners);
+    m_whiteboardSession = std::make_unique<WhiteboardSession>(role, m_syncPort.get(), clientId(), boardChanged);
     if (role != WhiteboardRole::teacher) {
         m_answerSyncPort = std::make_unique<StudentAnswerWhiteboardSyncPort>(clientId(), *m_wsClient);
-        m_answerSession = std::make_unique<StudentAnswerWhiteboardSession>(notifyListeners, *m_answerSyncPort);
+        m_answerSession = std::make_unique<StudentAnswerWhiteboardSession>(answerBoardChanged, *m_answerSyncPort);
         m_answerSyncPort->start();
     }
     // The ports subscribe first, so they have taken a message when the controller handles it.
@@ -102,10 +103,24 @@ void ClassroomSessionController::dispose()
         m_wsClient->dispose();
 }
 
-void ClassroomSessionController::notify()
+void ClassroomSessionController::notify(ClassroomChanges changes)
 {
-    if (!m_disposed)
-        emit changed();
+    if (m_disposed)
+        return;
+    emit changed();
+    m_pendingChanges |= changes;
+    if (m_deliveryQueued)
+        return;
+    m_deliveryQueued = true;
+    QMetaObject::invokeMethod(this, &ClassroomSessionController::deliverChanges, Qt::QueuedConnection);
+}
+
+void ClassroomSessionController::deliverChanges()
+{
+    m_deliveryQueued = false;
+    const ClassroomChanges changes = std::exchange(m_pendingChanges, {});
+    if (!m_disposed && changes)
+        emit partsChanged(changes);
 }
 
 bool ClassroomSessionController::isLive(const QPointer<ClassroomSessionController> &self)
@@ -123,7 +138,7 @@ QCoro::Task<> ClassroomSessionController::checkProtocolVersion()
         co_return;
     apply(m_state.lesson, *health);
     ensureAgoraSession();
-    notify();
+    notify(ClassroomChange::lesson);
 }
 
 void ClassroomSessionController::ensureAgoraSession()
@@ -148,7 +163,7 @@ void ClassroomSessionController::onConnectionState(WsConnectionState state)
         m_restoredBannerTimer.start();
     if (state == WsConnectionState::failed)
         startDetached(restoreFromSnapshot());
-    notify();
+    notify(ClassroomChange::connection);
 }
 
 QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()
@@ -165,7 +180,7 @@ QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()
         // The room stays as it was; the listeners are told all the same.
     }
     if (isLive(self))
-        notify();
+        notify(ClassroomChange::lesson | ClassroomChange::members);
 }
 
 void ClassroomSessionController::applyCollaborationToBoard()
@@ -247,40 +262,39 @@ void ClassroomSessionController::onWsMessage(const WsEnvelope &envelope)
 {
     if (m_disposed)
         return;
-    if (m_answerCache.handleWsMessage(envelope)) {
-        trackStudentFromAnswerWs(envelope);
-        notify();
-    }
-    bool tell = false;
+    if (m_answerCache.handleWsMessage(envelope))
+        notify(ClassroomChange::answers | trackStudentFromAnswerWs(envelope));
+    ClassroomChanges changes;
     try {
-        tell = applyLessonEvent(envelope);
+        changes = applyLessonEvent(envelope);
     } catch (const json::FormatError &) {
-        // Every handler decodes before it changes anything: a message of the
+        // Every event is decoded before it changes anything: a message of the
         // wrong form is dropped whole.
     }
-    if (tell)
-        notify();
+    if (changes)
+        notify(changes);
 }
 
-void ClassroomSessionController::trackStudentFromAnswerWs(const WsEnvelope &envelope)
+ClassroomChanges ClassroomSessionController::trackStudentFromAnswerWs(const WsEnvelope &envelope)
 {
     static const QSet<QString> answerBoardTypes{QStringLiteral("student_wb_snapshot"),
                                                 QStringLiteral("student_wb_clear"),
                                                 QStringLiteral("student_wb_page_change")};
     if (!isTeacher() || !answerBoardTypes.contains(envelope.type()))
-        return;
+        return {};
     const std::optional<QString> studentId =
         json::ObjectReader(envelope.payloadObject()).optionalText("student_client_id");
-    if (studentId && *studentId != clientId())
-        addStudentName(m_state.members, *studentId);
+    if (studentId && *studentId != clientId() && addStudentName(m_state.members, *studentId))
+        return ClassroomChange::members;
+    return {};
 }
 
-bool ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
+ClassroomChanges ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
 {
     const std::optional<ClassroomEvent> event =
         decodeClassroomEvent(envelope.type(), envelope.payloadObject(), m_routeArgs.role());
     if (!event)
-        return false;
+        return {};
     const ClassroomChanges changes = apply(m_state, *event);
     if (const auto *joined = std::get_if<RoomJoinedPayload>(&*event)) {
         applyJoinedToBoards(*joined);
@@ -289,7 +303,7 @@ bool ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
         if (useAgoraWhiteboard() && m_agoraSession)
             startDetached(m_agoraSession->refreshToken(AgoraWhiteboardScope::shared));
     }
-    return bool(changes);
+    return changes;
 }
 
 void ClassroomSessionController::applyJoinedToBoards(const RoomJoinedPayload &joined)

@@ -59,7 +59,8 @@ struct ClassroomSessionTiming
 // lesson state; and offers the commands the screens call. Commands go to the
 // server by REST; their effects come back to every member as room events.
 //
-// Emits changed() after every change of state; nothing after dispose().
+// Emits changed() after every change of state and partsChanged() once per
+// event-loop turn with what moved; nothing after dispose().
 class ClassroomSessionController : public QObject
 {
     Q_OBJECT
@@ -161,10 +162,16 @@ public:
     void dismissCollaborationHint();
 
 signals:
+    // After every change of state, at once.
     void changed();
+    // The parts changed since the last delivery, at most once per turn of the
+    // event loop: a listener that shows members only skips an answer board's frame.
+    void partsChanged(ClassroomChanges changes);
 
 private:
-    void notify();
+    // Emits changed() and collects the parts for partsChanged().
+    void notify(ClassroomChanges changes);
+    void deliverChanges();
     // True when work resumed after an await may still touch the controller.
     static bool isLive(const QPointer<ClassroomSessionController> &self);
 
@@ -177,9 +184,10 @@ private:
     void setFocus(std::optional<QString> studentClientId);
 
     void onWsMessage(const WsEnvelope &envelope);
-    void trackStudentFromAnswerWs(const WsEnvelope &envelope);
-    // Stage two: the lesson events. Returns whether listeners are to be told.
-    bool applyLessonEvent(const WsEnvelope &envelope);
+    // Names a student first seen on its answer board; returns the parts changed.
+    ClassroomChanges trackStudentFromAnswerWs(const WsEnvelope &envelope);
+    // Stage two: the lesson events. Returns the parts changed.
+    ClassroomChanges applyLessonEvent(const WsEnvelope &envelope);
     // What a join changes beyond the lesson state: boards, caches, sessions.
     void applyJoinedToBoards(const RoomJoinedPayload &joined);
 
@@ -200,6 +208,8 @@ private:
     EventStream<WsEnvelope>::Subscription m_messageSubscription;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;
     QTimer m_restoredBannerTimer;
+    ClassroomChanges m_pendingChanges;
+    bool m_deliveryQueued = false;
     bool m_started = false;
     bool m_disposed = false;
 

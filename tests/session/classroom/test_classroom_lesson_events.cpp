@@ -82,6 +82,8 @@ private slots:
     void answerBoardMessagesListStudents();
     void failedConnectionRestoresFromSnapshot();
     void endRoomWaitsForDisconnect();
+    void partsChangedOncePerTurn();
+    void answerFrameTellsOnlyAnswers();
 };
 
 void TestClassroomLessonEvents::joinedSetsProtocolLevel_data()
@@ -365,6 +367,57 @@ void TestClassroomLessonEvents::endRoomWaitsForDisconnect()
     QVERIFY(c.roomEnded());
     QVERIFY(!endedWhileConnected);
     QTRY_COMPARE_WITH_TIMEOUT(room.server.openConnections(), 0, kWait);
+}
+
+void TestClassroomLessonEvents::partsChangedOncePerTurn()
+{
+    ScriptedClassroom room(WhiteboardRole::teacher);
+    ClassroomSessionController &c = *room.controller;
+    QList<ClassroomChanges> parts;
+    connect(&c, &ClassroomSessionController::partsChanged, this, [&](ClassroomChanges changes) {
+        parts.append(changes);
+    });
+    QSignalSpy changed(&c, &ClassroomSessionController::changed);
+
+    c.toggleStudentSelection(QStringLiteral("a"));
+    c.toggleStudentSelection(QStringLiteral("b"));
+    c.dismissCollaborationHint();
+    QCOMPARE(changed.size(), 3);
+    // Nothing within the turn; then one delivery with both parts.
+    QVERIFY(parts.isEmpty());
+    const ClassroomChanges both = ClassroomChange::view | ClassroomChange::lesson;
+    QTRY_VERIFY_WITH_TIMEOUT(!parts.isEmpty(), kWait);
+    QCOMPARE((parts.first() & both).toInt(), both.toInt());
+    const auto viewDeliveries = std::count_if(parts.cbegin(), parts.cend(), [](ClassroomChanges p) {
+        return p.testFlag(ClassroomChange::view);
+    });
+    QCOMPARE(viewDeliveries, 1);
+}
+
+void TestClassroomLessonEvents::answerFrameTellsOnlyAnswers()
+{
+    ScriptedClassroom room(WhiteboardRole::teacher);
+    ClassroomSessionController &c = *room.controller;
+    QList<ClassroomChanges> parts;
+    connect(&c, &ClassroomSessionController::partsChanged, this, [&](ClassroomChanges changes) {
+        parts.append(changes);
+    });
+    const QString frame =
+        QString::fromUtf8(R"({"student_client_id":"s9","page_index":0,"revision":%1,"strokes":[]})");
+    const auto delivered = [&](ClassroomChanges wanted) {
+        return std::any_of(parts.cbegin(), parts.cend(), [&](ClassroomChanges p) { return (p & wanted) == wanted; });
+    };
+
+    // The first frame of a student also names it in the member list...
+    room.send(QStringLiteral("student_wb_snapshot"), frame.arg(1));
+    QTRY_VERIFY_WITH_TIMEOUT(delivered(ClassroomChange::answers | ClassroomChange::members), kWait);
+
+    // ...a later one moves the answers alone.
+    parts.clear();
+    room.send(QStringLiteral("student_wb_snapshot"), frame.arg(2));
+    QTRY_VERIFY_WITH_TIMEOUT(delivered(ClassroomChange::answers), kWait);
+    for (const ClassroomChanges p : parts)
+        QVERIFY(!p.testAnyFlags(ClassroomChange::members | ClassroomChange::scores));
 }
 
 QTEST_GUILESS_MAIN(TestClassroomLessonEvents)
