@@ -2,6 +2,9 @@
 
 #include "wire/records/room_records.h"
 
+#include <concepts>
+#include <variant>
+
 namespace {
 
 bool isTeacher(const ClassroomState &state)

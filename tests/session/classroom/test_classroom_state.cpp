@@ -4,6 +4,7 @@
 #include "session/classroom/classroom_state.h"
 
 #include "wire/json/json_read.h"
+#include "wire/records/health_info.h"
 
 #include <QTest>
 
@@ -285,3 +286,63 @@ void TestClassroomState::events()
     QCOMPARE(applyMessage(state, type, payload).toInt(), changes.toInt());
     QCOMPARE(dump(state), dump(expected));
 }
+
+void TestClassroomState::healthLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("expectedLevel");
+    QTest::addColumn<bool>("outdated");
+    QTest::addColumn<bool>("agora");
+
+    QTest::newRow("level 2: outdated") << 2 << "agora" << 1 << true << false;
+    QTest::newRow("level 3, own board") << 3 << "local" << 3 << false << false;
+    QTest::newRow("level 3, interactive board") << 3 << "agora" << 3 << false << true;
+}
+
+void TestClassroomState::healthLevel()
+{
+    QFETCH(int, level);
+    QFETCH(QString, provider);
+    QFETCH(int, expectedLevel);
+    QFETCH(bool, outdated);
+    QFETCH(bool, agora);
+
+    ClassroomLesson lesson;
+    apply(lesson, HealthInfo{level, provider});
+    QCOMPARE(lesson.protocolVersion, expectedLevel);
+    QCOMPARE(lesson.serverOutdated, outdated);
+    QCOMPARE(lesson.useAgoraWhiteboard(), agora);
+    QCOMPARE(lesson.supportsBatchQuestion(), agora);
+}
+
+void TestClassroomState::connectionBanner_data()
+{
+    QTest::addColumn<QList<WsConnectionState>>("states");
+    QTest::addColumn<ConnectionBannerState>("banner");
+
+    using S = WsConnectionState;
+    using B = ConnectionBannerState;
+    QTest::newRow("first connection: none") << QList<S>{S::connecting, S::connected} << B::hidden;
+    QTest::newRow("lost") << QList<S>{S::connected, S::reconnecting} << B::reconnecting;
+    QTest::newRow("back") << QList<S>{S::reconnecting, S::connecting, S::connected} << B::restored;
+    QTest::newRow("given up keeps the banner") << QList<S>{S::reconnecting, S::failed} << B::reconnecting;
+}
+
+void TestClassroomState::connectionBanner()
+{
+    QFETCH(QList<WsConnectionState>, states);
+    QFETCH(ConnectionBannerState, banner);
+
+    ClassroomConnection connection;
+    for (const WsConnectionState state : states)
+        apply(connection, state);
+    QCOMPARE(connection.state, states.last());
+    QCOMPARE(connection.banner, banner);
+    // Only a "restored" banner expires.
+    expireRestoredBanner(connection);
+    QCOMPARE(connection.banner, banner == ConnectionBannerState::restored ? ConnectionBannerState::hidden : banner);
+}
+
+QTEST_GUILESS_MAIN(TestClassroomState)
+#include "test_classroom_state.moc"
