@@ -18,8 +18,8 @@
 #include "support/test_server.h"
 #include "tcp_relay.h"
 
-#include "core/models/json_read.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_read.h"
+#include "wire/strokes/stroke_record.h"
 
 #include <QCoreApplication>
 #include <QTimer>

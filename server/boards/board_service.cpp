@@ -1,6 +1,6 @@
 #include "boards/board_service.h"
 
-#include "core/whiteboard/stroke_merge.h"
+#include "wire/strokes/stroke_merge.h"
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
 

@@ -1,7 +1,7 @@
 #include "boards/stroke_authors.h"
 
-#include "core/models/json_read.h"
-#include "core/models/json_write.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 
 #include <QHash>
 #include <QMessageAuthenticationCode>

@@ -1,8 +1,8 @@
 #include "core/network/room_ws_client.h"
 
-#include "core/models/json_read.h"
-#include "core/models/json_write.h"
 #include "core/uncaught_error.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 
 #include <QDateTime>
 #include <QUrl>
