@@ -13,6 +13,16 @@ LoopbackWsServer::LoopbackWsServer(QObject *parent)
     connect(&m_server, &QWebSocketServer::newConnection, this, &LoopbackWsServer::accept);
 }
 
+LoopbackWsServer::~LoopbackWsServer()
+{
+    // The listening server goes before the peers and may end a peer's socket
+    // while doing so: that end must not reach members already destroyed.
+    for (const auto &peer : std::as_const(m_peers)) {
+        if (peer)
+            QObject::disconnect(peer, nullptr, this, nullptr);
+    }
+}
+
 QString LoopbackWsServer::url(const QString &pathAndQuery) const
 {
     return QStringLiteral("ws://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(pathAndQuery);

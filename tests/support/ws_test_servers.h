@@ -19,6 +19,7 @@ class LoopbackWsServer : public QObject
 
 public:
     explicit LoopbackWsServer(QObject *parent = nullptr);
+    ~LoopbackWsServer() override;
 
     QString url(const QString &pathAndQuery) const;
     // Text sent to every client right after its handshake.

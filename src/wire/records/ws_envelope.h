@@ -12,9 +12,6 @@
 #include <string_view>
 #include <vector>
 
-// Connection states of the room WebSocket, in their defined order.
-enum class WsConnectionState { disconnected, connecting, connected, reconnecting, failed };
-
 // One message of the room WebSocket, in either direction: an event name and
 // its data. The payload is always a JSON object, shared between copies.
 //

@@ -1,0 +1,230 @@
+#include "core/network/reconnecting_web_socket.h"
+
+#include "core/detached_task.h"
+
+#include <QPointer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Reconnections scheduled after a loss before giving up.
+constexpr int kMaxReconnectAttempts = 4;
+// Longest reconnection delay, in multiples of the first one.
+constexpr int kMaxDelayFactor = 8;
+// How long disconnect() waits for the server to answer the close before aborting.
+constexpr auto kCloseGrace = std::chrono::seconds(2);
+
+// Awaits the outcome of a socket, listening from construction on so that a
+// signal emitted synchronously by open() or close() is not missed. Resumes the
+// awaiting coroutine from inside the signal, so that frames processed right
+// after the handshake find the channel's listeners in place.
+class SocketWait
+{
+public:
+    enum class Until {
+        handshakeEnds, // true once connected; false on an error, an end or destruction
+        closed,        // the connection has ended or the socket is destroyed
+    };
+
+    SocketWait(QWebSocket *socket, Until until)
+    {
+        if (until == Until::closed && socket->state() == QAbstractSocket::UnconnectedState) {
+            m_settled = true;
+            return;
+        }
+        const auto fail = [this] { settle(false); };
+        m_connections.push_back(QObject::connect(socket, &QWebSocket::disconnected, socket, fail));
+        m_connections.push_back(QObject::connect(socket, &QObject::destroyed, socket, fail));
+        if (until == Until::handshakeEnds) {
+            m_connections.push_back(
+                QObject::connect(socket, &QWebSocket::connected, socket, [this] { settle(true); }));
+            m_connections.push_back(QObject::connect(
+                socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, fail));
+        }
+    }
+    ~SocketWait() { stopListening(); }
+    SocketWait(const SocketWait &) = delete;
+    SocketWait &operator=(const SocketWait &) = delete;
+
+    struct Awaiter
+    {
+        SocketWait *wait;
+        bool await_ready() const noexcept { return wait->m_settled; }
+        void await_suspend(std::coroutine_handle<> awaiter) noexcept { wait->m_awaiter = awaiter; }
+        bool await_resume() const noexcept { return wait->m_connected; }
+    };
+    Awaiter operator co_await() & noexcept { return Awaiter{this}; }
+
+private:
+    void settle(bool connected)
+    {
+        if (m_settled)
+            return;
+        m_settled = true;
+        m_connected = connected;
+        stopListening();
+        // Last: the coroutine may finish and free this object.
+        if (const auto awaiter = std::exchange(m_awaiter, {}))
+            awaiter.resume();
+    }
+
+    void stopListening()
+    {
+        for (const auto &connection : m_connections)
+            QObject::disconnect(connection);
+        m_connections.clear();
+    }
+
+    std::vector<QMetaObject::Connection> m_connections;
+    std::coroutine_handle<> m_awaiter;
+    bool m_settled = false;
+    bool m_connected = false;
+};
+
+} // namespace
+
+ReconnectingWebSocket::ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes,
+                                             QObject *parent)
+    : QObject(parent), m_url(std::move(url)), m_timing(timing), m_maxMessageBytes(maxMessageBytes)
+{
+    m_heartbeatTimer.setInterval(m_timing.heartbeatInterval);
+    QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this,
+                     &ReconnectingWebSocket::heartbeatDue);
+    m_reconnectTimer.setSingleShot(true);
+    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this,
+                     [this] { startDetached(connectInternal()); });
+}
+
+QCoro::Task<> ReconnectingWebSocket::connect()
+{
+    if (m_channel || m_pendingChannel)
+        co_return;
+    co_await connectInternal();
+}
+
+void ReconnectingWebSocket::sendText(const QString &text)
+{
+    if (m_channel)
+        m_channel->sendTextMessage(text);
+}
+
+QCoro::Task<> ReconnectingWebSocket::disconnect()
+{
+    m_reconnectTimer.stop();
+    m_heartbeatTimer.stop();
+    abandonPendingAttempt();
+    if (const QPointer<QWebSocket> channel = std::exchange(m_channel, nullptr)) {
+        QObject::disconnect(channel, nullptr, this, nullptr);
+        const QPointer<ReconnectingWebSocket> self(this);
+        SocketWait closed(channel, SocketWait::Until::closed);
+        channel->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("client closed"));
+        QTimer::singleShot(kCloseGrace, channel, [socket = channel.data()] { socket->abort(); });
+        co_await closed;
+        if (channel) {
+            channel->abort();
+            channel->deleteLater();
+        }
+        if (!self)
+            co_return;
+    }
+    setState(WsConnectionState::disconnected);
+}
+
+void ReconnectingWebSocket::dispose()
+{
+    startDetached(disconnect());
+    m_connectionState.close();
+}
+
+QCoro::Task<> ReconnectingWebSocket::connectInternal()
+{
+    m_reconnectTimer.stop();
+    setState(m_reconnectAttempts == 0 ? WsConnectionState::connecting
+                                      : WsConnectionState::reconnecting);
+    QWebSocket *const socket = createSocket();
+    m_pendingChannel = socket;
+    const QPointer<ReconnectingWebSocket> self(this);
+    SocketWait handshake(socket, SocketWait::Until::handshakeEnds);
+    socket->open(m_url);
+    const bool succeeded = co_await handshake;
+    // Gone, or abandoned by disconnect(), which has already aborted the socket.
+    if (!self || m_pendingChannel != socket)
+        co_return;
+    m_pendingChannel = nullptr;
+    if (!succeeded) {
+        socket->deleteLater();
+        handleDisconnect();
+        co_return;
+    }
+    m_channel = socket;
+    m_reconnectAttempts = 0;
+    setState(WsConnectionState::connected);
+    m_heartbeatTimer.start();
+    listenTo(socket);
+    // Still inside the handshake's signal: no frame of this connection has been read yet.
+    emit opened();
+}
+
+QWebSocket *ReconnectingWebSocket::createSocket()
+{
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(m_maxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(m_maxMessageBytes);
+    return socket;
+}
+
+void ReconnectingWebSocket::listenTo(QWebSocket *channel)
+{
+    QObject::connect(channel, &QWebSocket::textMessageReceived, this,
+                     &ReconnectingWebSocket::textMessageReceived);
+    QObject::connect(channel, &QWebSocket::binaryMessageReceived, this,
+                     &ReconnectingWebSocket::binaryMessageReceived);
+    QObject::connect(channel, &QWebSocket::disconnected, this,
+                     [this, channel] { onChannelLost(channel); });
+    QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, channel] { onChannelLost(channel); });
+}
+
+void ReconnectingWebSocket::onChannelLost(QWebSocket *channel)
+{
+    if (channel != m_channel)
+        return;
+    QObject::disconnect(channel, nullptr, this, nullptr);
+    m_channel = nullptr;
+    channel->deleteLater();
+    handleDisconnect();
+}
+
+void ReconnectingWebSocket::handleDisconnect()
+{
+    m_heartbeatTimer.stop();
+    if (m_reconnectAttempts >= kMaxReconnectAttempts) {
+        setState(WsConnectionState::failed);
+        return;
+    }
+    const auto delay = m_timing.firstReconnectDelay
+        * std::min(1 << m_reconnectAttempts, kMaxDelayFactor);
+    ++m_reconnectAttempts;
+    setState(WsConnectionState::reconnecting);
+    m_reconnectTimer.start(delay);
+}
+
+void ReconnectingWebSocket::abandonPendingAttempt()
+{
+    // Cleared first: aborting resumes the attempt, which must find itself abandoned.
+    if (QWebSocket *const pending = std::exchange(m_pendingChannel, nullptr)) {
+        pending->abort();
+        pending->deleteLater();
+    }
+}
+
+void ReconnectingWebSocket::setState(WsConnectionState state)
+{
+    m_state = state;
+    m_connectionState.add(state);
+}

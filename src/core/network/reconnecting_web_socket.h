@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/network/event_stream.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class QWebSocket;
+
+// Connection states of a reconnecting WebSocket, in their defined order.
+enum class WsConnectionState { disconnected, connecting, connected, reconnecting, failed };
+
+// A WebSocket connection to one fixed URL that stays up on its own: it waits
+// for each handshake, reconnects after a loss or a failed attempt with a short
+// bounded back-off (1, 2, 4 and 8 times the first delay, then `failed`), asks
+// its owner for a heartbeat at a fixed interval while connected, and announces
+// every state change on a broadcast stream. Received frames go to the owner
+// untouched through signals; what they mean is the owner's business.
+class ReconnectingWebSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Fixed durations of the connection; tests shorten them.
+    struct Timing
+    {
+        std::chrono::milliseconds heartbeatInterval = std::chrono::seconds(30);
+        // Reconnections wait 1, 2, 4 and 8 times this after each failure.
+        std::chrono::milliseconds firstReconnectDelay = std::chrono::seconds(1);
+    };
+
+    // A received message larger than maxMessageBytes closes the connection
+    // (as a loss, so reconnection follows) instead of being handed on.
+    ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes,
+                          QObject *parent = nullptr);
+
+    // Every announced state (no replay of the current one).
+    EventStream<WsConnectionState> &connectionState() { return m_connectionState; }
+    WsConnectionState currentState() const { return m_state; }
+    // True while a connection is open for sending.
+    bool isOpen() const { return m_channel != nullptr; }
+
+    // Runs one connection attempt and completes when it has succeeded or failed
+    // (a failure schedules reconnection and still completes normally). Does
+    // nothing more while a connection is open or an attempt is waiting.
+    QCoro::Task<> connect();
+    // Sends a text frame when open; otherwise drops it.
+    void sendText(const QString &text);
+    // Closes the connection for good (an attempt still in its handshake is
+    // aborted) and ends with the state `disconnected`.
+    QCoro::Task<> disconnect();
+    // Starts disconnect() without waiting and closes the state stream.
+    void dispose();
+
+signals:
+    // A connection has just opened, before any of its frames is handed on: the
+    // place for a message that must go first on every connection.
+    void opened();
+    void textMessageReceived(const QString &text);
+    void binaryMessageReceived(const QByteArray &data);
+    // Time to send the owner's keep-alive message (only while open).
+    void heartbeatDue();
+
+private:
+    QCoro::Task<> connectInternal();
+    QWebSocket *createSocket();
+    void listenTo(QWebSocket *channel);
+    void onChannelLost(QWebSocket *channel);
+    void handleDisconnect();
+    void abandonPendingAttempt();
+    void setState(WsConnectionState state);
+
+    const QUrl m_url;
+    const Timing m_timing;
+    const quint64 m_maxMessageBytes;
+
+    EventStream<WsConnectionState> m_connectionState;
+
+    QWebSocket *m_channel = nullptr;        // the open connection
+    QWebSocket *m_pendingChannel = nullptr; // an attempt waiting for its handshake
+    QTimer m_heartbeatTimer;
+    QTimer m_reconnectTimer;
+    int m_reconnectAttempts = 0;
+    WsConnectionState m_state = WsConnectionState::disconnected;
+};
