@@ -11,110 +11,50 @@
 namespace {
 
 using json::FormatError;
+using json::failKey;
 using json::ObjectReader;
 using simdjson::dom::element;
-using simdjson::dom::element_type;
 using simdjson::dom::object;
 
 // ---------------------------------------------------------------- reading
-
-[[noreturn]] void failKey(std::string_view key, std::string_view problem)
-{
-    throw FormatError("key \"" + std::string(key) + "\": " + std::string(problem));
-}
-
-element required(const ObjectReader &reader, std::string_view key)
-{
-    const auto found = reader.value(key);
-    if (!found)
-        failKey(key, "required value is missing or null");
-    return *found;
-}
-
-double realValue(element value, std::string_view key)
-{
-    if (value.type() != element_type::DOUBLE)
-        failKey(key, "expected a real");
-    return value.get_double().value_unsafe();
-}
-
-double requiredReal(const ObjectReader &reader, std::string_view key)
-{
-    return realValue(required(reader, key), key);
-}
-
-bool requiredBool(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::BOOL)
-        failKey(key, "expected a boolean");
-    return value.get_bool().value_unsafe();
-}
-
-qint64 requiredInteger(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::INT64)
-        failKey(key, "expected an integer in the signed 64-bit range");
-    return value.get_int64().value_unsafe();
-}
 
 // An integer index into an enumeration of `count` values.
 template<typename Enum>
 Enum requiredIndex(const ObjectReader &reader, std::string_view key, int count)
 {
-    const qint64 index = requiredInteger(reader, key);
+    const qint64 index = reader.requiredInteger(key);
     if (index < 0 || index >= count)
         failKey(key, "index " + std::to_string(index) + " is out of range");
     return Enum(index);
 }
 
-object requiredObject(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::OBJECT)
-        failKey(key, "expected an object");
-    return value.get_object().value_unsafe();
-}
-
-simdjson::dom::array requiredArray(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::ARRAY)
-        failKey(key, "expected an array");
-    return value.get_array().value_unsafe();
-}
-
 // Points are most of a page, so they are read in one pass over their members
-// rather than by key lookups; the rules are those of requiredReal.
+// rather than by key lookups; the rules are those of ObjectReader::requiredReal.
 QPointF pointFrom(element value, std::string_view key)
 {
-    if (value.type() != element_type::OBJECT)
-        failKey(key, "expected a point object");
     std::optional<double> x;
     std::optional<double> y;
-    const object point = value.get_object().value_unsafe();
-    for (const auto member : point) {
+    for (const auto member : json::objectOf(value, key)) {
         if (!x && member.key == "dx")
-            x = realValue(member.value, "dx");
+            x = json::realOf(member.value, "dx");
         else if (!y && member.key == "dy")
-            y = realValue(member.value, "dy");
+            y = json::realOf(member.value, "dy");
     }
     if (!x)
-        failKey("dx", "required value is missing or null");
+        json::failMissing("dx");
     if (!y)
-        failKey("dy", "required value is missing or null");
+        json::failMissing("dy");
     return {*x, *y};
 }
 
 QPointF requiredPoint(const ObjectReader &reader, std::string_view key)
 {
-    return pointFrom(required(reader, key), key);
+    return pointFrom(reader.required(key), key);
 }
 
 std::vector<QPointF> requiredPoints(const ObjectReader &reader, std::string_view key)
 {
-    const auto array = requiredArray(reader, key);
+    const auto array = reader.requiredArray(key);
     std::vector<QPointF> points;
     points.reserve(array.size());
     for (element entry : array)
@@ -124,11 +64,11 @@ std::vector<QPointF> requiredPoints(const ObjectReader &reader, std::string_view
 
 std::vector<double> requiredReals(const ObjectReader &reader, std::string_view key)
 {
-    const auto array = requiredArray(reader, key);
+    const auto array = reader.requiredArray(key);
     std::vector<double> reals;
     reals.reserve(array.size());
     for (element entry : array)
-        reals.push_back(realValue(entry, key));
+        reals.push_back(json::realOf(entry, key));
     return reals;
 }
 
@@ -138,23 +78,23 @@ PaintStyle paintFrom(object paintObject)
     const ObjectReader reader(paintObject);
     PaintStyle paint;
     paint.blendMode = requiredIndex<BlendMode>(reader, "blendMode", kBlendModeCount);
-    const qint64 color = requiredInteger(reader, "color");
+    const qint64 color = reader.requiredInteger("color");
     if (color < 0 || color > 0xFFFFFFFFLL)
         failKey("color", "expected a 32-bit unsigned ARGB value");
     paint.color = quint32(color);
     paint.filterQuality = requiredIndex<FilterQuality>(reader, "filterQuality", 4);
-    paint.invertColors = requiredBool(reader, "invertColors");
-    paint.isAntiAlias = requiredBool(reader, "isAntiAlias");
+    paint.invertColors = reader.requiredBoolean("invertColors");
+    paint.isAntiAlias = reader.requiredBoolean("isAntiAlias");
     paint.strokeCap = requiredIndex<StrokeCap>(reader, "strokeCap", 3);
     paint.strokeJoin = requiredIndex<StrokeJoin>(reader, "strokeJoin", 3);
-    paint.strokeWidth = float(requiredReal(reader, "strokeWidth"));
+    paint.strokeWidth = float(reader.requiredReal("strokeWidth"));
     paint.style = requiredIndex<PaintingStyle>(reader, "style", 2);
     return paint;
 }
 
 PaintStyle requiredPaint(const ObjectReader &reader)
 {
-    return paintFrom(requiredObject(reader, "paint"));
+    return paintFrom(reader.requiredObject("paint"));
 }
 
 struct StepKind
@@ -188,42 +128,32 @@ const StepKind *realStepNamed(std::string_view name)
     return nullptr;
 }
 
-std::string_view requiredTypeName(const ObjectReader &reader)
-{
-    const element value = required(reader, "type");
-    if (value.type() != element_type::STRING)
-        failKey("type", "expected a string");
-    return value.get_string().value_unsafe();
-}
-
 void readArcToPoint(const ObjectReader &reader, std::string_view endKey, PathStep &step)
 {
     const QPointF end = requiredPoint(reader, endKey);
-    const ObjectReader radius(requiredObject(reader, "radius"));
-    step.values = {end.x(), end.y(), requiredReal(radius, "x"), requiredReal(radius, "y"),
-                   requiredReal(reader, "rotation")};
-    step.flag = requiredBool(reader, "largeArc");
-    step.flag2 = requiredBool(reader, "clockwise");
+    const ObjectReader radius(reader.requiredObject("radius"));
+    step.values = {end.x(), end.y(), radius.requiredReal("x"), radius.requiredReal("y"),
+                   reader.requiredReal("rotation")};
+    step.flag = reader.requiredBoolean("largeArc");
+    step.flag2 = reader.requiredBoolean("clockwise");
 }
 
 PathStep stepFrom(element value)
 {
-    if (value.type() != element_type::OBJECT)
-        failKey("steps", "expected step objects");
-    const ObjectReader reader(value.get_object().value_unsafe());
-    const std::string_view name = requiredTypeName(reader);
+    const ObjectReader reader(json::objectOf(value, "steps"));
+    const std::string_view name = reader.requiredStringView("type");
     PathStep step;
     if (const StepKind *kind = realStepNamed(name)) {
         step.type = kind->type;
         for (std::size_t i = 0; i < kind->realKeys.size() && !kind->realKeys[i].empty(); ++i)
-            step.values[i] = requiredReal(reader, kind->realKeys[i]);
+            step.values[i] = reader.requiredReal(kind->realKeys[i]);
     } else if (name == "arcTo") {
         step.type = PathStepType::arcTo;
-        const ObjectReader rect(requiredObject(reader, "rect"));
-        step.values = {requiredReal(rect, "left"), requiredReal(rect, "top"),
-                       requiredReal(rect, "right"), requiredReal(rect, "bottom"),
-                       requiredReal(reader, "startAngle"), requiredReal(reader, "sweepAngle")};
-        step.flag = requiredBool(reader, "forceMoveTo");
+        const ObjectReader rect(reader.requiredObject("rect"));
+        step.values = {rect.requiredReal("left"), rect.requiredReal("top"),
+                       rect.requiredReal("right"), rect.requiredReal("bottom"),
+                       reader.requiredReal("startAngle"), reader.requiredReal("sweepAngle")};
+        step.flag = reader.requiredBoolean("forceMoveTo");
     } else if (name == "arcToPoint") {
         step.type = PathStepType::arcToPoint;
         readArcToPoint(reader, "arcEnd", step);
@@ -242,9 +172,9 @@ PathStep stepFrom(element value)
 
 DrawingPath requiredPath(const ObjectReader &record)
 {
-    const ObjectReader reader(requiredObject(record, "path"));
+    const ObjectReader reader(record.requiredObject("path"));
     DrawingPath path;
-    const auto steps = requiredArray(reader, "steps");
+    const auto steps = reader.requiredArray("steps");
     path.steps.reserve(steps.size());
     for (element step : steps)
         path.steps.push_back(stepFrom(step));
@@ -295,10 +225,10 @@ Shape twoPointShapeFrom(const ObjectReader &reader)
 CircleContent circleFrom(const ObjectReader &reader)
 {
     CircleContent circle;
-    circle.isEllipse = requiredBool(reader, "isEllipse");
-    circle.startFromCenter = requiredBool(reader, "startFromCenter");
+    circle.isEllipse = reader.requiredBoolean("isEllipse");
+    circle.startFromCenter = reader.requiredBoolean("startFromCenter");
     circle.center = requiredPoint(reader, "center");
-    circle.radius = requiredReal(reader, "radius");
+    circle.radius = reader.requiredReal("radius");
     circle.startPoint = requiredPoint(reader, "startPoint");
     circle.endPoint = requiredPoint(reader, "endPoint");
     circle.paint = requiredPaint(reader);
@@ -502,7 +432,7 @@ struct MemberWriter
 PaintContent paintContentFromJson(simdjson::dom::object record)
 {
     const ObjectReader reader(record);
-    const std::string_view type = requiredTypeName(reader);
+    const std::string_view type = reader.requiredStringView("type");
     if (type == "SimpleLine")
         return simpleLineFrom(reader);
     if (type == "SmoothLine")
