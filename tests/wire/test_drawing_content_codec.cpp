@@ -83,6 +83,9 @@ private slots:
         QTest::newRow("unknown keys and author kept") << QByteArray(
             R"({"type":"Rectangle","startPoint":{"dx":1.0,"dy":1.0},"endPoint":{"dx":2.0,"dy":2.0},"paint":)"
             + kPaint + R"(,"layer":{"z":[1,2.5,null]},"author_client_id":"0f8e-id"})") << 4;
+        // A key of another kind is unknown to this one, and kept.
+        QTest::newRow("another kind's key kept") << QByteArray(
+            R"({"type":"Eraser","path":{"steps":[]},"paint":)" + kPaint + R"(,"startPoint":{"dx":1.0,"dy":1.0}})") << 6;
     }
 
     void everyKindAndStepRoundTrips()
