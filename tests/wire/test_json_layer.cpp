@@ -226,6 +226,38 @@ private Q_SLOTS:
         QCOMPARE(writer.toByteArray(), expected);
     }
 
+    // Reals come out as the shortest text that reads back to the same double,
+    // with a fraction or exponent, the exponent without plus sign or padding.
+    void writerRealsInShortestForm_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("17 significant digits") << 7.0710678118654755 << QByteArray("7.0710678118654755");
+        QTest::newRow("integral") << 1.0 << QByteArray("1.0");
+        QTest::newRow("integral, 9 digits") << 123456789.0 << QByteArray("123456789.0");
+        QTest::newRow("integral, exponent shorter") << 100000.0 << QByteArray("1e5");
+        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        QTest::newRow("sum off by one ulp") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+        QTest::newRow("minus zero") << -0.0 << QByteArray("-0.0");
+        QTest::newRow("large exponent") << 1e21 << QByteArray("1e21");
+        QTest::newRow("small exponent") << -2.5e-7 << QByteArray("-2.5e-7");
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << QByteArray("1.7976931348623157e308");
+        QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << QByteArray("2.2250738585072014e-308");
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << QByteArray("5e-324");
+    }
+
+    void writerRealsInShortestForm()
+    {
+        QFETCH(double, number);
+        QFETCH(QByteArray, text);
+        json::Writer writer;
+        writer.beginArray().value(number).value(number).endArray();
+        QCOMPARE(writer.toByteArray(), "[" + text + "," + text + "]");
+        // Read back and written again, the text keeps its bytes.
+        json::DocumentParser parser;
+        QCOMPARE(json::Value::fromElement(parser.parse(writer.toByteArray())).toJson(), writer.toByteArray());
+    }
+
     void writerRealsReadBackExactly_data()
     {
         QTest::addColumn<double>("number");
