@@ -2,6 +2,7 @@
 
 #include "core/detached_task.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 #include "core/uncaught_error.h"
 
 #include <QDateTime>
@@ -107,7 +108,7 @@ RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl,
 {
     m_heartbeatTimer.setInterval(m_timing.heartbeatInterval);
     QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this,
-                     [this] { send(QStringLiteral("heartbeat"), json::Value()); });
+                     [this] { send(wire_types::heartbeat, json::Value()); });
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this,
                      [this] { startDetached(connectInternal()); });

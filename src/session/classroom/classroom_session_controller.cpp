@@ -3,6 +3,7 @@
 #include "core/detached_task.h"
 #include "wire/records/health_info.h"
 #include "wire/json/json_read.h"
+#include "wire/records/wire_types.h"
 #include "core/persistence/app_preferences.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
@@ -300,9 +301,8 @@ void ClassroomSessionController::onWsMessage(const WsEnvelope &envelope)
 
 void ClassroomSessionController::trackStudentFromAnswerWs(const WsEnvelope &envelope)
 {
-    static const QSet<QString> answerBoardTypes{QStringLiteral("student_wb_snapshot"),
-                                                QStringLiteral("student_wb_clear"),
-                                                QStringLiteral("student_wb_page_change")};
+    static const QSet<QString> answerBoardTypes{wire_types::studentWbSnapshot, wire_types::studentWbClear,
+                                                wire_types::studentWbPageChange};
     if (!isTeacher() || !answerBoardTypes.contains(envelope.type()))
         return;
     const std::optional<QString> studentId =
@@ -321,29 +321,29 @@ bool ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
 {
     const QString &type = envelope.type();
     const simdjson::dom::object payload = envelope.payloadObject();
-    if (type == QLatin1String("room_joined"))
+    if (type == wire_types::roomJoined)
         applyRoomJoined(RoomJoinedPayload::fromJson(payload, isTeacher()));
-    else if (type == QLatin1String("member_count_changed"))
+    else if (type == wire_types::memberCountChanged)
         applyMemberCountChanged(payload);
-    else if (type == QLatin1String("wb_collaboration_changed"))
+    else if (type == wire_types::wbCollaborationChanged)
         applyCollaborationChanged(payload);
-    else if (type == QLatin1String("question_displayed"))
+    else if (type == wire_types::questionDisplayed)
         m_currentQuestion = QuestionSnapshot::fromWsPayload(payload);
-    else if (type == QLatin1String("question_closed"))
+    else if (type == wire_types::questionClosed)
         m_currentQuestion.reset();
-    else if (type == QLatin1String("student_question_displayed"))
+    else if (type == wire_types::studentQuestionDisplayed)
         handleStudentQuestionDisplayed(payload);
-    else if (type == QLatin1String("student_question_closed"))
+    else if (type == wire_types::studentQuestionClosed)
         handleStudentQuestionClosed(payload);
-    else if (type == QLatin1String("score_received"))
+    else if (type == wire_types::scoreReceived)
         handleScoreReceived(payload);
-    else if (type == QLatin1String("student_score_updated"))
+    else if (type == wire_types::studentScoreUpdated)
         handleStudentScoreUpdated(payload);
-    else if (type == QLatin1String("member_renamed"))
+    else if (type == wire_types::memberRenamed)
         return handleMemberRenamed(payload);
-    else if (type == QLatin1String("focus_changed"))
+    else if (type == wire_types::focusChanged)
         applyFocusChanged(payload);
-    else if (type == QLatin1String("room_ended"))
+    else if (type == wire_types::roomEnded)
         m_roomEnded = true;
     else
         return false;
