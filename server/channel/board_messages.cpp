@@ -4,6 +4,7 @@
 #include "channel/channel_connection.h"
 #include "channel/room_broadcaster.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
 
@@ -13,13 +14,13 @@ namespace {
 // Room for the envelope and the payload's other keys around a page's records.
 constexpr qint64 kEnvelopeSlackBytes = 64 * 1024;
 
-const QString kSnapshot = QStringLiteral("wb_snapshot");
-const QString kClear = QStringLiteral("wb_clear");
-const QString kPageChange = QStringLiteral("wb_page_change");
-const QString kStudentSnapshot = QStringLiteral("student_wb_snapshot");
-const QString kStudentClear = QStringLiteral("student_wb_clear");
-const QString kStudentPageChange = QStringLiteral("student_wb_page_change");
-const QString kError = QStringLiteral("error");
+const QString kSnapshot = wire_types::wbSnapshot;
+const QString kClear = wire_types::wbClear;
+const QString kPageChange = wire_types::wbPageChange;
+const QString kStudentSnapshot = wire_types::studentWbSnapshot;
+const QString kStudentClear = wire_types::studentWbClear;
+const QString kStudentPageChange = wire_types::studentWbPageChange;
+const QString kError = wire_types::error;
 
 // "strokes" decoded with the clients' own codec: absent or null is none, another
 // kind throws json::FormatError, and a record the codec cannot decode refuses the write.
@@ -227,7 +228,7 @@ void BoardMessages::broadcastCollaboration(const QString &roomId, bool enabled) 
     json::Writer writer;
     writer.beginObject().key("enabled").value(enabled).endObject();
     m_broadcaster.send(roomId, Audience::everyone(),
-                       ServerEvent{QStringLiteral("wb_collaboration_changed"), writer.toByteArray()});
+                       ServerEvent{wire_types::wbCollaborationChanged, writer.toByteArray()});
 }
 
 } // namespace server

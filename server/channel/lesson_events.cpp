@@ -2,6 +2,7 @@
 
 #include "channel/room_broadcaster.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 #include "lessons/lesson_json.h"
 
 namespace server {
@@ -33,7 +34,7 @@ LessonEvents::LessonEvents(const RoomBroadcaster &broadcaster)
 void LessonEvents::focusChanged(const QString &roomId, const std::optional<QString> &studentClientId) const
 {
     m_broadcaster.send(roomId, Audience::teacher(),
-                       ServerEvent{QStringLiteral("focus_changed"), focusChangedJson(studentClientId)});
+                       ServerEvent{wire_types::focusChanged, focusChangedJson(studentClientId)});
 }
 
 void LessonEvents::memberRenamed(const QString &roomId, const QString &memberClientId,
@@ -41,32 +42,32 @@ void LessonEvents::memberRenamed(const QString &roomId, const QString &memberCli
 {
     // For the teacher's own id this reaches the teacher alone: no student has that id.
     m_broadcaster.send(roomId, Audience::studentAndTeacher(memberClientId),
-                       ServerEvent{QStringLiteral("member_renamed"), memberRenamedJson(memberClientId, displayName)});
+                       ServerEvent{wire_types::memberRenamed, memberRenamedJson(memberClientId, displayName)});
 }
 
 void LessonEvents::questionDisplayed(const QString &roomId, const RoomQuestion &question) const
 {
     m_broadcaster.send(roomId, Audience::everyone(),
-                       ServerEvent{QStringLiteral("question_displayed"), displayedQuestionJson(question)});
+                       ServerEvent{wire_types::questionDisplayed, displayedQuestionJson(question)});
 }
 
 void LessonEvents::questionClosed(const QString &roomId) const
 {
-    m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{QStringLiteral("question_closed")});
+    m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{wire_types::questionClosed});
 }
 
 void LessonEvents::studentQuestionDisplayed(const QString &roomId, const StudentQuestion &question) const
 {
     m_broadcaster.send(roomId, Audience::studentAndTeacher(question.studentClientId),
-                       ServerEvent{QStringLiteral("student_question_displayed"), studentQuestionJson(question)});
+                       ServerEvent{wire_types::studentQuestionDisplayed, studentQuestionJson(question)});
 }
 
 void LessonEvents::scoreSubmitted(const QString &roomId, const ScoreRecord &score) const
 {
     const QByteArray payload = scoreJson(score);
     m_broadcaster.send(roomId, Audience::student(score.studentClientId),
-                       ServerEvent{QStringLiteral("score_received"), payload});
-    m_broadcaster.send(roomId, Audience::teacher(), ServerEvent{QStringLiteral("student_score_updated"), payload});
+                       ServerEvent{wire_types::scoreReceived, payload});
+    m_broadcaster.send(roomId, Audience::teacher(), ServerEvent{wire_types::studentScoreUpdated, payload});
 }
 
 } // namespace server

@@ -6,6 +6,7 @@
 #include "http/api_error.h"
 #include "lessons/lesson_service.h"
 #include "rooms/room_service.h"
+#include "wire/records/wire_types.h"
 
 #include <QHttpServer>
 #include <QUrlQuery>
@@ -130,7 +131,7 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
 
     ChannelConnection *replaced = m_broadcaster.attach(connection);
     const int memberCount = m_broadcaster.onlineCount(member.roomId);
-    m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("room_joined"),
+    m_broadcaster.sendTo(*connection, ServerEvent{wire_types::roomJoined,
                                                   roomJoinedPayload(admission.view, admission.boards, admission.lesson,
                                                                     member, memberCount, m_level)});
     if (replaced)
@@ -175,8 +176,8 @@ void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope 
     if (m_boardMessages.handle(*connection, envelope, frameBytes))
         return;
     // Every other type is ignored here; the lesson handlers take theirs.
-    if (envelope.type() == QLatin1String("heartbeat"))
-        m_broadcaster.sendTo(*connection, ServerEvent{QStringLiteral("heartbeat_ack")});
+    if (envelope.type() == wire_types::heartbeat)
+        m_broadcaster.sendTo(*connection, ServerEvent{wire_types::heartbeatAck});
 }
 
 void RoomChannel::handleClosed(ChannelConnection *connection)
@@ -195,7 +196,7 @@ void RoomChannel::handleClosed(ChannelConnection *connection)
 
 void RoomChannel::endRoomChannels(const QString &roomId)
 {
-    m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{QStringLiteral("room_ended")});
+    m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{wire_types::roomEnded});
     for (ChannelConnection *connection : m_broadcaster.detachRoom(roomId))
         connection->closeWith(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("room ended"));
 }
@@ -204,7 +205,7 @@ void RoomChannel::announceMemberCount(const RoomView &view)
 {
     const int count = m_broadcaster.onlineCount(view.room.id);
     // The students' copy is the same for all; the teacher's names its own id.
-    const QString type = QStringLiteral("member_count_changed");
+    const QString type = wire_types::memberCountChanged;
     std::optional<ServerEvent> forStudents;
     m_broadcaster.sendEach(view.room.id, Audience::everyone(), [&](const ChannelMember &receiver) {
         if (receiver.role == MemberRole::teacher)

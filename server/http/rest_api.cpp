@@ -3,6 +3,7 @@
 #include "boards/board_service.h"
 #include "channel/board_messages.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"
@@ -191,7 +192,7 @@ QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const
 
     const QList<BoardPage> cleared = m_boards.clearAllAnswerPages(studentClientId);
     for (const BoardPage &page : cleared)
-        m_boardMessages.broadcastAnswerPage(roomId, studentClientId, QStringLiteral("student_wb_clear"), page);
+        m_boardMessages.broadcastAnswerPage(roomId, studentClientId, wire_types::studentWbClear, page);
     json::Writer writer;
     writer.beginObject().key("cleared");
     writeBoardPages(writer, cleared);

@@ -79,10 +79,18 @@ private slots:
             R"({"type":"Eraser","path":{"steps":[{"type":"moveTo","x":1.0,"y":1.0},)"
             R"({"type":"lineTo","x":2.0,"y":2.0}]},)") << 6;
         QTest::newRow("empty content") << QByteArray(R"({"type":"EmptyContent"})") << 0;
+        // Reals in their shortest form (as peers write them) keep their bytes when forwarded.
+        QTest::newRow("shortest reals") << withPaint(
+            R"({"type":"SmoothLine","brushPrecision":0.30000000000000004,"minPointDistance":1e-7,"useBezierCurve":true,)"
+            R"("smoothLevel":2,"points":[{"dx":7.0710678118654755,"dy":-0.0},{"dx":1e21,"dy":1933.207485}],)"
+            R"("strokeWidthList":[7.300000190734863,5e-324],)") << 2;
         // Keys the reader does not use survive a pass through a record.
         QTest::newRow("unknown keys and author kept") << QByteArray(
             R"({"type":"Rectangle","startPoint":{"dx":1.0,"dy":1.0},"endPoint":{"dx":2.0,"dy":2.0},"paint":)"
             + kPaint + R"(,"layer":{"z":[1,2.5,null]},"author_client_id":"0f8e-id"})") << 4;
+        // A key of another kind is unknown to this one, and kept.
+        QTest::newRow("another kind's key kept") << QByteArray(
+            R"({"type":"Eraser","path":{"steps":[]},"paint":)" + kPaint + R"(,"startPoint":{"dx":1.0,"dy":1.0}})") << 6;
     }
 
     void everyKindAndStepRoundTrips()

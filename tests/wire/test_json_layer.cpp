@@ -11,7 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Accessor { RequiredText, Text, Integer, Real, Boolean, TextList, ObjectList, OptionalObject, ObjectIfAny, TextOfTwo, IntegerOfTwo };
+enum class Accessor {
+    RequiredText, Text, Integer, Real, Boolean, TextList, ObjectList, OptionalObject, ObjectIfAny, TextOfTwo, IntegerOfTwo,
+    RequiredInteger, RequiredReal, RequiredBoolean, RequiredObject, RequiredArray
+};
 
 // Renders what an accessor returned, so one table can cover every kind.
 QString readKey(const json::ObjectReader &reader, Accessor accessor, const std::string &key)
@@ -42,6 +45,16 @@ QString readKey(const json::ObjectReader &reader, Accessor accessor, const std::
         return orAbsent(reader.optionalText(key, "second"), [](const QString &t) { return t; });
     case Accessor::IntegerOfTwo:
         return orAbsent(reader.optionalInteger(key, "second"), [](qint64 n) { return QString::number(n); });
+    case Accessor::RequiredInteger:
+        return QString::number(reader.requiredInteger(key));
+    case Accessor::RequiredReal:
+        return QString::number(reader.requiredReal(key), 'g', 17);
+    case Accessor::RequiredBoolean:
+        return reader.requiredBoolean(key) ? u"true"_s : u"false"_s;
+    case Accessor::RequiredObject:
+        return QString::number(reader.requiredObject(key).size()) + u" keys"_s;
+    case Accessor::RequiredArray:
+        return QString::number(reader.requiredArray(key).size()) + u" elements"_s;
     }
     return {};
 }
@@ -151,6 +164,22 @@ private Q_SLOTS:
         QTest::newRow("first text wrong kind") << QByteArray(R"({"k":1,"second":"b"})") << TextOfTwo << kFails;
         QTest::newRow("neither integer") << QByteArray("{}") << IntegerOfTwo << u"<absent>"_s;
         QTest::newRow("second integer") << QByteArray(R"({"second":20})") << IntegerOfTwo << u"20"_s;
+        QTest::newRow("required integer") << QByteArray(R"({"k":-3})") << RequiredInteger << u"-3"_s;
+        QTest::newRow("required integer null") << QByteArray(R"({"k":null})") << RequiredInteger << kFails;
+        QTest::newRow("required integer written 3.0") << QByteArray(R"({"k":3.0})") << RequiredInteger << kFails;
+        QTest::newRow("required integer above int64")
+            << QByteArray(R"({"k":9223372036854775808})") << RequiredInteger << kFails;
+        QTest::newRow("required real") << QByteArray(R"({"k":0.5})") << RequiredReal << u"0.5"_s;
+        QTest::newRow("required real absent") << QByteArray("{}") << RequiredReal << kFails;
+        QTest::newRow("required real written 3") << QByteArray(R"({"k":3})") << RequiredReal << kFails;
+        QTest::newRow("required boolean") << QByteArray(R"({"k":false})") << RequiredBoolean << u"false"_s;
+        QTest::newRow("required boolean null") << QByteArray(R"({"k":null})") << RequiredBoolean << kFails;
+        QTest::newRow("required boolean as 0") << QByteArray(R"({"k":0})") << RequiredBoolean << kFails;
+        QTest::newRow("required object") << QByteArray(R"({"k":{"a":1}})") << RequiredObject << u"1 keys"_s;
+        QTest::newRow("required object is an array") << QByteArray(R"({"k":[]})") << RequiredObject << kFails;
+        QTest::newRow("required array") << QByteArray(R"({"k":[1,2]})") << RequiredArray << u"2 elements"_s;
+        QTest::newRow("required array absent") << QByteArray("{}") << RequiredArray << kFails;
+        QTest::newRow("required array is an object") << QByteArray(R"({"k":{}})") << RequiredArray << kFails;
     }
 
     void objectReaderKinds()
@@ -195,6 +224,38 @@ private Q_SLOTS:
                                     "\"tiny\":1e-7,\"huge\":1e21,\"neg0\":-0.0,\"text\":\"引号\\\"\\\\\\n\\u0001\","
                                     "\"view\":\"a\\u0000b\",\"none\":null,\"list\":[true,false,{\"kept\":[1.50]}]}";
         QCOMPARE(writer.toByteArray(), expected);
+    }
+
+    // Reals come out as the shortest text that reads back to the same double,
+    // with a fraction or exponent, the exponent without plus sign or padding.
+    void writerRealsInShortestForm_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("17 significant digits") << 7.0710678118654755 << QByteArray("7.0710678118654755");
+        QTest::newRow("integral") << 1.0 << QByteArray("1.0");
+        QTest::newRow("integral, 9 digits") << 123456789.0 << QByteArray("123456789.0");
+        QTest::newRow("integral, exponent shorter") << 100000.0 << QByteArray("1e5");
+        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        QTest::newRow("sum off by one ulp") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+        QTest::newRow("minus zero") << -0.0 << QByteArray("-0.0");
+        QTest::newRow("large exponent") << 1e21 << QByteArray("1e21");
+        QTest::newRow("small exponent") << -2.5e-7 << QByteArray("-2.5e-7");
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << QByteArray("1.7976931348623157e308");
+        QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << QByteArray("2.2250738585072014e-308");
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << QByteArray("5e-324");
+    }
+
+    void writerRealsInShortestForm()
+    {
+        QFETCH(double, number);
+        QFETCH(QByteArray, text);
+        json::Writer writer;
+        writer.beginArray().value(number).value(number).endArray();
+        QCOMPARE(writer.toByteArray(), "[" + text + "," + text + "]");
+        // Read back and written again, the text keeps its bytes.
+        json::DocumentParser parser;
+        QCOMPARE(json::Value::fromElement(parser.parse(writer.toByteArray())).toJson(), writer.toByteArray());
     }
 
     void writerRealsReadBackExactly_data()

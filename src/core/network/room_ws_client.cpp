@@ -1,5 +1,6 @@
 #include "core/network/room_ws_client.h"
 
+#include "wire/records/wire_types.h"
 #include "core/uncaught_error.h"
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
@@ -40,7 +41,7 @@ RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl,
     QObject::connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this,
                      &RoomWsClient::onTextMessage);
     QObject::connect(&m_socket, &ReconnectingWebSocket::heartbeatDue, this,
-                     [this] { send(QStringLiteral("heartbeat"), json::Value()); });
+                     [this] { send(wire_types::heartbeat, json::Value()); });
 }
 
 void RoomWsClient::send(const QString &type, const json::Value &payload)

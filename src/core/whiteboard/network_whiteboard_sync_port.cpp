@@ -2,8 +2,8 @@
 
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 
-#include <QLatin1String>
 
 NetworkWhiteboardSyncPort::NetworkWhiteboardSyncPort(WhiteboardRole role, RoomWsClient &wsClient)
     : RoomWhiteboardSyncPort(wsClient), m_role(role)
@@ -13,21 +13,21 @@ NetworkWhiteboardSyncPort::NetworkWhiteboardSyncPort(WhiteboardRole role, RoomWs
 void NetworkWhiteboardSyncPort::handleMessage(const WsEnvelope &envelope)
 {
     const QString &type = envelope.type();
-    if (type == QLatin1String("wb_snapshot")) {
+    if (type == wire_types::wbSnapshot) {
         const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(envelope.payloadObject());
         receiveSnapshot(page.pageIndex, page.revision, page.strokes, m_currentPageIndex);
-    } else if (type == QLatin1String("wb_clear")) {
+    } else if (type == wire_types::wbClear) {
         const json::ObjectReader payload(envelope.payloadObject());
         const qint64 pageIndex = payload.integer("page_index", 0);
         receiveClear(pageIndex, payload.integer("revision", 0), m_currentPageIndex);
-    } else if (type == QLatin1String("wb_page_change")) {
+    } else if (type == wire_types::wbPageChange) {
         m_currentPageIndex = json::ObjectReader(envelope.payloadObject()).integer("page_index", 0);
         // The teacher leads the page; only students follow.
         if (m_role != WhiteboardRole::teacher)
             emitPageChange(m_currentPageIndex);
-    } else if (type == QLatin1String("wb_collaboration_changed")) {
+    } else if (type == wire_types::wbCollaborationChanged) {
         m_collaborationEnabled = json::ObjectReader(envelope.payloadObject()).boolean("enabled", false);
-    } else if (type == QLatin1String("room_joined")) {
+    } else if (type == wire_types::roomJoined) {
         const json::ObjectReader payload(envelope.payloadObject());
         const qint64 currentPage = payload.integer("current_page_index", 0);
         const bool collaboration = payload.boolean("collaboration_enabled", false);
@@ -63,12 +63,12 @@ void NetworkWhiteboardSyncPort::publish(WhiteboardSyncEvent event)
         writer.beginObject().key("page_index").value(m_currentPageIndex).key("strokes");
         snapshot->strokes.writeTo(writer);
         writer.endObject();
-        send(QStringLiteral("wb_snapshot"), writer.toByteArray());
+        send(wire_types::wbSnapshot, writer.toByteArray());
         pages().storeLocal(m_currentPageIndex, snapshot->strokes);
     } else if (std::holds_alternative<WhiteboardClearEvent>(event) && m_role == WhiteboardRole::teacher) {
         json::Writer writer;
         writer.beginObject().key("page_index").value(m_currentPageIndex).endObject();
-        send(QStringLiteral("wb_clear"), writer.toByteArray());
+        send(wire_types::wbClear, writer.toByteArray());
         pages().store(m_currentPageIndex, 0, StrokeList());
     }
 }

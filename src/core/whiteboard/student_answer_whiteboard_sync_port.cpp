@@ -2,8 +2,8 @@
 
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 
-#include <QLatin1String>
 
 #include <utility>
 
@@ -22,15 +22,15 @@ bool StudentAnswerWhiteboardSyncPort::isOwnBoard(const json::ObjectReader &paylo
 void StudentAnswerWhiteboardSyncPort::handleMessage(const WsEnvelope &envelope)
 {
     const QString &type = envelope.type();
-    if (type == QLatin1String("room_joined")) {
+    if (type == wire_types::roomJoined) {
         const json::ObjectReader payload(envelope.payloadObject());
         if (payload.has("my_student_whiteboard_pages"))
             applyPagesFromJoined(pageSnapshotsFromJson(payload, "my_student_whiteboard_pages"));
         return;
     }
-    const bool snapshot = type == QLatin1String("student_wb_snapshot");
-    const bool clear = type == QLatin1String("student_wb_clear");
-    const bool pageChange = type == QLatin1String("student_wb_page_change");
+    const bool snapshot = type == wire_types::studentWbSnapshot;
+    const bool clear = type == wire_types::studentWbClear;
+    const bool pageChange = type == wire_types::studentWbPageChange;
     if (!snapshot && !clear && !pageChange)
         return;
     const json::ObjectReader payload(envelope.payloadObject());
@@ -72,10 +72,10 @@ void StudentAnswerWhiteboardSyncPort::publish(WhiteboardSyncEvent event)
     if (isDisposed())
         return;
     if (const auto *snapshot = std::get_if<WhiteboardSnapshotEvent>(&event)) {
-        send(QStringLiteral("student_wb_snapshot"), ownPayload(&snapshot->strokes));
+        send(wire_types::studentWbSnapshot, ownPayload(&snapshot->strokes));
         pages().storeLocal(m_pageIndex, snapshot->strokes);
     } else if (std::holds_alternative<WhiteboardClearEvent>(event)) {
-        send(QStringLiteral("student_wb_clear"), ownPayload(nullptr));
+        send(wire_types::studentWbClear, ownPayload(nullptr));
         pages().store(m_pageIndex, 0, StrokeList());
     }
 }

@@ -1,15 +1,15 @@
 #include "core/whiteboard/teacher_student_answer_cache.h"
 
 #include "wire/json/json_read.h"
+#include "wire/records/wire_types.h"
 
-#include <QLatin1String>
 
 bool TeacherStudentAnswerCache::handleWsMessage(const WsEnvelope &envelope)
 {
     const QString &type = envelope.type();
-    const bool snapshot = type == QLatin1String("student_wb_snapshot");
-    const bool clear = type == QLatin1String("student_wb_clear");
-    const bool pageChange = type == QLatin1String("student_wb_page_change");
+    const bool snapshot = type == wire_types::studentWbSnapshot;
+    const bool clear = type == wire_types::studentWbClear;
+    const bool pageChange = type == wire_types::studentWbPageChange;
     if (!snapshot && !clear && !pageChange)
         return false;
     try {

@@ -3,6 +3,7 @@
 #include "core/detached_task.h"
 #include "wire/records/health_info.h"
 #include "wire/json/json_read.h"
+#include "wire/records/wire_types.h"
 #include "core/persistence/app_preferences.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
@@ -277,9 +278,8 @@ void ClassroomSessionController::onWsMessage(const WsEnvelope &envelope)
 
 ClassroomChanges ClassroomSessionController::trackStudentFromAnswerWs(const WsEnvelope &envelope)
 {
-    static const QSet<QString> answerBoardTypes{QStringLiteral("student_wb_snapshot"),
-                                                QStringLiteral("student_wb_clear"),
-                                                QStringLiteral("student_wb_page_change")};
+    static const QSet<QString> answerBoardTypes{wire_types::studentWbSnapshot, wire_types::studentWbClear,
+                                                wire_types::studentWbPageChange};
     if (!isTeacher() || !answerBoardTypes.contains(envelope.type()))
         return {};
     const std::optional<QString> studentId =

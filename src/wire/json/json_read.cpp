@@ -31,17 +31,67 @@ std::string kindName(element value)
     return "an unknown value";
 }
 
-[[noreturn]] void failKey(std::string_view key, const std::string &problem)
-{
-    throw FormatError("key \"" + std::string(key) + "\": " + problem);
-}
-
 [[noreturn]] void failKind(std::string_view key, std::string_view expected, element value)
 {
     failKey(key, "expected " + std::string(expected) + ", got " + kindName(value));
 }
 
+std::string_view stringOf(element value, std::string_view key)
+{
+    if (!value.is_string())
+        failKind(key, "a string", value);
+    return value.get_string().value_unsafe();
+}
+
+qint64 integerOf(element value, std::string_view key)
+{
+    // simdjson classifies only integers above the signed range as UINT64.
+    if (value.type() == element_type::UINT64)
+        failKey(key, "integer is out of the signed 64-bit range");
+    if (value.type() != element_type::INT64)
+        failKind(key, "an integer", value);
+    return value.get_int64().value_unsafe();
+}
+
+bool booleanOf(element value, std::string_view key)
+{
+    if (!value.is_bool())
+        failKind(key, "a boolean", value);
+    return value.get_bool().value_unsafe();
+}
+
+simdjson::dom::array arrayOf(element value, std::string_view key)
+{
+    if (!value.is_array())
+        failKind(key, "an array", value);
+    return value.get_array().value_unsafe();
+}
+
 } // namespace
+
+void failKey(std::string_view key, std::string_view problem)
+{
+    throw FormatError("key \"" + std::string(key) + "\": " + std::string(problem));
+}
+
+double realOf(simdjson::dom::element value, std::string_view key)
+{
+    if (value.type() != element_type::DOUBLE)
+        failKind(key, "a real", value);
+    return value.get_double().value_unsafe();
+}
+
+simdjson::dom::object objectOf(simdjson::dom::element value, std::string_view key)
+{
+    if (!value.is_object())
+        failKind(key, "an object", value);
+    return value.get_object().value_unsafe();
+}
+
+void failMissing(std::string_view key)
+{
+    failKey(key, "required value is missing or null");
+}
 
 DocumentParser::DocumentParser(std::size_t maxBytes)
     // simdjson refuses every text when its cap is below its minimal document
@@ -86,12 +136,47 @@ std::optional<simdjson::dom::element> ObjectReader::value(std::string_view key) 
     return found.value_unsafe();
 }
 
+simdjson::dom::element ObjectReader::required(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        failMissing(key);
+    return *found;
+}
+
 QString ObjectReader::requiredText(std::string_view key) const
 {
-    const auto text = optionalText(key);
-    if (!text)
-        failKey(key, "required string is missing");
-    return *text;
+    return toQString(requiredStringView(key));
+}
+
+std::string_view ObjectReader::requiredStringView(std::string_view key) const
+{
+    return stringOf(required(key), key);
+}
+
+qint64 ObjectReader::requiredInteger(std::string_view key) const
+{
+    return integerOf(required(key), key);
+}
+
+double ObjectReader::requiredReal(std::string_view key) const
+{
+    return realOf(required(key), key);
+}
+
+bool ObjectReader::requiredBoolean(std::string_view key) const
+{
+    return booleanOf(required(key), key);
+}
+
+simdjson::dom::object ObjectReader::requiredObject(std::string_view key) const
+{
+    return objectOf(required(key), key);
+}
+
+simdjson::dom::array ObjectReader::requiredArray(std::string_view key) const
+{
+    return arrayOf(required(key), key);
 }
 
 QString ObjectReader::text(std::string_view key, const QString &fallback) const
@@ -104,9 +189,7 @@ std::optional<QString> ObjectReader::optionalText(std::string_view key) const
     const auto found = value(key);
     if (!found)
         return std::nullopt;
-    if (!found->is_string())
-        failKind(key, "a string", *found);
-    return toQString(found->get_string().value_unsafe());
+    return toQString(stringOf(*found, key));
 }
 
 std::optional<QString> ObjectReader::optionalText(std::string_view key, std::string_view fallbackKey) const
@@ -133,22 +216,13 @@ std::optional<qint64> ObjectReader::optionalInteger(std::string_view key) const
     const auto found = value(key);
     if (!found)
         return std::nullopt;
-    // simdjson classifies only integers above the signed range as UINT64.
-    if (found->type() == element_type::UINT64)
-        failKey(key, "integer is out of the signed 64-bit range");
-    if (found->type() != element_type::INT64)
-        failKind(key, "an integer", *found);
-    return found->get_int64().value_unsafe();
+    return integerOf(*found, key);
 }
 
 double ObjectReader::real(std::string_view key, double fallback) const
 {
     const auto found = value(key);
-    if (!found)
-        return fallback;
-    if (found->type() != element_type::DOUBLE)
-        failKind(key, "a real", *found);
-    return found->get_double().value_unsafe();
+    return found ? realOf(*found, key) : fallback;
 }
 
 bool ObjectReader::boolean(std::string_view key, bool fallback) const
@@ -161,9 +235,7 @@ std::optional<bool> ObjectReader::optionalBoolean(std::string_view key) const
     const auto found = value(key);
     if (!found)
         return std::nullopt;
-    if (!found->is_bool())
-        failKind(key, "a boolean", *found);
-    return found->get_bool().value_unsafe();
+    return booleanOf(*found, key);
 }
 
 QStringList ObjectReader::textList(std::string_view key) const
@@ -200,9 +272,7 @@ std::optional<simdjson::dom::object> ObjectReader::optionalObject(std::string_vi
     const auto found = value(key);
     if (!found)
         return std::nullopt;
-    if (!found->is_object())
-        failKind(key, "an object", *found);
-    return found->get_object().value_unsafe();
+    return objectOf(*found, key);
 }
 
 std::optional<simdjson::dom::array> ObjectReader::optionalArray(std::string_view key) const
@@ -210,9 +280,7 @@ std::optional<simdjson::dom::array> ObjectReader::optionalArray(std::string_view
     const auto found = value(key);
     if (!found)
         return std::nullopt;
-    if (!found->is_array())
-        failKind(key, "an array", *found);
-    return found->get_array().value_unsafe();
+    return arrayOf(*found, key);
 }
 
 std::optional<simdjson::dom::object> ObjectReader::objectIfAny(std::string_view key) const

@@ -58,7 +58,18 @@ public:
     std::optional<simdjson::dom::element> value(std::string_view key) const;
     bool has(std::string_view key) const { return value(key).has_value(); }
 
+    // Required forms: absent or null throws FormatError naming the key, as does
+    // a value of another kind.
+    simdjson::dom::element required(std::string_view key) const;
     QString requiredText(std::string_view key) const;
+    // The UTF-8 bytes of a required string, valid as long as the parsed document.
+    std::string_view requiredStringView(std::string_view key) const;
+    qint64 requiredInteger(std::string_view key) const;
+    double requiredReal(std::string_view key) const;
+    bool requiredBoolean(std::string_view key) const;
+    simdjson::dom::object requiredObject(std::string_view key) const;
+    simdjson::dom::array requiredArray(std::string_view key) const;
+
     QString text(std::string_view key, const QString &fallback = QString()) const;
     std::optional<QString> optionalText(std::string_view key) const;
     qint64 integer(std::string_view key, qint64 fallback) const;
@@ -89,6 +100,16 @@ public:
 private:
     simdjson::dom::object m_object;
 };
+
+// One element read by the rules of ObjectReader, for values that are not looked
+// up by key (array entries, members walked in one pass): a value of another kind
+// throws FormatError naming `key`.
+double realOf(simdjson::dom::element value, std::string_view key);
+simdjson::dom::object objectOf(simdjson::dom::element value, std::string_view key);
+// Throws FormatError naming the key at fault: 'key "color": <problem>'.
+[[noreturn]] void failKey(std::string_view key, std::string_view problem);
+// Throws FormatError: the required `key` is absent or null.
+[[noreturn]] void failMissing(std::string_view key);
 
 // Text form of a JSON element as used by text lists: strings unchanged, integers
 // in decimal, reals in their shortest round-trip form, true/false/null as written,

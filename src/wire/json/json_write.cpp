@@ -1,6 +1,9 @@
 #include "wire/json/json_write.h"
 #include "wire/json/json_read.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace json {
@@ -61,10 +64,29 @@ Writer &Writer::value(qint64 number)
 
 Writer &Writer::value(double number)
 {
-    // RapidJSON would silently write nothing for these, leaving broken JSON.
+    // JSON cannot express these.
     if (!std::isfinite(number))
         throw FormatError("a non-finite number cannot be written as JSON");
-    m_writer.Double(number);
+    // The shortest text that reads back to the same double, as peers write it, so
+    // a forwarded record keeps its bytes (RapidJSON's own 17-digit form does not).
+    std::array<char, 40> buffer;
+    char *const begin = buffer.data();
+    char *end = std::to_chars(begin, begin + buffer.size(), number).ptr;
+    // to_chars writes exponents as printf does ("1e+21", "1e-07"); JSON needs
+    // neither the plus sign nor the leading zeros.
+    if (char *const exponent = std::find(begin, end, 'e'); exponent != end) {
+        char *digits = exponent + 1;
+        char *out = *digits == '-' ? digits + 1 : digits;
+        if (*digits == '-' || *digits == '+')
+            ++digits;
+        while (digits + 1 < end && *digits == '0')
+            ++digits;
+        end = std::copy(digits, end, out);
+    } else if (std::find(begin, end, '.') == end) {
+        // A real keeps a fraction so that it reads back as a real: "2.0".
+        end = std::copy_n(".0", 2, end);
+    }
+    m_writer.RawValue(begin, std::size_t(end - begin), rapidjson::kNumberType);
     return *this;
 }
 

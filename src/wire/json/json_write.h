@@ -17,8 +17,10 @@ inline std::string_view bytesView(const QByteArray &bytes)
 }
 
 // Writes JSON text with RapidJSON's Writer: keys come out in the order written,
-// integers as integers, reals always with a fraction or exponent ("2.0"), and
-// a float widened to double keeps its exact value ("7.300000190734863").
+// integers as integers, reals as the shortest text that reads back to the same
+// double, always with a fraction or exponent ("2.0", "0.1", "1e21",
+// "7.0710678118654755"); a float widened to double keeps its exact value
+// ("7.300000190734863").
 class Writer
 {
 public:

@@ -3,118 +3,154 @@
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
 
+#include <algorithm>
 #include <array>
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
 using json::FormatError;
+using json::failKey;
 using json::ObjectReader;
 using simdjson::dom::element;
-using simdjson::dom::element_type;
 using simdjson::dom::object;
 
+// ---------------------------------------------------------------- keys
+
+// The record's kind, first in every record.
+constexpr std::string_view kTypeKey = "type";
+
+// One key table per element kind: its "type" text and every top-level key its
+// reader takes and its writer writes. isRecordKey() keeps every other key of a
+// record, so reading, writing and that filter name the same keys.
+template<typename Kind>
+struct Keys;
+
+template<>
+struct Keys<EmptyContent>
+{
+    static constexpr std::string_view type = "EmptyContent";
+    static constexpr std::array<std::string_view, 0> all{};
+};
+
+template<>
+struct Keys<SimpleLine>
+{
+    static constexpr std::string_view type = "SimpleLine";
+    static constexpr std::string_view minPointDistance = "minPointDistance";
+    static constexpr std::string_view useBezierCurve = "useBezierCurve";
+    static constexpr std::string_view points = "points";
+    static constexpr std::string_view path = "path";
+    static constexpr std::string_view paint = "paint";
+    static constexpr std::array all{minPointDistance, useBezierCurve, points, path, paint};
+};
+
+template<>
+struct Keys<SmoothLine>
+{
+    static constexpr std::string_view type = "SmoothLine";
+    static constexpr std::string_view brushPrecision = "brushPrecision";
+    static constexpr std::string_view minPointDistance = "minPointDistance";
+    static constexpr std::string_view useBezierCurve = "useBezierCurve";
+    static constexpr std::string_view smoothLevel = "smoothLevel";
+    static constexpr std::string_view points = "points";
+    static constexpr std::string_view strokeWidthList = "strokeWidthList";
+    static constexpr std::string_view paint = "paint";
+    static constexpr std::array all{brushPrecision, minPointDistance, useBezierCurve, smoothLevel,
+                                    points,         strokeWidthList,  paint};
+};
+
+// Straight lines and rectangles have the same keys.
+struct TwoPointKeys
+{
+    static constexpr std::string_view startPoint = "startPoint";
+    static constexpr std::string_view endPoint = "endPoint";
+    static constexpr std::string_view paint = "paint";
+    static constexpr std::array all{startPoint, endPoint, paint};
+};
+
+template<>
+struct Keys<StraightLine> : TwoPointKeys
+{
+    static constexpr std::string_view type = "StraightLine";
+};
+
+template<>
+struct Keys<RectangleContent> : TwoPointKeys
+{
+    static constexpr std::string_view type = "Rectangle";
+};
+
+template<>
+struct Keys<CircleContent>
+{
+    static constexpr std::string_view type = "Circle";
+    static constexpr std::string_view isEllipse = "isEllipse";
+    static constexpr std::string_view startFromCenter = "startFromCenter";
+    static constexpr std::string_view center = "center";
+    static constexpr std::string_view radius = "radius";
+    static constexpr std::string_view startPoint = "startPoint";
+    static constexpr std::string_view endPoint = "endPoint";
+    static constexpr std::string_view paint = "paint";
+    static constexpr std::array all{isEllipse, startFromCenter, center, radius, startPoint, endPoint, paint};
+};
+
+template<>
+struct Keys<EraserContent>
+{
+    static constexpr std::string_view type = "Eraser";
+    static constexpr std::string_view path = "path";
+    static constexpr std::string_view paint = "paint";
+    static constexpr std::array all{path, paint};
+};
+
+// The key table of an element's kind.
+template<typename Element>
+using KeysOf = Keys<std::remove_cvref_t<Element>>;
+
 // ---------------------------------------------------------------- reading
-
-[[noreturn]] void failKey(std::string_view key, std::string_view problem)
-{
-    throw FormatError("key \"" + std::string(key) + "\": " + std::string(problem));
-}
-
-element required(const ObjectReader &reader, std::string_view key)
-{
-    const auto found = reader.value(key);
-    if (!found)
-        failKey(key, "required value is missing or null");
-    return *found;
-}
-
-double realValue(element value, std::string_view key)
-{
-    if (value.type() != element_type::DOUBLE)
-        failKey(key, "expected a real");
-    return value.get_double().value_unsafe();
-}
-
-double requiredReal(const ObjectReader &reader, std::string_view key)
-{
-    return realValue(required(reader, key), key);
-}
-
-bool requiredBool(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::BOOL)
-        failKey(key, "expected a boolean");
-    return value.get_bool().value_unsafe();
-}
-
-qint64 requiredInteger(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::INT64)
-        failKey(key, "expected an integer in the signed 64-bit range");
-    return value.get_int64().value_unsafe();
-}
 
 // An integer index into an enumeration of `count` values.
 template<typename Enum>
 Enum requiredIndex(const ObjectReader &reader, std::string_view key, int count)
 {
-    const qint64 index = requiredInteger(reader, key);
+    const qint64 index = reader.requiredInteger(key);
     if (index < 0 || index >= count)
         failKey(key, "index " + std::to_string(index) + " is out of range");
     return Enum(index);
 }
 
-object requiredObject(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::OBJECT)
-        failKey(key, "expected an object");
-    return value.get_object().value_unsafe();
-}
-
-simdjson::dom::array requiredArray(const ObjectReader &reader, std::string_view key)
-{
-    const element value = required(reader, key);
-    if (value.type() != element_type::ARRAY)
-        failKey(key, "expected an array");
-    return value.get_array().value_unsafe();
-}
-
 // Points are most of a page, so they are read in one pass over their members
-// rather than by key lookups; the rules are those of requiredReal.
+// rather than by key lookups; the rules are those of ObjectReader::requiredReal.
 QPointF pointFrom(element value, std::string_view key)
 {
-    if (value.type() != element_type::OBJECT)
-        failKey(key, "expected a point object");
     std::optional<double> x;
     std::optional<double> y;
-    const object point = value.get_object().value_unsafe();
-    for (const auto member : point) {
+    for (const auto member : json::objectOf(value, key)) {
         if (!x && member.key == "dx")
-            x = realValue(member.value, "dx");
+            x = json::realOf(member.value, "dx");
         else if (!y && member.key == "dy")
-            y = realValue(member.value, "dy");
+            y = json::realOf(member.value, "dy");
     }
     if (!x)
-        failKey("dx", "required value is missing or null");
+        json::failMissing("dx");
     if (!y)
-        failKey("dy", "required value is missing or null");
+        json::failMissing("dy");
     return {*x, *y};
 }
 
 QPointF requiredPoint(const ObjectReader &reader, std::string_view key)
 {
-    return pointFrom(required(reader, key), key);
+    return pointFrom(reader.required(key), key);
 }
 
 std::vector<QPointF> requiredPoints(const ObjectReader &reader, std::string_view key)
 {
-    const auto array = requiredArray(reader, key);
+    const auto array = reader.requiredArray(key);
     std::vector<QPointF> points;
     points.reserve(array.size());
     for (element entry : array)
@@ -124,11 +160,11 @@ std::vector<QPointF> requiredPoints(const ObjectReader &reader, std::string_view
 
 std::vector<double> requiredReals(const ObjectReader &reader, std::string_view key)
 {
-    const auto array = requiredArray(reader, key);
+    const auto array = reader.requiredArray(key);
     std::vector<double> reals;
     reals.reserve(array.size());
     for (element entry : array)
-        reals.push_back(realValue(entry, key));
+        reals.push_back(json::realOf(entry, key));
     return reals;
 }
 
@@ -138,23 +174,23 @@ PaintStyle paintFrom(object paintObject)
     const ObjectReader reader(paintObject);
     PaintStyle paint;
     paint.blendMode = requiredIndex<BlendMode>(reader, "blendMode", kBlendModeCount);
-    const qint64 color = requiredInteger(reader, "color");
+    const qint64 color = reader.requiredInteger("color");
     if (color < 0 || color > 0xFFFFFFFFLL)
         failKey("color", "expected a 32-bit unsigned ARGB value");
     paint.color = quint32(color);
     paint.filterQuality = requiredIndex<FilterQuality>(reader, "filterQuality", 4);
-    paint.invertColors = requiredBool(reader, "invertColors");
-    paint.isAntiAlias = requiredBool(reader, "isAntiAlias");
+    paint.invertColors = reader.requiredBoolean("invertColors");
+    paint.isAntiAlias = reader.requiredBoolean("isAntiAlias");
     paint.strokeCap = requiredIndex<StrokeCap>(reader, "strokeCap", 3);
     paint.strokeJoin = requiredIndex<StrokeJoin>(reader, "strokeJoin", 3);
-    paint.strokeWidth = float(requiredReal(reader, "strokeWidth"));
+    paint.strokeWidth = float(reader.requiredReal("strokeWidth"));
     paint.style = requiredIndex<PaintingStyle>(reader, "style", 2);
     return paint;
 }
 
-PaintStyle requiredPaint(const ObjectReader &reader)
+PaintStyle requiredPaint(const ObjectReader &reader, std::string_view key)
 {
-    return paintFrom(requiredObject(reader, "paint"));
+    return paintFrom(reader.requiredObject(key));
 }
 
 struct StepKind
@@ -188,42 +224,32 @@ const StepKind *realStepNamed(std::string_view name)
     return nullptr;
 }
 
-std::string_view requiredTypeName(const ObjectReader &reader)
-{
-    const element value = required(reader, "type");
-    if (value.type() != element_type::STRING)
-        failKey("type", "expected a string");
-    return value.get_string().value_unsafe();
-}
-
 void readArcToPoint(const ObjectReader &reader, std::string_view endKey, PathStep &step)
 {
     const QPointF end = requiredPoint(reader, endKey);
-    const ObjectReader radius(requiredObject(reader, "radius"));
-    step.values = {end.x(), end.y(), requiredReal(radius, "x"), requiredReal(radius, "y"),
-                   requiredReal(reader, "rotation")};
-    step.flag = requiredBool(reader, "largeArc");
-    step.flag2 = requiredBool(reader, "clockwise");
+    const ObjectReader radius(reader.requiredObject("radius"));
+    step.values = {end.x(), end.y(), radius.requiredReal("x"), radius.requiredReal("y"),
+                   reader.requiredReal("rotation")};
+    step.flag = reader.requiredBoolean("largeArc");
+    step.flag2 = reader.requiredBoolean("clockwise");
 }
 
 PathStep stepFrom(element value)
 {
-    if (value.type() != element_type::OBJECT)
-        failKey("steps", "expected step objects");
-    const ObjectReader reader(value.get_object().value_unsafe());
-    const std::string_view name = requiredTypeName(reader);
+    const ObjectReader reader(json::objectOf(value, "steps"));
+    const std::string_view name = reader.requiredStringView(kTypeKey);
     PathStep step;
     if (const StepKind *kind = realStepNamed(name)) {
         step.type = kind->type;
         for (std::size_t i = 0; i < kind->realKeys.size() && !kind->realKeys[i].empty(); ++i)
-            step.values[i] = requiredReal(reader, kind->realKeys[i]);
+            step.values[i] = reader.requiredReal(kind->realKeys[i]);
     } else if (name == "arcTo") {
         step.type = PathStepType::arcTo;
-        const ObjectReader rect(requiredObject(reader, "rect"));
-        step.values = {requiredReal(rect, "left"), requiredReal(rect, "top"),
-                       requiredReal(rect, "right"), requiredReal(rect, "bottom"),
-                       requiredReal(reader, "startAngle"), requiredReal(reader, "sweepAngle")};
-        step.flag = requiredBool(reader, "forceMoveTo");
+        const ObjectReader rect(reader.requiredObject("rect"));
+        step.values = {rect.requiredReal("left"), rect.requiredReal("top"),
+                       rect.requiredReal("right"), rect.requiredReal("bottom"),
+                       reader.requiredReal("startAngle"), reader.requiredReal("sweepAngle")};
+        step.flag = reader.requiredBoolean("forceMoveTo");
     } else if (name == "arcToPoint") {
         step.type = PathStepType::arcToPoint;
         readArcToPoint(reader, "arcEnd", step);
@@ -240,11 +266,11 @@ PathStep stepFrom(element value)
     return step;
 }
 
-DrawingPath requiredPath(const ObjectReader &record)
+DrawingPath requiredPath(const ObjectReader &record, std::string_view key)
 {
-    const ObjectReader reader(requiredObject(record, "path"));
+    const ObjectReader reader(record.requiredObject(key));
     DrawingPath path;
-    const auto steps = requiredArray(reader, "steps");
+    const auto steps = reader.requiredArray("steps");
     path.steps.reserve(steps.size());
     for (element step : steps)
         path.steps.push_back(stepFrom(step));
@@ -258,51 +284,61 @@ DrawingPath requiredPath(const ObjectReader &record)
 
 SimpleLine simpleLineFrom(const ObjectReader &reader)
 {
+    using K = Keys<SimpleLine>;
     SimpleLine line;
-    line.minPointDistance = reader.real("minPointDistance", 2.0);
+    line.minPointDistance = reader.real(K::minPointDistance, 2.0);
     // The points form is chosen by the key's presence, whatever its value.
-    line.hasPoints = reader.object().at_key("points").error() == simdjson::SUCCESS;
+    line.hasPoints = reader.object().at_key(K::points).error() == simdjson::SUCCESS;
     if (line.hasPoints) {
-        line.useBezierCurve = reader.boolean("useBezierCurve", false);
-        line.points = requiredPoints(reader, "points");
+        line.useBezierCurve = reader.boolean(K::useBezierCurve, false);
+        line.points = requiredPoints(reader, K::points);
     } else {
-        line.path = requiredPath(reader);
+        line.path = requiredPath(reader, K::path);
     }
-    line.paint = requiredPaint(reader);
+    line.paint = requiredPaint(reader, K::paint);
     return line;
 }
 
 SmoothLine smoothLineFrom(const ObjectReader &reader)
 {
+    using K = Keys<SmoothLine>;
     SmoothLine line;
-    line.brushPrecision = reader.real("brushPrecision", 0.4);
-    line.minPointDistance = reader.real("minPointDistance", 2.0);
-    line.useBezierCurve = reader.boolean("useBezierCurve", true);
-    line.smoothLevel = reader.integer("smoothLevel", 2);
-    line.points = requiredPoints(reader, "points");
-    line.strokeWidths = requiredReals(reader, "strokeWidthList");
-    line.paint = requiredPaint(reader);
+    line.brushPrecision = reader.real(K::brushPrecision, 0.4);
+    line.minPointDistance = reader.real(K::minPointDistance, 2.0);
+    line.useBezierCurve = reader.boolean(K::useBezierCurve, true);
+    line.smoothLevel = reader.integer(K::smoothLevel, 2);
+    line.points = requiredPoints(reader, K::points);
+    line.strokeWidths = requiredReals(reader, K::strokeWidthList);
+    line.paint = requiredPaint(reader, K::paint);
     return line;
 }
 
 template<typename Shape>
 Shape twoPointShapeFrom(const ObjectReader &reader)
 {
-    return Shape{requiredPoint(reader, "startPoint"), requiredPoint(reader, "endPoint"),
-                 requiredPaint(reader)};
+    using K = Keys<Shape>;
+    return Shape{requiredPoint(reader, K::startPoint), requiredPoint(reader, K::endPoint),
+                 requiredPaint(reader, K::paint)};
 }
 
 CircleContent circleFrom(const ObjectReader &reader)
 {
+    using K = Keys<CircleContent>;
     CircleContent circle;
-    circle.isEllipse = requiredBool(reader, "isEllipse");
-    circle.startFromCenter = requiredBool(reader, "startFromCenter");
-    circle.center = requiredPoint(reader, "center");
-    circle.radius = requiredReal(reader, "radius");
-    circle.startPoint = requiredPoint(reader, "startPoint");
-    circle.endPoint = requiredPoint(reader, "endPoint");
-    circle.paint = requiredPaint(reader);
+    circle.isEllipse = reader.requiredBoolean(K::isEllipse);
+    circle.startFromCenter = reader.requiredBoolean(K::startFromCenter);
+    circle.center = requiredPoint(reader, K::center);
+    circle.radius = reader.requiredReal(K::radius);
+    circle.startPoint = requiredPoint(reader, K::startPoint);
+    circle.endPoint = requiredPoint(reader, K::endPoint);
+    circle.paint = requiredPaint(reader, K::paint);
     return circle;
+}
+
+EraserContent eraserFrom(const ObjectReader &reader)
+{
+    using K = Keys<EraserContent>;
+    return EraserContent{requiredPath(reader, K::path), requiredPaint(reader, K::paint)};
 }
 
 // ---------------------------------------------------------------- writing
@@ -320,9 +356,9 @@ void writePoints(json::Writer &writer, const std::vector<QPointF> &points)
     writer.endArray();
 }
 
-void writePaint(json::Writer &writer, const PaintStyle &paint)
+void writePaint(json::Writer &writer, std::string_view key, const PaintStyle &paint)
 {
-    writer.key("paint").beginObject();
+    writer.key(key).beginObject();
     writer.key("blendMode").value(int(paint.blendMode));
     writer.key("color").value(qint64(paint.color));
     writer.key("filterQuality").value(int(paint.filterQuality));
@@ -363,7 +399,7 @@ void writeArcToPoint(json::Writer &writer, const PathStep &step, std::string_vie
 
 void writeStep(json::Writer &writer, const PathStep &step)
 {
-    writer.beginObject().key("type").value(stepName(step.type));
+    writer.beginObject().key(kTypeKey).value(stepName(step.type));
     const auto &v = step.values;
     switch (step.type) {
     case PathStepType::arcTo:
@@ -396,9 +432,9 @@ void writeStep(json::Writer &writer, const PathStep &step)
     writer.endObject();
 }
 
-void writePath(json::Writer &writer, const DrawingPath &path)
+void writePath(json::Writer &writer, std::string_view key, const DrawingPath &path)
 {
-    writer.key("path").beginObject();
+    writer.key(key).beginObject();
     if (path.fillType)
         writer.key("fillType").value(int(*path.fillType));
     writer.key("steps").beginArray();
@@ -418,106 +454,102 @@ DrawingPath pathThrough(const std::vector<QPointF> &points)
     return path;
 }
 
-struct MemberWriter
+// The members of each kind after "type", in their written order.
+void writeMembers(json::Writer &, const EmptyContent &) {}
+
+void writeMembers(json::Writer &writer, const SimpleLine &line)
 {
-    json::Writer &writer;
-
-    void operator()(const EmptyContent &) const { writer.key("type").value("EmptyContent"); }
-
-    void operator()(const SimpleLine &line) const
-    {
-        writer.key("type").value("SimpleLine");
-        writer.key("minPointDistance").value(line.minPointDistance);
-        writer.key("useBezierCurve").value(line.useBezierCurve);
-        if (line.useBezierCurve && line.hasPoints) {
-            writer.key("points");
-            writePoints(writer, line.points);
-        } else {
-            writePath(writer, line.hasPoints ? pathThrough(line.points) : line.path);
-        }
-        writePaint(writer, line.paint);
-    }
-
-    void operator()(const SmoothLine &line) const
-    {
-        writer.key("type").value("SmoothLine");
-        writer.key("brushPrecision").value(line.brushPrecision);
-        writer.key("minPointDistance").value(line.minPointDistance);
-        writer.key("useBezierCurve").value(line.useBezierCurve);
-        writer.key("smoothLevel").value(line.smoothLevel);
-        writer.key("points");
+    using K = Keys<SimpleLine>;
+    writer.key(K::minPointDistance).value(line.minPointDistance);
+    writer.key(K::useBezierCurve).value(line.useBezierCurve);
+    if (line.useBezierCurve && line.hasPoints) {
+        writer.key(K::points);
         writePoints(writer, line.points);
-        writer.key("strokeWidthList").beginArray();
-        for (double width : line.strokeWidths)
-            writer.value(width);
-        writer.endArray();
-        writePaint(writer, line.paint);
+    } else {
+        writePath(writer, K::path, line.hasPoints ? pathThrough(line.points) : line.path);
     }
+    writePaint(writer, K::paint, line.paint);
+}
 
-    void twoPoints(std::string_view type, QPointF start, QPointF end, const PaintStyle &paint) const
-    {
-        writer.key("type").value(type);
-        writer.key("startPoint");
-        writePoint(writer, start);
-        writer.key("endPoint");
-        writePoint(writer, end);
-        writePaint(writer, paint);
-    }
+void writeMembers(json::Writer &writer, const SmoothLine &line)
+{
+    using K = Keys<SmoothLine>;
+    writer.key(K::brushPrecision).value(line.brushPrecision);
+    writer.key(K::minPointDistance).value(line.minPointDistance);
+    writer.key(K::useBezierCurve).value(line.useBezierCurve);
+    writer.key(K::smoothLevel).value(line.smoothLevel);
+    writer.key(K::points);
+    writePoints(writer, line.points);
+    writer.key(K::strokeWidthList).beginArray();
+    for (double width : line.strokeWidths)
+        writer.value(width);
+    writer.endArray();
+    writePaint(writer, K::paint, line.paint);
+}
 
-    void operator()(const StraightLine &line) const
-    {
-        twoPoints("StraightLine", line.startPoint, line.endPoint, line.paint);
-    }
+template<typename Shape>
+    requires std::derived_from<Keys<Shape>, TwoPointKeys>
+void writeMembers(json::Writer &writer, const Shape &shape)
+{
+    using K = Keys<Shape>;
+    writer.key(K::startPoint);
+    writePoint(writer, shape.startPoint);
+    writer.key(K::endPoint);
+    writePoint(writer, shape.endPoint);
+    writePaint(writer, K::paint, shape.paint);
+}
 
-    void operator()(const RectangleContent &rectangle) const
-    {
-        twoPoints("Rectangle", rectangle.startPoint, rectangle.endPoint, rectangle.paint);
-    }
+void writeMembers(json::Writer &writer, const CircleContent &circle)
+{
+    using K = Keys<CircleContent>;
+    writer.key(K::isEllipse).value(circle.isEllipse);
+    writer.key(K::startFromCenter).value(circle.startFromCenter);
+    writer.key(K::center);
+    writePoint(writer, circle.center);
+    writer.key(K::radius).value(circle.radius);
+    writer.key(K::startPoint);
+    writePoint(writer, circle.startPoint);
+    writer.key(K::endPoint);
+    writePoint(writer, circle.endPoint);
+    writePaint(writer, K::paint, circle.paint);
+}
 
-    void operator()(const CircleContent &circle) const
-    {
-        writer.key("type").value("Circle");
-        writer.key("isEllipse").value(circle.isEllipse);
-        writer.key("startFromCenter").value(circle.startFromCenter);
-        writer.key("center");
-        writePoint(writer, circle.center);
-        writer.key("radius").value(circle.radius);
-        writer.key("startPoint");
-        writePoint(writer, circle.startPoint);
-        writer.key("endPoint");
-        writePoint(writer, circle.endPoint);
-        writePaint(writer, circle.paint);
-    }
-
-    void operator()(const EraserContent &eraser) const
-    {
-        writer.key("type").value("Eraser");
-        writePath(writer, eraser.path);
-        writePaint(writer, eraser.paint);
-    }
-};
+void writeMembers(json::Writer &writer, const EraserContent &eraser)
+{
+    using K = Keys<EraserContent>;
+    writePath(writer, K::path, eraser.path);
+    writePaint(writer, K::paint, eraser.paint);
+}
 
 } // namespace
 
 PaintContent paintContentFromJson(simdjson::dom::object record)
 {
     const ObjectReader reader(record);
-    const std::string_view type = requiredTypeName(reader);
-    if (type == "SimpleLine")
+    const std::string_view type = reader.requiredStringView(kTypeKey);
+    if (type == Keys<SimpleLine>::type)
         return simpleLineFrom(reader);
-    if (type == "SmoothLine")
+    if (type == Keys<SmoothLine>::type)
         return smoothLineFrom(reader);
-    if (type == "StraightLine")
+    if (type == Keys<StraightLine>::type)
         return twoPointShapeFrom<StraightLine>(reader);
-    if (type == "Rectangle")
+    if (type == Keys<RectangleContent>::type)
         return twoPointShapeFrom<RectangleContent>(reader);
-    if (type == "Circle")
+    if (type == Keys<CircleContent>::type)
         return circleFrom(reader);
-    if (type == "Eraser")
-        return EraserContent{requiredPath(reader), requiredPaint(reader)};
-    if (type == "EmptyContent")
+    if (type == Keys<EraserContent>::type)
+        return eraserFrom(reader);
+    if (type == Keys<EmptyContent>::type)
         return EmptyContent{};
     throw FormatError("Unsupported stroke type: " + std::string(type));
+}
+
+bool isRecordKey(const PaintContent &content, std::string_view key)
+{
+    return key == kTypeKey || std::visit([key](const auto &element) {
+               const auto &keys = KeysOf<decltype(element)>::all;
+               return std::ranges::find(keys, key) != keys.end();
+           }, content);
 }
 
 std::vector<PaintContentPtr> paintContentsFromJsonList(const StrokeList &records)
@@ -534,7 +566,10 @@ std::vector<PaintContentPtr> paintContentsFromJsonList(const StrokeList &records
 
 void writePaintContentMembers(json::Writer &writer, const PaintContent &content)
 {
-    std::visit(MemberWriter{writer}, content);
+    std::visit([&writer](const auto &element) {
+        writer.key(kTypeKey).value(KeysOf<decltype(element)>::type);
+        writeMembers(writer, element);
+    }, content);
 }
 
 QByteArray paintContentToJson(const PaintContent &content)

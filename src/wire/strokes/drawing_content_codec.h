@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <string_view>
 #include <vector>
 
 namespace json {
@@ -24,6 +25,10 @@ class Writer;
 
 // Decodes one record into its element.
 PaintContent paintContentFromJson(simdjson::dom::object record);
+
+// Whether `key` is a top-level key of the element's kind ("type" included): one
+// its reader takes and its writer writes. A record keeps every other key as it came.
+bool isRecordKey(const PaintContent &content, std::string_view key);
 
 // The elements of a page in order. Any undecodable record fails the whole list
 // with its error; no partial list.

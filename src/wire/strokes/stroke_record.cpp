@@ -5,39 +5,11 @@
 #include "wire/strokes/drawing_content_codec.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kAuthorKey = "author_client_id";
-
-// The keys each kind reads; every other key but "type" and the author is kept as it came.
-bool isKnownKey(const PaintContent &content, std::string_view key)
-{
-    static constexpr std::array<std::string_view, 5> simpleLine{"minPointDistance", "useBezierCurve",
-                                                                "points", "path", "paint"};
-    static constexpr std::array<std::string_view, 7> smoothLine{
-        "brushPrecision", "minPointDistance", "useBezierCurve", "smoothLevel",
-        "points",         "strokeWidthList",  "paint"};
-    static constexpr std::array<std::string_view, 3> twoPoints{"startPoint", "endPoint", "paint"};
-    static constexpr std::array<std::string_view, 7> circle{"isEllipse", "startFromCenter", "center",
-                                                            "radius",    "startPoint",      "endPoint",
-                                                            "paint"};
-    static constexpr std::array<std::string_view, 2> eraser{"path", "paint"};
-    const auto contains = [key](const auto &keys) { return std::ranges::find(keys, key) != keys.end(); };
-    if (key == "type")
-        return true;
-    switch (content.index()) {
-    case 1: return contains(simpleLine);
-    case 2: return contains(smoothLine);
-    case 3:
-    case 4: return contains(twoPoints);
-    case 5: return contains(circle);
-    case 6: return contains(eraser);
-    default: return false;
-    }
-}
 
 QString authorOf(simdjson::dom::object object)
 {
@@ -73,7 +45,7 @@ StrokeRecord StrokeRecord::fromJson(simdjson::dom::object object)
     std::shared_ptr<Kept> kept;
     for (const auto field : object) {
         const std::string_view key = field.key;
-        if (isKnownKey(*record.m_element, key) || (key == kAuthorKey && !record.m_authorClientId.isEmpty()))
+        if (isRecordKey(*record.m_element, key) || (key == kAuthorKey && !record.m_authorClientId.isEmpty()))
             continue;
         if (!kept)
             kept = std::make_shared<Kept>();
