@@ -11,7 +11,11 @@
 //    teacher sends the same page five times a second for 60 s. Prints the
 //    server's resident memory over time and what the reading student got.
 //
-// Run by scripts/bench.sh; "latency" or "slow" as the only argument runs one part.
+// Run by scripts/bench.sh; "latency" or "slow" as the first argument runs one
+// part, and a number after "latency" sets how many students join (default 60).
+// All clients share this one process: past a few students their own parsing of
+// the pages, which in a classroom runs on each student's machine, adds to the
+// later receivers' latency; the server's CPU time per page does not depend on it.
 
 #include "http_client.h"
 #include "process_status.h"
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kStrokes = 200;
 constexpr int kPointsPerStroke = 100; // about 1 MB of JSON per page
-constexpr int kLatencyStudents = 60;
+constexpr int kDefaultLatencyStudents = 60;
 constexpr auto kLatencyInterval = std::chrono::milliseconds(500);
 constexpr auto kLatencyRun = std::chrono::seconds(30);
 constexpr int kSlowStudents = 10;
@@ -262,7 +267,7 @@ void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &s
     });
 }
 
-int latencyRun(const QByteArray &page)
+int latencyRun(const QByteArray &page, int studentCount)
 {
     TestServer server;
     if (!server.start())
@@ -272,7 +277,7 @@ int latencyRun(const QByteArray &page)
     std::vector<std::unique_ptr<ClientMember>> students;
     if (!room.open(teacher, room.teacher(), WhiteboardRole::teacher))
         return 1;
-    for (int i = 0; i < kLatencyStudents; ++i) {
+    for (int i = 0; i < studentCount; ++i) {
         students.push_back(std::make_unique<ClientMember>());
         const std::optional<Credentials> joined = room.joinStudent();
         if (!joined || !room.open(*students.back(), *joined, WhiteboardRole::student))
@@ -301,8 +306,8 @@ int latencyRun(const QByteArray &page)
 
     std::sort(latencies.begin(), latencies.end());
     std::printf("Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
-                kLatencyStudents, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()),
-                latencies.size(), static_cast<long long>(last * kLatencyStudents), drained ? "" : " (not drained)");
+                studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()),
+                latencies.size(), static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
     std::printf("  member-to-member latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
     std::printf("  CPU over the run: server %.1f %% of one core (%.1f ms per page), clients %.1f %%\n",
@@ -384,7 +389,7 @@ int main(int argc, char **argv)
                 double(page.size()) / 1024.0);
     int failures = 0;
     if (only.isEmpty() || only == QLatin1String("latency"))
-        failures += latencyRun(page);
+        failures += latencyRun(page, argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultLatencyStudents);
     if (only.isEmpty() || only == QLatin1String("slow"))
         failures += slowReaderRun(page);
     return failures == 0 ? 0 : 1;
