@@ -1,6 +1,6 @@
 #include "boards/board_service.h"
 
-#include "core/whiteboard/stroke_merge.h"
+#include "core/whiteboard/stroke_record.h"
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
 
@@ -8,6 +8,13 @@ namespace server {
 namespace {
 
 const QByteArray kNoStrokes = QByteArrayLiteral("[]");
+// Kept lecture pages: room for the current pages of the busiest rooms.
+constexpr qsizetype kKeptLecturePagesKilobytes = 64 * 1024;
+
+QString lecturePageKey(const QString &roomId, int pageIndex)
+{
+    return roomId + QLatin1Char('/') + QString::number(pageIndex);
+}
 
 bool isStudentOf(const ChannelMember &member, const RoomRecord &room)
 {
@@ -43,6 +50,7 @@ BoardService::BoardService(RoomRepository &rooms, BoardRepository &boards, Board
     : m_rooms(rooms)
     , m_boards(boards)
     , m_limits(limits)
+    , m_lecturePages(kKeptLecturePagesKilobytes)
 {
 }
 
@@ -52,21 +60,27 @@ bool BoardService::isValidPageIndex(qint64 pageIndex)
 }
 
 std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                                        const StrokeList &strokes)
+                                                        std::optional<simdjson::dom::array> records)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isValidPageIndex(pageIndex))
         return std::nullopt;
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
+    const AuthoredRecords own = records ? writerRecords(*records, writer.clientId) : AuthoredRecords();
     BoardPage page;
+    AuthoredRecords merged;
     m_rooms.transaction([&] {
-        QByteArray merged = mergedLecturePage(room->id, int(pageIndex), writer.clientId, strokes);
-        checkCaps(merged, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
+        // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
+        const BoardPage stored = m_boards.lecturePage(room->id, int(pageIndex)).value_or(BoardPage{int(pageIndex)});
+        merged = lectureRecords(room->id, stored).withBucket(writer.clientId, own);
+        QByteArray text = merged.write();
+        checkCaps(text, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
                   room->id);
-        page = bumpedLecturePage(room->id, int(pageIndex), std::move(merged));
+        page = BoardPage{int(pageIndex), stored.revision + 1, std::move(text)};
         m_boards.storeLecturePage(room->id, page);
     });
+    keepLectureRecords(room->id, page, std::move(merged));
     return page;
 }
 
@@ -80,6 +94,7 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
         page = bumpedLecturePage(room->id, int(pageIndex), kNoStrokes);
         m_boards.storeLecturePage(room->id, page);
     });
+    keepLectureRecords(room->id, page, AuthoredRecords());
     return page;
 }
 
@@ -168,20 +183,19 @@ BoardPage BoardService::answerPage(const QString &studentClientId, int pageIndex
 
 QList<BoardPage> BoardService::lecturePagesFor(const QString &roomId, const QString &receiverClientId)
 {
-    QList<BoardPage> pages = cleanedPages(m_boards.lecturePages(roomId));
+    QList<BoardPage> pages = m_boards.lecturePages(roomId);
     if (pages.isEmpty())
         return initialBoard();
     for (BoardPage &page : pages) {
-        const AliasedPage aliased = aliasedPage(roomId, page.strokesJson);
+        const AliasedPage aliased = aliasedPage(roomId, page);
         page.strokesJson = aliased.text(aliased.formFor(receiverClientId));
     }
     return pages;
 }
 
-AliasedPage BoardService::aliasedPage(const QString &roomId, const QByteArray &strokesJson)
+AliasedPage BoardService::aliasedPage(const QString &roomId, const BoardPage &page)
 {
-    const QByteArray key = aliasKey(roomId);
-    return AliasedPage(m_parser.parse(strokesJson).get_array().value(), key);
+    return AliasedPage(lectureRecords(roomId, page), aliasKey(roomId));
 }
 
 void BoardService::setCollaborationEnabled(const QString &roomId, bool enabled)
@@ -207,21 +221,28 @@ BoardPage BoardService::bumpedAnswerPage(const QString &studentClientId, int pag
     return BoardPage{pageIndex, m_boards.answerRevision(studentClientId, pageIndex) + 1, std::move(strokesJson)};
 }
 
-QByteArray BoardService::mergedLecturePage(const QString &roomId, int pageIndex, const QString &writerClientId,
-                                           const StrokeList &writerStrokes)
+AuthoredRecords BoardService::lectureRecords(const QString &roomId, const BoardPage &stored)
 {
-    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
-    std::vector<StrokeRecord> own;
-    own.reserve(writerStrokes.size());
-    for (const StrokeRecord &record : writerStrokes) {
-        if (record.authorClientId().isEmpty() || record.authorClientId() == writerClientId)
-            own.push_back(record.withAuthor(writerClientId));
+    const QString key = lecturePageKey(roomId, stored.pageIndex);
+    if (const KeptLecturePage *kept = m_lecturePages.object(key); kept && kept->revision == stored.revision)
+        return kept->records;
+    // Records the clients' codec cannot decode are left out, so that one bad record never spoils a page.
+    AuthoredRecords records;
+    const simdjson::dom::array entries = m_parser.parse(stored.strokesJson).get_array().value();
+    for (simdjson::dom::element entry : entries) {
+        simdjson::dom::object object;
+        if (entry.get_object().get(object) == simdjson::SUCCESS && StrokeRecord::fromJson(object).element())
+            records.append(object);
     }
-    AuthorStrokeBuckets buckets;
-    if (const std::optional<BoardPage> stored = m_boards.lecturePage(roomId, pageIndex))
-        buckets = groupStrokesByAuthor(decodableRecords(stored->strokesJson));
-    buckets.setBucket(writerClientId, std::move(own));
-    return mergeAuthorStrokeBuckets(buckets).toJson();
+    keepLectureRecords(roomId, stored, records);
+    return records;
+}
+
+void BoardService::keepLectureRecords(const QString &roomId, const BoardPage &page, AuthoredRecords records)
+{
+    m_lecturePages.insert(lecturePageKey(roomId, page.pageIndex),
+                          new KeptLecturePage{page.revision, std::move(records)},
+                          page.strokesJson.size() / 1024 + 1);
 }
 
 StrokeList BoardService::decodableRecords(const QByteArray &strokesJson, bool *dropped)
