@@ -67,20 +67,21 @@ std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &wri
         return std::nullopt;
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
+    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
     const AuthoredRecords own = records ? writerRecords(*records, writer.clientId) : AuthoredRecords();
     BoardPage page;
-    AuthoredRecords merged;
+    SplitLecturePage merged;
     m_rooms.transaction([&] {
-        // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
-        const BoardPage stored = m_boards.lecturePage(room->id, int(pageIndex)).value_or(BoardPage{int(pageIndex)});
-        merged = lectureRecords(room->id, stored).withBucket(writer.clientId, own);
-        QByteArray text = merged.write();
-        checkCaps(text, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
+        const qint64 revision = m_boards.lectureRevision(room->id, int(pageIndex));
+        merged.records = splitLecturePage(room->id, int(pageIndex), revision).records.withBucket(writer.clientId, own);
+        merged.text = merged.records.write();
+        checkCaps(merged.text, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
                   room->id);
-        page = BoardPage{int(pageIndex), stored.revision + 1, std::move(text)};
+        merged.revision = revision + 1;
+        page = BoardPage{int(pageIndex), merged.revision, merged.text};
         m_boards.storeLecturePage(room->id, page);
     });
-    keepLectureRecords(room->id, page, std::move(merged));
+    keepLecturePage(room->id, page.pageIndex, std::move(merged));
     return page;
 }
 
@@ -94,7 +95,7 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
         page = bumpedLecturePage(room->id, int(pageIndex), kNoStrokes);
         m_boards.storeLecturePage(room->id, page);
     });
-    keepLectureRecords(room->id, page, AuthoredRecords());
+    keepLecturePage(room->id, page.pageIndex, SplitLecturePage{page.revision, {}, page.strokesJson});
     return page;
 }
 
@@ -195,7 +196,8 @@ QList<BoardPage> BoardService::lecturePagesFor(const QString &roomId, const QStr
 
 AliasedPage BoardService::aliasedPage(const QString &roomId, const BoardPage &page)
 {
-    return AliasedPage(lectureRecords(roomId, page), aliasKey(roomId));
+    SplitLecturePage split = splitLecturePage(roomId, page);
+    return AliasedPage(std::move(split.records), std::move(split.text), aliasKey(roomId));
 }
 
 void BoardService::setCollaborationEnabled(const QString &roomId, bool enabled)
@@ -221,28 +223,46 @@ BoardPage BoardService::bumpedAnswerPage(const QString &studentClientId, int pag
     return BoardPage{pageIndex, m_boards.answerRevision(studentClientId, pageIndex) + 1, std::move(strokesJson)};
 }
 
-AuthoredRecords BoardService::lectureRecords(const QString &roomId, const BoardPage &stored)
+BoardService::SplitLecturePage BoardService::splitLecturePage(const QString &roomId, const BoardPage &stored)
 {
-    const QString key = lecturePageKey(roomId, stored.pageIndex);
-    if (const KeptLecturePage *kept = m_lecturePages.object(key); kept && kept->revision == stored.revision)
-        return kept->records;
+    if (const SplitLecturePage *kept = keptLecturePage(roomId, stored.pageIndex, stored.revision))
+        return *kept;
     // Records the clients' codec cannot decode are left out, so that one bad record never spoils a page.
-    AuthoredRecords records;
+    SplitLecturePage split;
+    split.revision = stored.revision;
     const simdjson::dom::array entries = m_parser.parse(stored.strokesJson).get_array().value();
     for (simdjson::dom::element entry : entries) {
         simdjson::dom::object object;
         if (entry.get_object().get(object) == simdjson::SUCCESS && StrokeRecord::fromJson(object).element())
-            records.append(object);
+            split.records.append(object);
     }
-    keepLectureRecords(roomId, stored, records);
-    return records;
+    split.text = split.records.write();
+    keepLecturePage(roomId, stored.pageIndex, split);
+    return split;
 }
 
-void BoardService::keepLectureRecords(const QString &roomId, const BoardPage &page, AuthoredRecords records)
+BoardService::SplitLecturePage BoardService::splitLecturePage(const QString &roomId, int pageIndex, qint64 revision)
 {
-    m_lecturePages.insert(lecturePageKey(roomId, page.pageIndex),
-                          new KeptLecturePage{page.revision, std::move(records)},
-                          page.strokesJson.size() / 1024 + 1);
+    if (const SplitLecturePage *kept = keptLecturePage(roomId, pageIndex, revision))
+        return *kept;
+    BoardPage stored;
+    stored.pageIndex = pageIndex;
+    if (std::optional<BoardPage> found = m_boards.lecturePage(roomId, pageIndex))
+        stored = std::move(*found);
+    return splitLecturePage(roomId, stored);
+}
+
+const BoardService::SplitLecturePage *BoardService::keptLecturePage(const QString &roomId, int pageIndex,
+                                                                    qint64 revision)
+{
+    const SplitLecturePage *kept = m_lecturePages.object(lecturePageKey(roomId, pageIndex));
+    return kept && kept->revision == revision ? kept : nullptr;
+}
+
+void BoardService::keepLecturePage(const QString &roomId, int pageIndex, SplitLecturePage page)
+{
+    const qsizetype kilobytes = page.text.size() / 1024 + 1;
+    m_lecturePages.insert(lecturePageKey(roomId, pageIndex), new SplitLecturePage(std::move(page)), kilobytes);
 }
 
 StrokeList BoardService::decodableRecords(const QByteArray &strokesJson, bool *dropped)

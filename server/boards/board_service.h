@@ -87,14 +87,26 @@ public:
     void setCollaborationEnabled(const QString &roomId, bool enabled);
 
 private:
+    // A stored lecture page split by author, with its text (real authors, no
+    // record the clients cannot decode) as written from the records.
+    struct SplitLecturePage
+    {
+        qint64 revision = 0;
+        AuthoredRecords records;
+        QByteArray text = QByteArrayLiteral("[]");
+    };
+
     // The open room; nullopt when it is unknown or ended.
     std::optional<RoomRecord> openRoom(const QString &roomId) const;
     BoardPage bumpedLecturePage(const QString &roomId, int pageIndex, QByteArray strokesJson) const;
     BoardPage bumpedAnswerPage(const QString &studentClientId, int pageIndex, QByteArray strokesJson) const;
-    // The records of a stored lecture page, split by author once per revision
-    // and kept for later writes and broadcasts of the page.
-    AuthoredRecords lectureRecords(const QString &roomId, const BoardPage &stored);
-    void keepLectureRecords(const QString &roomId, const BoardPage &page, AuthoredRecords records);
+    // A stored lecture page, split by author once per revision and kept for
+    // later writes and broadcasts of the page.
+    SplitLecturePage splitLecturePage(const QString &roomId, const BoardPage &stored);
+    // The same for the page at that revision, read from storage only when it is not kept.
+    SplitLecturePage splitLecturePage(const QString &roomId, int pageIndex, qint64 revision);
+    const SplitLecturePage *keptLecturePage(const QString &roomId, int pageIndex, qint64 revision);
+    void keepLecturePage(const QString &roomId, int pageIndex, SplitLecturePage page);
     // The stored records that the clients' codec decodes; dropped tells whether any was left out.
     StrokeList decodableRecords(const QByteArray &strokesJson, bool *dropped = nullptr);
     // The stored text without records the clients cannot decode (unchanged when it has none).
@@ -112,14 +124,9 @@ private:
     // Reads stored pages: the server's own text, so no cap beyond simdjson's.
     json::DocumentParser m_parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     QHash<QString, QByteArray> m_aliasKeys; // by room id
-    struct KeptLecturePage
-    {
-        qint64 revision;
-        AuthoredRecords records;
-    };
     // By "<room id>/<page index>", costs in KB of text. A page's revision only grows and
     // room ids are never reused, so an entry of the stored revision holds the stored records.
-    QCache<QString, KeptLecturePage> m_lecturePages;
+    QCache<QString, SplitLecturePage> m_lecturePages;
 };
 
 } // namespace server

@@ -9,6 +9,7 @@
 #include <QMessageAuthenticationCode>
 #include <QUuid>
 
+#include <algorithm>
 #include <string>
 
 namespace server {
@@ -67,6 +68,12 @@ void AuthoredRecords::add(Record record)
 {
     m_authors.insert(record.author);
     m_records.push_back(std::move(record));
+}
+
+bool AuthoredRecords::onlyBy(const QString &author) const
+{
+    return std::all_of(m_authors.cbegin(), m_authors.cend(),
+                       [&](const QString &each) { return each.isEmpty() || each == author; });
 }
 
 AuthoredRecords AuthoredRecords::withBucket(const QString &author, const AuthoredRecords &bucket) const
@@ -147,8 +154,9 @@ QString authorAlias(const QByteArray &roomKey, const QString &clientId)
     return QUuid::fromRfc4122(digest).toString(QUuid::WithoutBraces);
 }
 
-AliasedPage::AliasedPage(AuthoredRecords records, QByteArray roomKey)
+AliasedPage::AliasedPage(AuthoredRecords records, QByteArray text, QByteArray roomKey)
     : m_records(std::move(records))
+    , m_text(std::move(text))
     , m_roomKey(std::move(roomKey))
 {
 }
@@ -160,6 +168,8 @@ QString AliasedPage::formFor(const QString &receiverClientId) const
 
 QByteArray AliasedPage::text(const QString &form) const
 {
+    if (m_records.onlyBy(form))
+        return m_text;
     return m_records.write([&](const QString &author) -> std::optional<QString> {
         if (author.isEmpty() || author == form)
             return author;

@@ -29,6 +29,8 @@ public:
     void append(simdjson::dom::object record, const QString &author);
 
     bool hasAuthor(const QString &author) const { return m_authors.contains(author); }
+    // Whether every record has that author or none.
+    bool onlyBy(const QString &author) const;
     // These records with the author's bucket replaced by `bucket`, the
     // buckets in the clients' merge order: ascending author key (records
     // without an author under the legacy key), each in its own order.
@@ -64,11 +66,13 @@ QString authorAlias(const QByteArray &roomKey, const QString &clientId);
 
 // A lecture page as its receivers see it: a receiver's own records keep its
 // id, every other author is aliased. Its texts are one per author of the page
-// that receives it, and one for everybody else.
+// that receives it, and one for everybody else; a receiver whose own records
+// are the only authored ones gets the page's text with real authors as it is.
 class AliasedPage
 {
 public:
-    AliasedPage(AuthoredRecords records, QByteArray roomKey);
+    // text: the records written with their own authors.
+    AliasedPage(AuthoredRecords records, QByteArray text, QByteArray roomKey);
 
     // Which text the receiver gets: its own id when it wrote records of the
     // page, else "" (every author aliased, also for an empty receiver id).
@@ -77,6 +81,7 @@ public:
 
 private:
     AuthoredRecords m_records;
+    QByteArray m_text;
     QByteArray m_roomKey;
 };
 
