@@ -13,9 +13,9 @@
 #include "canvas/drawing_controller.h"
 #include "canvas/view/drawing_canvas_view.h"
 #include "canvas/view_transform.h"
-#include "core/models/json_read.h"
-#include "core/whiteboard/drawing_content_codec.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_read.h"
+#include "wire/strokes/drawing_content_codec.h"
+#include "wire/strokes/stroke_record.h"
 #include "random_pen_strokes.h"
 
 #include <QApplication>

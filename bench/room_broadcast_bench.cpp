@@ -24,9 +24,9 @@
 #include "tcp_relay.h"
 
 #include "core/detached_task.h"
-#include "core/models/json_read.h"
 #include "core/network/room_ws_client.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_read.h"
+#include "wire/strokes/stroke_record.h"
 
 #include <QCoreApplication>
 #include <QTimer>

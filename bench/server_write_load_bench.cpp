@@ -8,9 +8,9 @@
 // (default pages: 15 and 4 MB). Goals: another room's round trip stays under
 // 200 ms; a page costs the server's event loop well under 100 ms.
 
-#include "core/models/json_read.h"
-#include "core/network/ws_envelope.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_read.h"
+#include "wire/records/ws_envelope.h"
+#include "wire/strokes/stroke_record.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
 

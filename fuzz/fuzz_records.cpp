@@ -3,17 +3,17 @@
 // JSON text. Decoding may refuse the text with json::FormatError; anything
 // else (a crash, a sanitizer report, another exception) is a finding.
 
-#include "core/agora/agora_room_options.h"
-#include "core/models/agora_whiteboard_token.h"
-#include "core/models/health_info.h"
-#include "core/models/json_read.h"
-#include "core/models/json_value.h"
-#include "core/models/paper_items.h"
-#include "core/models/question_snapshot.h"
-#include "core/models/room_records.h"
-#include "core/models/student_score.h"
-#include "core/whiteboard/drawing_content_codec.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/records/agora_room_options.h"
+#include "wire/records/agora_whiteboard_token.h"
+#include "wire/records/health_info.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_value.h"
+#include "wire/records/paper_items.h"
+#include "wire/records/question_snapshot.h"
+#include "wire/records/room_records.h"
+#include "wire/records/student_score.h"
+#include "wire/strokes/drawing_content_codec.h"
+#include "wire/strokes/stroke_record.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "boards/board_service.h"
 
-#include "core/whiteboard/stroke_record.h"
+#include "wire/strokes/stroke_record.h"
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
 

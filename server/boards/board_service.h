@@ -1,7 +1,7 @@
 #pragma once
 
 #include "boards/stroke_authors.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "rooms/board_page.h"
 #include "rooms/room_service.h"
 #include "storage/board_repository.h"

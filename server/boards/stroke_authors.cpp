@@ -1,8 +1,8 @@
 #include "boards/stroke_authors.h"
 
-#include "core/models/json_read.h"
-#include "core/models/json_write.h"
-#include "core/whiteboard/stroke_merge.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
+#include "wire/strokes/stroke_merge.h"
 
 #include <QHash>
 #include <QMap>

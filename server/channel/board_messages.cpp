@@ -3,9 +3,9 @@
 #include "boards/board_service.h"
 #include "channel/channel_connection.h"
 #include "channel/room_broadcaster.h"
-#include "core/models/json_write.h"
-#include "core/network/ws_envelope.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_write.h"
+#include "wire/records/ws_envelope.h"
+#include "wire/strokes/stroke_record.h"
 
 namespace server {
 namespace {

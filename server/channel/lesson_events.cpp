@@ -1,7 +1,7 @@
 #include "channel/lesson_events.h"
 
 #include "channel/room_broadcaster.h"
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "lessons/lesson_json.h"
 
 namespace server {

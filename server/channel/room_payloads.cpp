@@ -1,6 +1,6 @@
 #include "channel/room_payloads.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "lessons/lesson_json.h"
 
 #include <QStringList>

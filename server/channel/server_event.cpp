@@ -1,6 +1,6 @@
 #include "channel/server_event.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 
 namespace server {
 

@@ -1,6 +1,6 @@
 #include "http/api_error.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "http/api_router.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "rooms/room_service.h"
 
 #include <QHttpServer>

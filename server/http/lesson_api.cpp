@@ -1,6 +1,6 @@
 #include "http/lesson_api.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"

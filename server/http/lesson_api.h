@@ -1,7 +1,7 @@
 #pragma once
 
 #include "channel/lesson_events.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
 

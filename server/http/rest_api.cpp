@@ -2,7 +2,7 @@
 
 #include "boards/board_service.h"
 #include "channel/board_messages.h"
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "http/rate_limiter.h"
 #include "options/server_options.h"
 

@@ -1,6 +1,6 @@
 #include "lessons/lesson_json.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 
 #include <QDateTime>
 

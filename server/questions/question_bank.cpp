@@ -1,7 +1,7 @@
 #include "questions/question_bank.h"
 
-#include "core/models/json_read.h"
-#include "core/models/json_write.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 #include "questions/question_item_json.h"
 #include "questions/stem_text.h"
 

@@ -1,6 +1,6 @@
 #include "questions/question_bank_api.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "questions/question_bank.h"

@@ -1,6 +1,6 @@
 #include "questions/question_item_json.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "questions/question_item.h"
 #include "questions/stem_text.h"
 

@@ -1,6 +1,6 @@
 #include "rooms/board_page.h"
 
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 
 namespace server {
 

@@ -1,7 +1,7 @@
 #include "whiteboard_tokens/whiteboard_token_api.h"
 
-#include "core/agora/agora_room_options.h"
-#include "core/models/json_write.h"
+#include "wire/records/agora_room_options.h"
+#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"

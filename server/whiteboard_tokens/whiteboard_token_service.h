@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/agora_whiteboard_scope.h"
+#include "wire/records/agora_whiteboard_scope.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
 

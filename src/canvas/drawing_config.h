@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/paint_content.h"
+#include "wire/strokes/paint_content.h"
 
 // The tools of the drawing canvas and the element each one produces.
 enum class DrawingTool {

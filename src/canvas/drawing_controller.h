@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/drawing_config.h"
-#include "canvas/paint_content.h"
+#include "wire/strokes/paint_content.h"
 #include "canvas/stroke_builder.h"
 
 #include <QObject>

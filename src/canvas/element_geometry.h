@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/paint_content.h"
+#include "wire/strokes/paint_content.h"
 
 #include <QBrush>
 #include <QPainter>

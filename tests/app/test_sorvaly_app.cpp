@@ -2,7 +2,7 @@
 #include "app/app_router.h"
 #include "app/sorvaly_app.h"
 #include "app/theme.h"
-#include "features/classroom/classroom_route_args.h"
+#include "session/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
 #include "ui/top_bar.h"
 #include "widget_lookup.h"

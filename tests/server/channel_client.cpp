@@ -1,6 +1,6 @@
 #include "channel_client.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 
 #include <QSignalSpy>
 #include <QTest>

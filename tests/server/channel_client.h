@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/network/ws_envelope.h"
+#include "wire/records/ws_envelope.h"
 
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 #include "http_client.h"
 #include "support/test_server.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 
 #include <QMap>
 #include <QNetworkReply>

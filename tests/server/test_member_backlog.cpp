@@ -4,7 +4,7 @@
 #include "tcp_relay.h"
 
 #include "app/classroom_server.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "core/models/json_read.h"
-#include "core/models/question_snapshot.h"
+#include "wire/json/json_read.h"
+#include "wire/records/question_snapshot.h"
 #include "questions/question_bank.h"
 #include "questions/stem_text.h"
 

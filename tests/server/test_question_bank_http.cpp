@@ -1,8 +1,8 @@
 #include "http_client.h"
 #include "support/test_server.h"
 
-#include "core/models/json_read.h"
-#include "core/models/paper_items.h"
+#include "wire/json/json_read.h"
+#include "wire/records/paper_items.h"
 #include "questions/question_bank.h"
 
 #include <QFile>

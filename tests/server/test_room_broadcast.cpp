@@ -3,7 +3,7 @@
 
 #include "app/classroom_server.h"
 #include "channel/audience.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "rooms/room_service.h"
 
 #include <QTemporaryDir>

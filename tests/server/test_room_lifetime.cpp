@@ -2,7 +2,7 @@
 #include "http_client.h"
 
 #include "app/classroom_server.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "rooms/room_service.h"
 
 #include <QTemporaryDir>

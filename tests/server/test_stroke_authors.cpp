@@ -4,9 +4,9 @@
 #include "pen_record.h"
 
 #include "boards/stroke_authors.h"
-#include "core/models/json_read.h"
-#include "core/whiteboard/stroke_merge.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_read.h"
+#include "wire/strokes/stroke_merge.h"
+#include "wire/strokes/stroke_record.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "http_client.h"
 
 #include "app/classroom_server.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "http/websocket_dispatcher.h"
 
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "pen_record.h"
 #include "support/test_server.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 
 #include <QSqlDatabase>
 #include <QRegularExpression>

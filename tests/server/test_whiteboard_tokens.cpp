@@ -1,7 +1,7 @@
 #include "http_client.h"
 
 #include "boards/board_service.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "http/api_router.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"

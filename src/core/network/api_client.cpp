@@ -1,8 +1,8 @@
 #include "core/network/api_client.h"
 
-#include "core/agora/agora_room_options.h"
-#include "core/models/json_read.h"
-#include "core/models/json_write.h"
+#include "wire/records/agora_room_options.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/config/app_config.h"
-#include "core/models/agora_whiteboard_token.h"
-#include "core/models/health_info.h"
-#include "core/models/paper_items.h"
-#include "core/models/room_records.h"
-#include "core/models/student_score.h"
-#include "core/network/agora_whiteboard_scope.h"
+#include "wire/records/agora_whiteboard_token.h"
+#include "wire/records/health_info.h"
+#include "wire/records/paper_items.h"
+#include "wire/records/room_records.h"
+#include "wire/records/student_score.h"
+#include "wire/records/agora_whiteboard_scope.h"
 #include "core/network/api_exception.h"
 #include "core/network/http_transport.h"
 

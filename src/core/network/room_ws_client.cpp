@@ -1,7 +1,7 @@
 #include "core/network/room_ws_client.h"
 
 #include "core/detached_task.h"
-#include "core/models/json_write.h"
+#include "wire/json/json_write.h"
 #include "core/uncaught_error.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/models/json_read.h"
-#include "core/models/json_value.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_value.h"
 #include "core/network/event_stream.h"
-#include "core/network/ws_envelope.h"
-#include "core/whiteboard/whiteboard_role.h"
+#include "wire/records/ws_envelope.h"
+#include "wire/records/whiteboard_role.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 
-#include "core/models/json_read.h"
-#include "core/models/json_write.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 
 #include <QLatin1String>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/models/room_records.h"
+#include "wire/records/room_records.h"
 #include "core/whiteboard/room_whiteboard_sync_port.h"
-#include "core/whiteboard/whiteboard_role.h"
+#include "wire/records/whiteboard_role.h"
 
 // The sync port of a room's shared lecture board. Turns the room's whiteboard
 // messages into events for the board's session, dropping revisions that are

@@ -1,6 +1,6 @@
 #include "core/whiteboard/room_whiteboard_sync_port.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "core/network/room_ws_client.h"
 
 #include <utility>

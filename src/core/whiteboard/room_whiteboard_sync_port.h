@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/event_stream.h"
-#include "core/network/ws_envelope.h"
+#include "wire/records/ws_envelope.h"
 #include "core/whiteboard/whiteboard_page_cache.h"
 #include "core/whiteboard/whiteboard_sync_port.h"
 

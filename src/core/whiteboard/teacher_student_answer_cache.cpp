@@ -1,6 +1,6 @@
 #include "core/whiteboard/teacher_student_answer_cache.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 
 #include <QLatin1String>
 

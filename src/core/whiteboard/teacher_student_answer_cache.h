@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/room_records.h"
-#include "core/network/ws_envelope.h"
+#include "wire/records/room_records.h"
+#include "wire/records/ws_envelope.h"
 #include "core/whiteboard/whiteboard_page_cache.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "core/whiteboard/whiteboard_page_cache.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 
 #include <utility>
 

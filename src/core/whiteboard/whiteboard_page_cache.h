@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/models/json_read.h"
-#include "core/models/room_records.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/json/json_read.h"
+#include "wire/records/room_records.h"
+#include "wire/strokes/stroke_record.h"
 #include "core/whiteboard/whiteboard_sync_port.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/event_stream.h"
-#include "core/whiteboard/stroke_record.h"
+#include "wire/strokes/stroke_record.h"
 
 #include <QtGlobal>
 

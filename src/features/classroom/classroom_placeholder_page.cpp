@@ -1,7 +1,7 @@
 #include "features/classroom/classroom_placeholder_page.h"
 
 #include "app/navigator.h"
-#include "features/classroom/classroom_route_args.h"
+#include "session/classroom/classroom_route_args.h"
 #include "ui/top_bar.h"
 
 #include <QLabel>

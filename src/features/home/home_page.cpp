@@ -5,7 +5,7 @@
 #include "core/detached_task.h"
 #include "core/persistence/app_preferences.h"
 #include "core/uncaught_error.h"
-#include "features/classroom/classroom_route_args.h"
+#include "session/classroom/classroom_route_args.h"
 #include "features/home/role_actions.h"
 #include "features/home/room_code.h"
 #include "features/legal/privacy_consent.h"

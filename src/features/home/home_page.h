@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/api_client_factory.h"
-#include "core/whiteboard/whiteboard_role.h"
+#include "wire/records/whiteboard_role.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "canvas/view/drawing_action_bar.h"
 #include "canvas/view/drawing_canvas_view.h"
 #include "canvas/view/drawing_tool_bar.h"
-#include "features/whiteboard/whiteboard_session.h"
+#include "session/whiteboard/whiteboard_session.h"
 #include "ui/icons.h"
 #include "ui/pill.h"
 #include "ui/segmented_selector.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/whiteboard/whiteboard_role.h"
+#include "wire/records/whiteboard_role.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 #include "support/recording_http_server.h"
 #include "unresponsive_listener.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "core/network/api_client.h"
 
 #include <QtTest>

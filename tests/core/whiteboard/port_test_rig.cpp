@@ -1,6 +1,6 @@
 #include "port_test_rig.h"
 
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "support/await_task.h"
 
 #include <QCoreApplication>

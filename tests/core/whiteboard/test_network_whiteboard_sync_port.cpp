@@ -1,5 +1,5 @@
 #include "core/whiteboard/network_whiteboard_sync_port.h"
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "port_test_rig.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "port_test_rig.h"
 

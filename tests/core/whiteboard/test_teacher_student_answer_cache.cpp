@@ -1,5 +1,5 @@
-#include "core/models/json_read.h"
-#include "core/network/ws_envelope.h"
+#include "wire/json/json_read.h"
+#include "wire/records/ws_envelope.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
 #include "port_test_rig.h"
 

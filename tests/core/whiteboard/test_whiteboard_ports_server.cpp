@@ -1,4 +1,4 @@
-#include "core/models/json_read.h"
+#include "wire/json/json_read.h"
 #include "core/network/api_client.h"
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"

@@ -1,4 +1,4 @@
-#include "core/whiteboard/whiteboard_role.h"
+#include "wire/records/whiteboard_role.h"
 #include "core/whiteboard/whiteboard_sync_bus.h"
 
 #include <QCoreApplication>

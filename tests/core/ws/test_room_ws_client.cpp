@@ -1,5 +1,5 @@
-#include "core/models/json_read.h"
-#include "core/models/json_value.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_value.h"
 #include "core/network/room_ws_client.h"
 #include "support/ws_test_servers.h"
 

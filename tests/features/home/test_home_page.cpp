@@ -3,7 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
 #include "core/persistence/app_preferences.h"
-#include "features/classroom/classroom_route_args.h"
+#include "session/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
 #include "support/await_task.h"
 #include "support/preference_store.h"

@@ -5,7 +5,7 @@
 #include "canvas/view/drawing_tool_bar.h"
 #include "canvas/view_transform.h"
 #include "features/whiteboard/whiteboard_demo_page.h"
-#include "features/whiteboard/whiteboard_session.h"
+#include "session/whiteboard/whiteboard_session.h"
 #include "ui/segmented_selector.h"
 
 #include <QApplication>

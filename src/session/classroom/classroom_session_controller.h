@@ -1,0 +1,242 @@
+#pragma once
+
+#include "wire/records/agora_whiteboard_token.h"
+#include "wire/records/question_snapshot.h"
+#include "wire/records/student_score.h"
+#include "core/network/api_client.h"
+#include "core/network/api_client_factory.h"
+#include "core/network/event_stream.h"
+#include "core/network/room_ws_client.h"
+#include "core/whiteboard/teacher_student_answer_cache.h"
+#include "session/classroom/classroom_route_args.h"
+#include "session/classroom/room_member_list.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AgoraWhiteboardSession;
+struct HealthInfo;
+class NetworkWhiteboardSyncPort;
+class StudentAnswerWhiteboardSession;
+class StudentAnswerWhiteboardSyncPort;
+class WhiteboardSession;
+struct RoomJoinedPayload;
+struct RoomSnapshot;
+
+enum class ConnectionBannerState { hidden, reconnecting, restored };
+enum class TeacherPatrolView { shared, student };
+
+// What the whiteboard surface needs of the controller, taken at one moment.
+struct ClassroomWhiteboardControllerViewModel
+{
+    bool useAgoraWhiteboard = false;
+    bool pendingAgoraBootstrap = false;
+    QPointer<AgoraWhiteboardSession> agoraSession;
+    QString whiteboardUnavailableMessage;
+};
+
+// Durations of a classroom session fixed by the protocol; tests shorten them.
+struct ClassroomSessionTiming
+{
+    RoomWsClient::Timing ws;
+    std::chrono::milliseconds restoredBannerDuration = std::chrono::seconds(3);
+};
+
+// The one state object of an open classroom, for the teacher and a student
+// alike. It owns the room connection, the lecture-board port and session, a
+// student's answer-board port and session, the teacher's answer cache and the
+// interactive whiteboard's token session; turns the room's lesson events into
+// lesson state; and offers the commands the screens call. Commands go to the
+// server by REST; their effects come back to every member as room events.
+//
+// Emits changed() after every change of state; nothing after dispose().
+class ClassroomSessionController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Timing = ClassroomSessionTiming;
+
+    ClassroomSessionController(ClassroomRouteArgs routeArgs, const ApiClientFactory &apiClientFactory,
+                               Timing timing = {}, QObject *parent = nullptr);
+    ~ClassroomSessionController() override;
+
+    // Opens the preference store, makes a controller and starts it. A failure
+    // of start() is thrown; what that start had made is released first.
+    static QCoro::Task<std::unique_ptr<ClassroomSessionController>> create(
+        ClassroomRouteArgs routeArgs, ApiClientFactory apiClientFactory = defaultApiClientFactory(),
+        Timing timing = {});
+
+    // Connects the room and reads the server's protocol level. Called once.
+    QCoro::Task<> start();
+    // Releases everything it made, the room connection last. Idempotent.
+    void dispose();
+
+    // --- Owned objects (null before start and for the other role) ---
+    const ClassroomRouteArgs &routeArgs() const { return m_routeArgs; }
+    const QString &clientId() const { return m_routeArgs.clientId(); }
+    bool isTeacher() const { return m_routeArgs.role() == WhiteboardRole::teacher; }
+    ApiClient &apiClient() const { return *m_apiClient; }
+    RoomWsClient *wsClient() const { return m_wsClient.get(); }
+    NetworkWhiteboardSyncPort *syncPort() const { return m_syncPort.get(); }
+    WhiteboardSession *whiteboardSession() const { return m_whiteboardSession.get(); }
+    StudentAnswerWhiteboardSyncPort *answerSyncPort() const { return m_answerSyncPort.get(); }
+    StudentAnswerWhiteboardSession *answerSession() const { return m_answerSession.get(); }
+    const TeacherStudentAnswerCache &answerCache() const { return m_answerCache; }
+    AgoraWhiteboardSession *agoraSession() const { return m_agoraSession.get(); }
+    bool started() const { return m_started; }
+
+    // --- Lesson state ---
+    qint64 memberCount() const { return m_memberCount; }
+    bool roomEnded() const { return m_roomEnded; }
+    bool collaborationEnabled() const { return m_collaborationEnabled; }
+    qint64 maxWhiteboardPages() const { return m_maxWhiteboardPages; }
+    WsConnectionState connectionState() const { return m_connectionState; }
+    ConnectionBannerState bannerState() const { return m_bannerState; }
+    const std::optional<QString> &collaborationHint() const { return m_collaborationHint; }
+    const std::optional<QuestionSnapshot> &currentQuestion() const { return m_currentQuestion; }
+    int protocolVersion() const { return m_protocolVersion; }
+    const QSet<QString> &capabilities() const { return m_capabilities; }
+    bool sharedPanelCollapsed() const { return m_sharedPanelCollapsed; }
+    const std::optional<QuestionSnapshot> &myStudentQuestion() const { return m_myStudentQuestion; }
+    const QMap<QString, QuestionSnapshot> &studentQuestions() const { return m_studentQuestions; }
+    const QMap<QString, QString> &memberDisplayNames() const { return m_memberDisplayNames; }
+    const QList<StudentScore> &scores() const { return m_scores; }
+    const QList<StudentScore> &myScores() const { return m_myScores; }
+    const std::optional<QString> &focusedStudentClientId() const { return m_focusedStudentClientId; }
+    TeacherPatrolView patrolView() const { return m_patrolView; }
+    const std::optional<QString> &scoreNotification() const { return m_scoreNotification; }
+    bool serverOutdated() const { return m_serverOutdated; }
+    const AgoraWhiteboardsSummary &agoraWhiteboards() const { return m_agoraWhiteboards; }
+    bool memberMultiSelectMode() const { return m_memberMultiSelectMode; }
+    const QSet<QString> &selectedStudentIds() const { return m_selectedStudentIds; }
+    bool exportingScores() const { return m_exportingScores; }
+
+    // --- Derived values ---
+    bool useAgoraWhiteboard() const;
+    bool supportsBatchQuestion() const;
+    bool pendingAgoraBootstrap() const;
+    QString whiteboardUnavailableMessage() const;
+    ClassroomWhiteboardControllerViewModel whiteboardViewModel() const;
+    std::optional<QuestionSnapshot> focusedStudentQuestion() const;
+    QList<RoomMemberInfo> memberList() const;
+    QList<RoomMemberInfo> studentMembers() const;
+
+    // --- Commands (teacher unless noted); request failures throw ApiException ---
+    // An absent id returns to the shared board.
+    QCoro::Task<> focusStudent(std::optional<QString> studentClientId);
+    // Failures are dropped.
+    QCoro::Task<> loadStudentWhiteboardPage(QString studentClientId);
+    void toggleStudentSelection(const QString &studentClientId);
+    void setMemberMultiSelectMode(bool enabled);
+    QCoro::Task<> updateMemberNickname(QString displayName, QString memberClientId);
+    // Does nothing in a student's controller.
+    QCoro::Task<> setCollaboration(bool enabled);
+    QCoro::Task<> displayQuestion(QString itemId);
+    QCoro::Task<> assignQuestionToStudent(QString itemId, QString studentClientId);
+    // An empty list does nothing at all.
+    QCoro::Task<> assignQuestionBatch(QString itemId, QStringList studentClientIds);
+    QCoro::Task<> closeQuestion();
+    QCoro::Task<StudentScore> submitScore(std::optional<QString> comment, QString itemId, int score,
+                                          QString studentClientId);
+    QCoro::Task<QList<StudentScore>> refreshRoomScores();
+    QCoro::Task<CsvDownloadResult> exportScoresCsv();
+    QCoro::Task<> clearStudentWhiteboard(QString studentClientId);
+    QCoro::Task<> endRoom();
+    // Student.
+    void toggleSharedPanelCollapsed();
+    void dismissScoreNotification();
+    // Teacher.
+    void dismissCollaborationHint();
+
+signals:
+    void changed();
+
+private:
+    void notify();
+    // True when work resumed after an await may still touch the controller.
+    static bool isLive(const QPointer<ClassroomSessionController> &self);
+
+    QCoro::Task<> checkProtocolVersion();
+    void applyHealthCapabilities(const HealthInfo &health);
+    void ensureAgoraSession();
+    void onConnectionState(WsConnectionState state);
+    QCoro::Task<> restoreFromSnapshot();
+    void applySnapshot(const RoomSnapshot &snapshot);
+    void applyCollaboration(bool enabled, qint64 maxPages);
+    void setFocus(std::optional<QString> studentClientId);
+
+    void onWsMessage(const WsEnvelope &envelope);
+    void trackStudentFromAnswerWs(const WsEnvelope &envelope);
+    // Stage two: the lesson events. Returns whether listeners are to be told.
+    bool applyLessonEvent(const WsEnvelope &envelope);
+    void applyRoomJoined(const RoomJoinedPayload &joined);
+    void applyCurrentQuestionFromJoined(const RoomJoinedPayload &joined);
+    void applyV2Joined(const RoomJoinedPayload &joined);
+    void applyMemberCountChanged(simdjson::dom::object payload);
+    void applyCollaborationChanged(simdjson::dom::object payload);
+    void handleStudentQuestionDisplayed(simdjson::dom::object payload);
+    void handleStudentQuestionClosed(simdjson::dom::object payload);
+    void handleScoreReceived(simdjson::dom::object payload);
+    void handleStudentScoreUpdated(simdjson::dom::object payload);
+    bool handleMemberRenamed(simdjson::dom::object payload);
+    void applyFocusChanged(simdjson::dom::object payload);
+    void addStudentName(const QString &studentClientId);
+    // Replaces the entries of the same (student, item) pair in the list by the score, at the end.
+    static void replaceScore(QList<StudentScore> &scores, const StudentScore &score, bool byStudent);
+
+    ClassroomRouteArgs m_routeArgs;
+    Timing m_timing;
+    std::unique_ptr<ApiClient> m_apiClient;
+    TeacherStudentAnswerCache m_answerCache;
+
+    // Declared in the order of creation: destroyed sessions first, the room connection last.
+    std::unique_ptr<RoomWsClient> m_wsClient;
+    std::unique_ptr<NetworkWhiteboardSyncPort> m_syncPort;
+    std::unique_ptr<WhiteboardSession> m_whiteboardSession;
+    std::unique_ptr<StudentAnswerWhiteboardSyncPort> m_answerSyncPort;
+    std::unique_ptr<StudentAnswerWhiteboardSession> m_answerSession;
+    std::unique_ptr<AgoraWhiteboardSession> m_agoraSession;
+    EventStream<WsEnvelope>::Subscription m_messageSubscription;
+    EventStream<WsConnectionState>::Subscription m_stateSubscription;
+    QTimer m_restoredBannerTimer;
+    bool m_started = false;
+    bool m_disposed = false;
+
+    qint64 m_memberCount;
+    bool m_roomEnded = false;
+    bool m_collaborationEnabled = false;
+    qint64 m_maxWhiteboardPages = 10;
+    WsConnectionState m_connectionState = WsConnectionState::disconnected;
+    ConnectionBannerState m_bannerState = ConnectionBannerState::hidden;
+    std::optional<QString> m_collaborationHint;
+    std::optional<QuestionSnapshot> m_currentQuestion;
+    int m_protocolVersion = 1;
+    QSet<QString> m_capabilities;
+    bool m_sharedPanelCollapsed = false;
+    std::optional<QuestionSnapshot> m_myStudentQuestion;
+    QMap<QString, QuestionSnapshot> m_studentQuestions;
+    QMap<QString, QString> m_memberDisplayNames;
+    QList<StudentScore> m_scores;
+    QList<StudentScore> m_myScores;
+    std::optional<QString> m_focusedStudentClientId;
+    TeacherPatrolView m_patrolView = TeacherPatrolView::shared;
+    std::optional<QString> m_scoreNotification;
+    bool m_serverOutdated = false;
+    AgoraWhiteboardsSummary m_agoraWhiteboards;
+    bool m_memberMultiSelectMode = false;
+    QSet<QString> m_selectedStudentIds;
+    bool m_exportingScores = false;
+};

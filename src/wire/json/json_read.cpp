@@ -1,0 +1,233 @@
+#include "wire/json/json_read.h"
+
+#include <algorithm>
+#include <string>
+
+namespace json {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+std::string kindName(element value)
+{
+    switch (value.type()) {
+    case element_type::ARRAY:
+        return "an array";
+    case element_type::OBJECT:
+        return "an object";
+    case element_type::INT64:
+    case element_type::UINT64:
+        return "an integer";
+    case element_type::DOUBLE:
+        return "a real";
+    case element_type::STRING:
+        return "a string";
+    case element_type::BOOL:
+        return "a boolean";
+    case element_type::NULL_VALUE:
+        return "null";
+    }
+    return "an unknown value";
+}
+
+[[noreturn]] void failKey(std::string_view key, const std::string &problem)
+{
+    throw FormatError("key \"" + std::string(key) + "\": " + problem);
+}
+
+[[noreturn]] void failKind(std::string_view key, std::string_view expected, element value)
+{
+    failKey(key, "expected " + std::string(expected) + ", got " + kindName(value));
+}
+
+} // namespace
+
+DocumentParser::DocumentParser(std::size_t maxBytes)
+    // simdjson refuses every text when its cap is below its minimal document
+    // size; the cap itself is enforced in parse().
+    : m_parser(std::max(maxBytes, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY))
+    , m_maxBytes(maxBytes)
+{
+}
+
+simdjson::dom::element DocumentParser::parse(const QByteArray &text)
+{
+    const auto size = std::size_t(text.size());
+    if (size > m_maxBytes) {
+        throw FormatError("JSON text of " + std::to_string(size) + " bytes exceeds the limit of "
+                          + std::to_string(m_maxBytes) + " bytes");
+    }
+    // Copies into the parser's own padded buffer, which is kept between parses.
+    const auto result = m_parser.parse(text.constData(), size);
+    if (result.error() != simdjson::SUCCESS)
+        throw FormatError(std::string("invalid JSON: ") + simdjson::error_message(result.error()));
+    return result.value_unsafe();
+}
+
+simdjson::dom::object DocumentParser::parseObject(const QByteArray &text)
+{
+    const element root = parse(text);
+    if (!root.is_object())
+        throw FormatError("expected a JSON object at the top level, got " + kindName(root));
+    return root.get_object().value_unsafe();
+}
+
+ObjectReader::ObjectReader(simdjson::dom::object object)
+    : m_object(object)
+{
+}
+
+std::optional<simdjson::dom::element> ObjectReader::value(std::string_view key) const
+{
+    const auto found = m_object.at_key(key);
+    if (found.error() != simdjson::SUCCESS || found.value_unsafe().is_null())
+        return std::nullopt;
+    return found.value_unsafe();
+}
+
+QString ObjectReader::requiredText(std::string_view key) const
+{
+    const auto text = optionalText(key);
+    if (!text)
+        failKey(key, "required string is missing");
+    return *text;
+}
+
+QString ObjectReader::text(std::string_view key, const QString &fallback) const
+{
+    return optionalText(key).value_or(fallback);
+}
+
+std::optional<QString> ObjectReader::optionalText(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        return std::nullopt;
+    if (!found->is_string())
+        failKind(key, "a string", *found);
+    return toQString(found->get_string().value_unsafe());
+}
+
+std::optional<QString> ObjectReader::optionalText(std::string_view key, std::string_view fallbackKey) const
+{
+    if (auto text = optionalText(key))
+        return text;
+    return optionalText(fallbackKey);
+}
+
+std::optional<qint64> ObjectReader::optionalInteger(std::string_view key, std::string_view fallbackKey) const
+{
+    if (const auto number = optionalInteger(key))
+        return number;
+    return optionalInteger(fallbackKey);
+}
+
+qint64 ObjectReader::integer(std::string_view key, qint64 fallback) const
+{
+    return optionalInteger(key).value_or(fallback);
+}
+
+std::optional<qint64> ObjectReader::optionalInteger(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        return std::nullopt;
+    // simdjson classifies only integers above the signed range as UINT64.
+    if (found->type() == element_type::UINT64)
+        failKey(key, "integer is out of the signed 64-bit range");
+    if (found->type() != element_type::INT64)
+        failKind(key, "an integer", *found);
+    return found->get_int64().value_unsafe();
+}
+
+double ObjectReader::real(std::string_view key, double fallback) const
+{
+    const auto found = value(key);
+    if (!found)
+        return fallback;
+    if (found->type() != element_type::DOUBLE)
+        failKind(key, "a real", *found);
+    return found->get_double().value_unsafe();
+}
+
+bool ObjectReader::boolean(std::string_view key, bool fallback) const
+{
+    return optionalBoolean(key).value_or(fallback);
+}
+
+std::optional<bool> ObjectReader::optionalBoolean(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        return std::nullopt;
+    if (!found->is_bool())
+        failKind(key, "a boolean", *found);
+    return found->get_bool().value_unsafe();
+}
+
+QStringList ObjectReader::textList(std::string_view key) const
+{
+    const auto array = optionalArray(key);
+    if (!array)
+        return {};
+    QStringList texts;
+    texts.reserve(qsizetype(array->size()));
+    for (const element item : *array)
+        texts.append(textForm(item));
+    return texts;
+}
+
+std::vector<simdjson::dom::object> ObjectReader::objectList(std::string_view key) const
+{
+    const auto array = optionalArray(key);
+    if (!array)
+        return {};
+    std::vector<simdjson::dom::object> objects;
+    objects.reserve(array->size());
+    for (const element item : *array) {
+        if (!item.is_object()) {
+            failKey(key, "element " + std::to_string(objects.size()) + " is " + kindName(item)
+                             + ", expected an object");
+        }
+        objects.push_back(item.get_object().value_unsafe());
+    }
+    return objects;
+}
+
+std::optional<simdjson::dom::object> ObjectReader::optionalObject(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        return std::nullopt;
+    if (!found->is_object())
+        failKind(key, "an object", *found);
+    return found->get_object().value_unsafe();
+}
+
+std::optional<simdjson::dom::array> ObjectReader::optionalArray(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found)
+        return std::nullopt;
+    if (!found->is_array())
+        failKind(key, "an array", *found);
+    return found->get_array().value_unsafe();
+}
+
+std::optional<simdjson::dom::object> ObjectReader::objectIfAny(std::string_view key) const
+{
+    const auto found = value(key);
+    if (!found || !found->is_object())
+        return std::nullopt;
+    return found->get_object().value_unsafe();
+}
+
+QString textForm(simdjson::dom::element element)
+{
+    if (element.is_string())
+        return toQString(element.get_string().value_unsafe());
+    return QString::fromStdString(simdjson::to_string(element));
+}
+
+} // namespace json

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "session/classroom/classroom_session_controller.h"
+#include "support/test_server.h"
+
+#include <QString>
+
+#include <memory>
+
+// A room with its teacher and one student, both connected.
+struct ConnectedPair
+{
+    ClassroomRouteArgs teacherArgs;
+    ClassroomRouteArgs studentArgs;
+    std::unique_ptr<ClassroomSessionController> teacher;
+    std::unique_ptr<ClassroomSessionController> student;
+};
+
+// A real sorvaly-server and the route arguments of a room's members, for
+// tests of the classroom controller.
+class ClassroomRig
+{
+public:
+    explicit ClassroomRig(TestServer::Options options = {});
+
+    // Starts the server; false (with its output printed) when it does not come up.
+    [[nodiscard]] bool start();
+    TestServer &server() { return m_server; }
+    ApiClientFactory apiClientFactory() const;
+
+    // Creates a room; the teacher gets a fresh client id.
+    ClassroomRouteArgs createRoom();
+    // Seats a student in the teacher's room.
+    ClassroomRouteArgs joinStudent(const ClassroomRouteArgs &teacher);
+    // The same member's arguments with the socket on another address.
+    static ClassroomRouteArgs withWsUrl(const ClassroomRouteArgs &args, const QString &wsUrl);
+
+    // A started controller; throws what create throws.
+    std::unique_ptr<ClassroomSessionController> open(const ClassroomRouteArgs &args);
+    ConnectedPair openTeacherAndStudent();
+
+    // Reconnection after 50 ms steps and a 300 ms "restored" banner.
+    static ClassroomSessionController::Timing fastTiming();
+
+private:
+    QString wsUrl(const QString &path) const;
+
+    TestServer m_server;
+};
+
+// A client factory for a server that cannot be reached: health checks yield nothing.
+ApiClientFactory unreachableApiClientFactory();

@@ -1,0 +1,298 @@
+#include "wire/json/json_read.h"
+#include "wire/json/json_value.h"
+#include "wire/json/json_write.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Accessor { RequiredText, Text, Integer, Real, Boolean, TextList, ObjectList, OptionalObject, ObjectIfAny, TextOfTwo, IntegerOfTwo };
+
+// Renders what an accessor returned, so one table can cover every kind.
+QString readKey(const json::ObjectReader &reader, Accessor accessor, const std::string &key)
+{
+    const auto orAbsent = [](const auto &value, const auto &render) {
+        return value ? render(*value) : u"<absent>"_s;
+    };
+    switch (accessor) {
+    case Accessor::RequiredText:
+        return reader.requiredText(key);
+    case Accessor::Text:
+        return reader.text(key, u"<fallback>"_s);
+    case Accessor::Integer:
+        return QString::number(reader.integer(key, -1));
+    case Accessor::Real:
+        return QString::number(reader.real(key, -1.5), 'g', 17);
+    case Accessor::Boolean:
+        return reader.boolean(key, false) ? u"true"_s : u"false"_s;
+    case Accessor::TextList:
+        return reader.textList(key).join(u'|');
+    case Accessor::ObjectList:
+        return QString::number(reader.objectList(key).size()) + u" objects"_s;
+    case Accessor::OptionalObject:
+        return orAbsent(reader.optionalObject(key), [](auto o) { return QString::number(o.size()) + u" keys"_s; });
+    case Accessor::ObjectIfAny:
+        return orAbsent(reader.objectIfAny(key), [](auto o) { return QString::number(o.size()) + u" keys"_s; });
+    case Accessor::TextOfTwo:
+        return orAbsent(reader.optionalText(key, "second"), [](const QString &t) { return t; });
+    case Accessor::IntegerOfTwo:
+        return orAbsent(reader.optionalInteger(key, "second"), [](qint64 n) { return QString::number(n); });
+    }
+    return {};
+}
+
+const QString kFails = u"<FormatError>"_s;
+
+} // namespace
+
+class TestJsonLayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parserRefusesBadText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+
+        QTest::newRow("invalid UTF-8 byte") << QByteArray("{\"a\":\"\xff\"}");
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"a\":\"\xc0\xaf\"}");
+        QTest::newRow("lone surrogate escape") << QByteArray("{\"a\":\"\\ud800\"}");
+        QTest::newRow("garbage after the value") << QByteArray(R"({"a":1} x)");
+        QTest::newRow("second value") << QByteArray(R"({"a":1}{})");
+        QTest::newRow("raw NUL inside a string") << QByteArray("{\"a\":\"x\0y\"}", 11);
+        QTest::newRow("raw NUL after the value") << QByteArray("{\"a\":1}\0", 8);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("number out of range") << QByteArray(R"({"a":1e400})");
+        QTest::newRow("integer below int64") << QByteArray(R"({"a":-9223372036854775809})");
+        QTest::newRow("unterminated") << QByteArray(R"({"a":[1,2)");
+        QTest::newRow("deep nesting") << QByteArray(5000, '[') + QByteArray(5000, ']');
+        QTest::newRow("top level is an array") << QByteArray("[]");
+    }
+
+    void parserRefusesBadText()
+    {
+        QFETCH(QByteArray, text);
+        json::DocumentParser parser;
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, parser.parseObject(text));
+        // A refused text leaves the parser usable.
+        QCOMPARE(json::ObjectReader(parser.parseObject(R"({"ok":1})")).integer("ok", 0), 1);
+    }
+
+    void parserCapsTheSize()
+    {
+        json::DocumentParser parser(16);
+        const QByteArray atCap = R"({"a":"12345678"})";
+        QCOMPARE(atCap.size(), 16);
+        QCOMPARE(json::ObjectReader(parser.parseObject(atCap)).text("a"), u"12345678"_s);
+        try {
+            parser.parse(R"({"a":"123456789"})");
+            QFAIL("oversize text was accepted");
+        } catch (const json::FormatError &error) {
+            QVERIFY2(QByteArray(error.what()).contains("limit"), error.what());
+        }
+    }
+
+    void objectReaderKinds_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<Accessor>("accessor");
+        QTest::addColumn<QString>("expected");
+
+        using enum Accessor;
+        QTest::newRow("required text") << QByteArray(R"({"k":"汉字"})") << RequiredText << u"汉字"_s;
+        QTest::newRow("required text absent") << QByteArray("{}") << RequiredText << kFails;
+        QTest::newRow("required text null") << QByteArray(R"({"k":null})") << RequiredText << kFails;
+        QTest::newRow("required text empty is text") << QByteArray(R"({"k":""})") << RequiredText << QString();
+        QTest::newRow("required text number") << QByteArray(R"({"k":1})") << RequiredText << kFails;
+        QTest::newRow("text with escapes") << QByteArray("{\"k\":\"a\\\"\\u0000\\n\"}") << Text << u"a\"\0\n"_s;
+        QTest::newRow("text absent") << QByteArray("{}") << Text << u"<fallback>"_s;
+        QTest::newRow("text null") << QByteArray(R"({"k":null})") << Text << u"<fallback>"_s;
+        QTest::newRow("text boolean") << QByteArray(R"({"k":false})") << Text << kFails;
+        QTest::newRow("text array") << QByteArray(R"({"k":["a"]})") << Text << kFails;
+        QTest::newRow("key is case sensitive") << QByteArray(R"({"K":"x"})") << Text << u"<fallback>"_s;
+        QTest::newRow("integer") << QByteArray(R"({"k":-42})") << Integer << u"-42"_s;
+        QTest::newRow("integer minus zero") << QByteArray(R"({"k":-0})") << Integer << u"0"_s;
+        QTest::newRow("integer int64 max") << QByteArray(R"({"k":9223372036854775807})") << Integer
+                                           << u"9223372036854775807"_s;
+        QTest::newRow("integer above int64") << QByteArray(R"({"k":9223372036854775808})") << Integer << kFails;
+        QTest::newRow("integer written 2.0") << QByteArray(R"({"k":2.0})") << Integer << kFails;
+        QTest::newRow("integer written 1e2") << QByteArray(R"({"k":1e2})") << Integer << kFails;
+        QTest::newRow("integer as text") << QByteArray(R"({"k":"5"})") << Integer << kFails;
+        QTest::newRow("integer null") << QByteArray(R"({"k":null})") << Integer << u"-1"_s;
+        QTest::newRow("real") << QByteArray(R"({"k":2.0})") << Real << u"2"_s;
+        QTest::newRow("real exponent") << QByteArray(R"({"k":25e-1})") << Real << u"2.5"_s;
+        QTest::newRow("real written 2") << QByteArray(R"({"k":2})") << Real << kFails;
+        QTest::newRow("real with extreme exponent") << QByteArray(R"({"k":0.0000000001e-2147483639})") << Real << u"0"_s;
+        QTest::newRow("real absent") << QByteArray("{}") << Real << u"-1.5"_s;
+        QTest::newRow("boolean") << QByteArray(R"({"k":true})") << Boolean << u"true"_s;
+        QTest::newRow("boolean as 1") << QByteArray(R"({"k":1})") << Boolean << kFails;
+        QTest::newRow("boolean as text") << QByteArray(R"({"k":"true"})") << Boolean << kFails;
+        QTest::newRow("text list of every kind")
+            << QByteArray(R"({"k":["a",3,2.5,2.0,-7,true,null,{"x":[1,"y"]},[]]})") << TextList
+            << uR"(a|3|2.5|2.0|-7|true|null|{"x":[1,"y"]}|[])"_s;
+        QTest::newRow("text list absent") << QByteArray("{}") << TextList << QString();
+        QTest::newRow("text list not an array") << QByteArray(R"({"k":"a"})") << TextList << kFails;
+        QTest::newRow("object list") << QByteArray(R"({"k":[{},{"a":1}]})") << ObjectList << u"2 objects"_s;
+        QTest::newRow("object list null") << QByteArray(R"({"k":null})") << ObjectList << u"0 objects"_s;
+        QTest::newRow("object list with a number") << QByteArray(R"({"k":[{},1]})") << ObjectList << kFails;
+        QTest::newRow("object list is an object") << QByteArray(R"({"k":{}})") << ObjectList << kFails;
+        QTest::newRow("optional object") << QByteArray(R"({"k":{"a":1}})") << OptionalObject << u"1 keys"_s;
+        QTest::newRow("optional object wrong kind") << QByteArray(R"({"k":[]})") << OptionalObject << kFails;
+        QTest::newRow("object if any, wrong kind") << QByteArray(R"({"k":"x"})") << ObjectIfAny << u"<absent>"_s;
+        QTest::newRow("object if any") << QByteArray(R"({"k":{}})") << ObjectIfAny << u"0 keys"_s;
+        QTest::newRow("first of two texts") << QByteArray(R"({"k":"a","second":"b"})") << TextOfTwo << u"a"_s;
+        QTest::newRow("null falls to second text") << QByteArray(R"({"k":null,"second":"b"})") << TextOfTwo << u"b"_s;
+        QTest::newRow("second text checked") << QByteArray(R"({"second":1})") << TextOfTwo << kFails;
+        QTest::newRow("first text wrong kind") << QByteArray(R"({"k":1,"second":"b"})") << TextOfTwo << kFails;
+        QTest::newRow("neither integer") << QByteArray("{}") << IntegerOfTwo << u"<absent>"_s;
+        QTest::newRow("second integer") << QByteArray(R"({"second":20})") << IntegerOfTwo << u"20"_s;
+    }
+
+    void objectReaderKinds()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(Accessor, accessor);
+        QFETCH(QString, expected);
+
+        json::DocumentParser parser;
+        const json::ObjectReader reader(parser.parseObject(object));
+        if (expected != kFails) {
+            QCOMPARE(readKey(reader, accessor, "k"), expected);
+            return;
+        }
+        try {
+            const QString unexpected = readKey(reader, accessor, "k");
+            QFAIL(qPrintable(u"decoded as "_s + unexpected));
+        } catch (const json::FormatError &error) {
+            // The message names the key at fault, whichever key that is.
+            const QByteArray message(error.what());
+            QVERIFY2(message.contains("\"k\"") || message.contains("\"second\""), error.what());
+        }
+    }
+
+    void writerNumberFormsAndOrder()
+    {
+        json::Writer writer;
+        writer.beginObject()
+            .key("z").value(2.0)
+            .key("a").value(2)
+            .key("width").value(double(7.3f))
+            .key("big").value(std::numeric_limits<qint64>::min())
+            .key("tiny").value(1e-7)
+            .key("huge").value(1e21)
+            .key("neg0").value(-0.0)
+            .key("text").value(u"引号\"\\\n\u0001"_s)
+            .key("view").value(std::string_view("a\0b", 3))
+            .key("none").null()
+            .key("list").beginArray().value(true).value(false).raw(R"({"kept":[1.50]})").endArray()
+            .endObject();
+        const QByteArray expected = R"({"z":2.0,"a":2,"width":7.300000190734863,"big":-9223372036854775808,)"
+                                    "\"tiny\":1e-7,\"huge\":1e21,\"neg0\":-0.0,\"text\":\"引号\\\"\\\\\\n\\u0001\","
+                                    "\"view\":\"a\\u0000b\",\"none\":null,\"list\":[true,false,{\"kept\":[1.50]}]}";
+        QCOMPARE(writer.toByteArray(), expected);
+    }
+
+    void writerRealsReadBackExactly_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::newRow("one third") << 1.0 / 3.0;
+        QTest::newRow("pixel coordinate") << 1933.207485;
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min();
+        QTest::newRow("largest") << std::numeric_limits<double>::max();
+        QTest::newRow("integral") << 123456789.0;
+    }
+
+    void writerRealsReadBackExactly()
+    {
+        QFETCH(double, number);
+        json::Writer writer;
+        writer.beginObject().key("k").value(number).endObject();
+        json::DocumentParser parser;
+        QCOMPARE(json::ObjectReader(parser.parseObject(writer.toByteArray())).real("k", 0), number);
+    }
+
+    void writerRefusesNonFiniteReals_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::newRow("NaN") << std::nan("");
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+    }
+
+    void writerRefusesNonFiniteReals()
+    {
+        QFETCH(double, number);
+        json::Writer writer;
+        writer.beginArray();
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, writer.value(number));
+    }
+
+    void valueRoundTripsUnchanged_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("stroke") << QByteArray(
+            R"({"type":"SmoothLine","smoothLevel":2,"brushPrecision":0.4,"points":[{"dx":1.0,"dy":2.5}],)"
+            R"("paint":{"color":4278190080,"strokeWidth":7.300000190734863},"id":"s1","useBezierCurve":true})");
+        QTest::newRow("keys out of order, duplicates kept") << QByteArray(R"({"z":1,"a":2,"z":3})");
+        QTest::newRow("integer edges") << QByteArray(
+            R"([-9223372036854775808,9223372036854775807,9223372036854775808,18446744073709551615])");
+        QTest::newRow("reals") << QByteArray(R"([2.0,-0.0,1e21,1e-7,0.1,1.7976931348623157e308])");
+        QTest::newRow("texts") << QByteArray("[\"\",\"汉字\",\"\\\"\\\\\\n\\u0000\\u001F\",\"😀\"]");
+        QTest::newRow("nested empties and null") << QByteArray(R"({"a":[],"b":{},"c":[[null]],"d":false})");
+        QTest::newRow("scalar at top") << QByteArray("42");
+    }
+
+    void valueRoundTripsUnchanged()
+    {
+        QFETCH(QByteArray, text);
+        json::DocumentParser parser;
+        const json::Value value = json::Value::fromElement(parser.parse(text));
+        // The value no longer needs the parsed document.
+        parser.parse(R"({"other":["document"]})");
+        QCOMPARE(value.toJson(), text);
+    }
+
+    void valueTypedAccess()
+    {
+        json::DocumentParser parser;
+        const json::Value value = json::Value::fromObject(parser.parseObject(
+            R"({"n":2,"r":2.0,"t":"x","b":true,"z":null,"big":9223372036854775808,"l":[1,"a"],"n":3})"));
+        parser.parse("[]");
+
+        QCOMPARE(value.kind(), json::Value::Kind::Object);
+        QStringList keys;
+        for (const auto &member : value.members())
+            keys << member.first;
+        QCOMPARE(keys, QStringList({u"n"_s, u"r"_s, u"t"_s, u"b"_s, u"z"_s, u"big"_s, u"l"_s, u"n"_s}));
+
+        const json::Value &n = *value.member(u"n");
+        QCOMPARE(n.toInteger(), std::optional<qint64>(2)); // the first of duplicate keys
+        QCOMPARE(n.toReal(), std::nullopt);
+        const json::Value &r = *value.member(u"r");
+        QCOMPARE(r.kind(), json::Value::Kind::Real);
+        QCOMPARE(r.toReal(), std::optional<double>(2.0));
+        QCOMPARE(r.toInteger(), std::nullopt);
+        QCOMPARE(value.member(u"t")->toText(), std::optional<QString>(u"x"_s));
+        QCOMPARE(value.member(u"t")->toBool(), std::nullopt);
+        QCOMPARE(value.member(u"b")->toBool(), std::optional<bool>(true));
+        QVERIFY(value.member(u"z")->isNull());
+        QCOMPARE(value.member(u"big")->kind(), json::Value::Kind::Integer);
+        QCOMPARE(value.member(u"big")->toInteger(), std::nullopt);
+        QCOMPARE(value.member(u"l")->elements().size(), 2);
+        QVERIFY(value.member(u"l")->members().isEmpty());
+        QVERIFY(value.elements().isEmpty());
+        QCOMPARE(value.member(u"missing"), nullptr);
+
+        // Copies share the parsed members instead of duplicating them.
+        const json::Value copy = value;
+        QCOMPARE(&copy.members(), &value.members());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonLayer)
+#include "test_json_layer.moc"
