@@ -1,16 +1,21 @@
 // sorvaly-server under a lecture: a real server process, the teacher and its
 // students as WebSocket clients over loopback.
 //
-// 1. Latency: the teacher and 60 students; the teacher sends its lecture page
-//    of 200 pen strokes twice a second. Each student's receipt of each revision
-//    is timed against the teacher's send (member-to-member latency); the
-//    server's resident memory is read from /proc.
+// 1. Latency: the teacher and 60 students, each a RoomWsClient as in the
+//    classroom; the teacher sends its lecture page of 200 pen strokes twice a
+//    second. Each student's receipt of each revision (the envelope as the
+//    client publishes it) is timed against the teacher's send (member-to-member
+//    latency); the server's resident memory and CPU time are read from /proc.
 // 2. Slow readers: the teacher, one reading student and 10 students that stop
 //    reading (a relay in front of each stops taking the server's bytes); the
 //    teacher sends the same page five times a second for 60 s. Prints the
 //    server's resident memory over time and what the reading student got.
 //
-// Run by scripts/bench.sh; "latency" or "slow" as the only argument runs one part.
+// Run by scripts/bench.sh; "latency" or "slow" as the first argument runs one
+// part, and a number after "latency" sets how many students join (default 60).
+// All clients share this one process: past a few students their own parsing of
+// the pages, which in a classroom runs on each student's machine, adds to the
+// later receivers' latency; the server's CPU time per page does not depend on it.
 
 #include "http_client.h"
 #include "process_status.h"
@@ -18,6 +23,8 @@
 #include "support/test_server.h"
 #include "tcp_relay.h"
 
+#include "core/detached_task.h"
+#include "core/network/room_ws_client.h"
 #include "wire/json/json_read.h"
 #include "wire/strokes/stroke_record.h"
 
@@ -29,8 +36,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -38,8 +47,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStrokes = 200;
-constexpr int kPointsPerStroke = 5;
-constexpr int kLatencyStudents = 60;
+constexpr int kPointsPerStroke = 100; // about 1 MB of JSON per page
+constexpr int kDefaultLatencyStudents = 60;
 constexpr auto kLatencyInterval = std::chrono::milliseconds(500);
 constexpr auto kLatencyRun = std::chrono::seconds(30);
 constexpr int kSlowStudents = 10;
@@ -71,9 +80,14 @@ std::pair<double, double> residentMegabytes(qint64 pid)
     return {statusMegabytes(pid, "VmRSS"), statusMegabytes(pid, "VmHWM")};
 }
 
+QByteArray lecturePayload(const QByteArray &strokes)
+{
+    return R"({"page_index":0,"strokes":)" + strokes + '}';
+}
+
 QString lectureFrame(const QByteArray &strokes)
 {
-    return QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + strokes + "}}");
+    return QString::fromUtf8(R"({"type":"wb_snapshot","payload":)" + lecturePayload(strokes) + '}');
 }
 
 // A page of the teacher's pen strokes (no author: the server stamps the writer's).
@@ -102,13 +116,34 @@ qint64 snapshotRevision(const QString &text)
     return QStringView(text).mid(start, end - start).toLongLong();
 }
 
-// One member's channel, optionally behind a relay that can stop reading.
+// What one student has received of the lecture pages.
+struct Receipts
+{
+    qint64 lastRevision = 0;
+    int snapshots = 0;
+};
+
+// One member's raw channel, optionally behind a relay that can stop reading.
 struct Member
 {
     std::unique_ptr<TcpRelay> relay;
     QWebSocket socket;
-    qint64 lastRevision = 0;
-    int snapshots = 0;
+    Receipts receipts;
+};
+
+// One member's channel as the classroom client holds it.
+struct ClientMember
+{
+    std::unique_ptr<RoomWsClient> client;
+    EventStream<WsEnvelope>::Subscription subscription;
+    Receipts receipts;
+};
+
+// Where a member's channel is and who it claims to be.
+struct Credentials
+{
+    QString path;
+    QString clientId;
 };
 
 // A room on the server with its teacher's channel, and joins of students.
@@ -120,30 +155,27 @@ public:
     {
         const json::ObjectReader created(m_parser.parseObject(m_http.post(api("/rooms"), "{}").body));
         m_code = created.requiredText("code");
-        m_teacherPath = created.requiredText("ws_url");
+        m_teacher = Credentials{created.requiredText("ws_url"), QStringLiteral("bench-teacher")};
     }
 
-    bool connectTeacher(Member &teacher) { return open(teacher, m_teacherPath, QStringLiteral("bench-teacher"), "teacher"); }
+    const Credentials &teacher() const { return m_teacher; }
 
-    bool joinStudent(Member &student)
+    std::optional<Credentials> joinStudent()
     {
         const HttpAnswer answer = m_http.post(api("/rooms/") + m_code + QStringLiteral("/join"),
                                               R"({"role":"student","display_name":"学生"})");
         if (answer.status != 200)
-            return false;
+            return std::nullopt;
         const json::ObjectReader body(m_parser.parseObject(answer.body));
-        return open(student, body.requiredText("ws_url"), body.requiredText("client_id"), "student");
+        return Credentials{body.requiredText("ws_url"), body.requiredText("client_id")};
     }
 
-private:
-    QString api(const char *path) const { return m_server.apiBaseUrl() + QLatin1String(path); }
-
-    bool open(Member &member, const QString &path, const QString &clientId, const char *role)
+    // A raw channel (through the member's relay when it has one), open once "room_joined" has come.
+    bool open(Member &member, const Credentials &credentials, const char *role)
     {
-        QUrl url((member.relay ? member.relay->origin() : m_server.origin()) + path);
-        url.setScheme(QStringLiteral("ws"));
+        QUrl url(wsOrigin(member.relay ? member.relay->origin() : m_server.origin()) + credentials.path);
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("client_id"), clientId);
+        query.addQueryItem(QStringLiteral("client_id"), credentials.clientId);
         query.addQueryItem(QStringLiteral("role"), QLatin1String(role));
         url.setQuery(query);
         bool joined = false;
@@ -156,11 +188,28 @@ private:
         return ok;
     }
 
+    // The classroom client's channel, open once "room_joined" has come.
+    bool open(ClientMember &member, const Credentials &credentials, WhiteboardRole role)
+    {
+        member.client = std::make_unique<RoomWsClient>(credentials.clientId, role,
+                                                       wsOrigin(m_server.origin()) + credentials.path);
+        bool joined = false;
+        const auto watch = member.client->messages().subscribe(
+            [&joined](const WsEnvelope &envelope) { joined = joined || envelope.type() == QLatin1String("room_joined"); });
+        startDetached(member.client->connect());
+        return waitUntil([&] { return joined; });
+    }
+
+private:
+    QString api(const char *path) const { return m_server.apiBaseUrl() + QLatin1String(path); }
+
+    static QString wsOrigin(QString httpOrigin) { return httpOrigin.replace(0, 4, QStringLiteral("ws")); }
+
     TestServer &m_server;
     HttpClient m_http;
     json::DocumentParser m_parser;
     QString m_code;
-    QString m_teacherPath;
+    Credentials m_teacher;
 };
 
 double percentile(const std::vector<double> &sorted, double p)
@@ -169,7 +218,7 @@ double percentile(const std::vector<double> &sorted, double p)
 }
 
 // Sends the page every interval for the span, noting each revision's send time (index = revision).
-void sendPages(Member &teacher, const QString &frame, Clock::duration interval, Clock::duration span,
+void sendPages(const std::function<void()> &send, Clock::duration interval, Clock::duration span,
                std::vector<Clock::time_point> &sentAt, const std::function<void()> &onTick = {})
 {
     sentAt.assign(1, Clock::now()); // revision 0 is never sent
@@ -178,7 +227,7 @@ void sendPages(Member &teacher, const QString &frame, Clock::duration interval, 
     timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
     QObject::connect(&timer, &QTimer::timeout, [&] {
         sentAt.push_back(Clock::now());
-        teacher.socket.sendTextMessage(frame);
+        send();
         if (onTick)
             onTick();
     });
@@ -186,33 +235,52 @@ void sendPages(Member &teacher, const QString &frame, Clock::duration interval, 
     runFor(span);
 }
 
-// Times each student's receipt of each revision against its send.
+// Notes a received revision and its latency against the teacher's send.
+void noteReceipt(Receipts &receipts, qint64 revision, const std::vector<Clock::time_point> &sentAt,
+                 std::vector<double> &latencies)
+{
+    ++receipts.snapshots;
+    receipts.lastRevision = revision;
+    if (revision < qint64(sentAt.size()))
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
+}
+
+// Times each raw channel's receipt of each revision against its send.
 void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
 {
     QObject::connect(&student.socket, &QWebSocket::textMessageReceived, [&student, &sentAt, &latencies](const QString &text) {
         const qint64 revision = snapshotRevision(text);
-        if (revision <= 0)
-            return;
-        ++student.snapshots;
-        student.lastRevision = revision;
-        if (revision < qint64(sentAt.size()))
-            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
+        if (revision > 0)
+            noteReceipt(student.receipts, revision, sentAt, latencies);
     });
 }
 
-int latencyRun(const QByteArray &page)
+// The same for a classroom client: the receipt is the envelope the client publishes.
+void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
+{
+    student.subscription = student.client->messages().subscribe([&student, &sentAt, &latencies](const WsEnvelope &envelope) {
+        if (envelope.type() != QLatin1String("wb_snapshot"))
+            return;
+        const qint64 revision = json::ObjectReader(envelope.payloadObject()).integer("revision", 0);
+        if (revision > 0)
+            noteReceipt(student.receipts, revision, sentAt, latencies);
+    });
+}
+
+int latencyRun(const QByteArray &page, int studentCount)
 {
     TestServer server;
     if (!server.start())
         return 1;
     Room room(server);
-    Member teacher;
-    std::vector<std::unique_ptr<Member>> students;
-    if (!room.connectTeacher(teacher))
+    ClientMember teacher;
+    std::vector<std::unique_ptr<ClientMember>> students;
+    if (!room.open(teacher, room.teacher(), WhiteboardRole::teacher))
         return 1;
-    for (int i = 0; i < kLatencyStudents; ++i) {
-        students.push_back(std::make_unique<Member>());
-        if (!room.joinStudent(*students.back()))
+    for (int i = 0; i < studentCount; ++i) {
+        students.push_back(std::make_unique<ClientMember>());
+        const std::optional<Credentials> joined = room.joinStudent();
+        if (!joined || !room.open(*students.back(), *joined, WhiteboardRole::student))
             return 1;
     }
     const auto [rssBefore, peakBefore] = residentMegabytes(server.processId());
@@ -221,19 +289,29 @@ int latencyRun(const QByteArray &page)
     std::vector<double> latencies;
     for (auto &student : students)
         timeReceipts(*student, sentAt, latencies);
-    sendPages(teacher, lectureFrame(page), kLatencyInterval, kLatencyRun, sentAt);
+    const QByteArray payload = lecturePayload(page);
+    const QString snapshot = QStringLiteral("wb_snapshot");
+    const double serverCpuBefore = cpuMilliseconds(server.processId());
+    const double ownCpuBefore = cpuMilliseconds(QCoreApplication::applicationPid());
+    const auto start = Clock::now();
+    sendPages([&] { teacher.client->sendPayloadText(snapshot, payload); }, kLatencyInterval, kLatencyRun, sentAt);
     const qint64 last = qint64(sentAt.size()) - 1;
     const bool drained = waitUntil([&] {
-        return std::all_of(students.begin(), students.end(), [&](const auto &s) { return s->lastRevision >= last; });
+        return std::all_of(students.begin(), students.end(), [&](const auto &s) { return s->receipts.lastRevision >= last; });
     });
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double serverCpu = cpuMilliseconds(server.processId()) - serverCpuBefore;
+    const double ownCpu = cpuMilliseconds(QCoreApplication::applicationPid()) - ownCpuBefore;
     const auto [rss, peak] = residentMegabytes(server.processId());
 
     std::sort(latencies.begin(), latencies.end());
     std::printf("Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
-                kLatencyStudents, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()),
-                latencies.size(), static_cast<long long>(last * kLatencyStudents), drained ? "" : " (not drained)");
+                studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()),
+                latencies.size(), static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
     std::printf("  member-to-member latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
+    std::printf("  CPU over the run: server %.1f %% of one core (%.1f ms per page), clients %.1f %%\n",
+                100.0 * serverCpu / wallMs, serverCpu / double(std::max<qint64>(last, 1)), 100.0 * ownCpu / wallMs);
     std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore,
                 rss, std::max(peakBefore, peak));
     return drained ? 0 : 1;
@@ -248,12 +326,14 @@ int slowReaderRun(const QByteArray &page)
     Member teacher;
     Member reader;
     std::vector<std::unique_ptr<Member>> stalled;
-    if (!room.connectTeacher(teacher) || !room.joinStudent(reader))
+    const std::optional<Credentials> readerJoined = room.joinStudent();
+    if (!room.open(teacher, room.teacher(), "teacher") || !readerJoined || !room.open(reader, *readerJoined, "student"))
         return 1;
     for (int i = 0; i < kSlowStudents; ++i) {
         auto student = std::make_unique<Member>();
         student->relay = std::make_unique<TcpRelay>(QStringLiteral("127.0.0.1"), server.port());
-        if (!room.joinStudent(*student))
+        const std::optional<Credentials> joined = room.joinStudent();
+        if (!joined || !room.open(*student, *joined, "student"))
             return 1;
         student->relay->pause();
         stalled.push_back(std::move(student));
@@ -277,10 +357,11 @@ int slowReaderRun(const QByteArray &page)
                     rss, peak);
         std::fflush(stdout);
     };
-    sendPages(teacher, lectureFrame(page), kSlowInterval, kSlowRun, sentAt, sample);
+    const QString frame = lectureFrame(page);
+    sendPages([&] { teacher.socket.sendTextMessage(frame); }, kSlowInterval, kSlowRun, sentAt, sample);
     const auto stoppedAt = Clock::now();
     const qint64 last = qint64(sentAt.size()) - 1;
-    const bool drained = waitUntil([&] { return reader.lastRevision >= last; }, std::chrono::seconds(120));
+    const bool drained = waitUntil([&] { return reader.receipts.lastRevision >= last; }, std::chrono::seconds(120));
     const double drainSeconds = std::chrono::duration<double>(Clock::now() - stoppedAt).count();
     const auto [rss, peak] = residentMegabytes(server.processId());
     const auto closed = std::count_if(stalled.begin(), stalled.end(), [](const auto &s) {
@@ -292,7 +373,7 @@ int slowReaderRun(const QByteArray &page)
                 peak, static_cast<long long>(closed), kSlowStudents);
     std::printf("  reading student: %d of %lld pages, last %.1f s after the teacher stopped%s; latency p50 %.1f ms, "
                 "p99 %.1f ms, max %.1f ms\n",
-                reader.snapshots, static_cast<long long>(last), drainSeconds, drained ? "" : " (not drained)",
+                reader.receipts.snapshots, static_cast<long long>(last), drainSeconds, drained ? "" : " (not drained)",
                 percentile(latencies, 0.5), percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
     return drained ? 0 : 1;
 }
@@ -308,7 +389,7 @@ int main(int argc, char **argv)
                 double(page.size()) / 1024.0);
     int failures = 0;
     if (only.isEmpty() || only == QLatin1String("latency"))
-        failures += latencyRun(page);
+        failures += latencyRun(page, argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultLatencyStudents);
     if (only.isEmpty() || only == QLatin1String("slow"))
         failures += slowReaderRun(page);
     return failures == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "boards/board_service.h"
 #include "channel/room_channel.h"
 #include "http/api_router.h"
+#include "http/websocket_dispatcher.h"
 #include "http/guarded_server.h"
 #include "http/lesson_api.h"
 #include "http/rest_api.h"
@@ -111,7 +112,8 @@ QString ClassroomServer::start()
     m_whiteboardTokenApi->registerRoutes(*m_router);
     m_httpServer = std::make_unique<QHttpServer>();
     m_router->installOn(*m_httpServer);
-    m_channel->installOn(*m_httpServer);
+    m_webSockets = std::make_unique<WebSocketDispatcher>(*m_httpServer);
+    m_channel->registerOn(*m_webSockets);
 
     // Our own listening socket: every connection passes the request guard before the HTTP server reads it.
     const GuardSettings guard{m_options.maxBodyBytes, m_options.requestTimeout};

@@ -30,6 +30,7 @@ class RoomService;
 class WhiteboardTokenApi;
 class WhiteboardTokenRepository;
 class WhiteboardTokenService;
+class WebSocketDispatcher;
 
 // One running server: storage in the data directory, the room service, the
 // REST routes and the listening HTTP server, plus the periodic room sweep.
@@ -48,6 +49,8 @@ public:
     QString listeningUrl() const;
     // The room rules of the running server; valid after a successful start().
     RoomService &rooms() { return *m_rooms; }
+    // Where services take WebSocket connections on paths of their own (valid once started).
+    WebSocketDispatcher &webSockets() { return *m_webSockets; }
 
 private:
     // Reads the certificate and key of --tls-cert and --tls-key into tls; returns an error text, empty on success.
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<WhiteboardTokenApi> m_whiteboardTokenApi;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<QHttpServer> m_httpServer;
+    std::unique_ptr<WebSocketDispatcher> m_webSockets;
     QTimer m_sweepTimer;
     quint16 m_port = 0;
 };

@@ -1,6 +1,6 @@
 #include "boards/board_service.h"
 
-#include "wire/strokes/stroke_merge.h"
+#include "wire/strokes/stroke_record.h"
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
 
@@ -8,6 +8,13 @@ namespace server {
 namespace {
 
 const QByteArray kNoStrokes = QByteArrayLiteral("[]");
+// Kept lecture pages: room for the current pages of the busiest rooms.
+constexpr qsizetype kKeptLecturePagesKilobytes = 64 * 1024;
+
+QString lecturePageKey(const QString &roomId, int pageIndex)
+{
+    return roomId + QLatin1Char('/') + QString::number(pageIndex);
+}
 
 bool isStudentOf(const ChannelMember &member, const RoomRecord &room)
 {
@@ -43,6 +50,7 @@ BoardService::BoardService(RoomRepository &rooms, BoardRepository &boards, Board
     : m_rooms(rooms)
     , m_boards(boards)
     , m_limits(limits)
+    , m_lecturePages(kKeptLecturePagesKilobytes)
 {
 }
 
@@ -52,21 +60,28 @@ bool BoardService::isValidPageIndex(qint64 pageIndex)
 }
 
 std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                                        const StrokeList &strokes)
+                                                        std::optional<simdjson::dom::array> records)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isValidPageIndex(pageIndex))
         return std::nullopt;
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
+    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
+    const AuthoredRecords own = records ? writerRecords(*records, writer.clientId) : AuthoredRecords();
     BoardPage page;
+    SplitLecturePage merged;
     m_rooms.transaction([&] {
-        QByteArray merged = mergedLecturePage(room->id, int(pageIndex), writer.clientId, strokes);
-        checkCaps(merged, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
+        const qint64 revision = m_boards.lectureRevision(room->id, int(pageIndex));
+        merged.records = splitLecturePage(room->id, int(pageIndex), revision).records.withBucket(writer.clientId, own);
+        merged.text = merged.records.write();
+        checkCaps(merged.text, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
                   room->id);
-        page = bumpedLecturePage(room->id, int(pageIndex), std::move(merged));
+        merged.revision = revision + 1;
+        page = BoardPage{int(pageIndex), merged.revision, merged.text};
         m_boards.storeLecturePage(room->id, page);
     });
+    keepLecturePage(room->id, page.pageIndex, std::move(merged));
     return page;
 }
 
@@ -80,6 +95,7 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
         page = bumpedLecturePage(room->id, int(pageIndex), kNoStrokes);
         m_boards.storeLecturePage(room->id, page);
     });
+    keepLecturePage(room->id, page.pageIndex, SplitLecturePage{page.revision, {}, page.strokesJson});
     return page;
 }
 
@@ -168,20 +184,20 @@ BoardPage BoardService::answerPage(const QString &studentClientId, int pageIndex
 
 QList<BoardPage> BoardService::lecturePagesFor(const QString &roomId, const QString &receiverClientId)
 {
-    QList<BoardPage> pages = cleanedPages(m_boards.lecturePages(roomId));
+    QList<BoardPage> pages = m_boards.lecturePages(roomId);
     if (pages.isEmpty())
         return initialBoard();
     for (BoardPage &page : pages) {
-        const AliasedPage aliased = aliasedPage(roomId, page.strokesJson);
+        const AliasedPage aliased = aliasedPage(roomId, page);
         page.strokesJson = aliased.text(aliased.formFor(receiverClientId));
     }
     return pages;
 }
 
-AliasedPage BoardService::aliasedPage(const QString &roomId, const QByteArray &strokesJson)
+AliasedPage BoardService::aliasedPage(const QString &roomId, const BoardPage &page)
 {
-    const QByteArray key = aliasKey(roomId);
-    return AliasedPage(m_parser.parse(strokesJson).get_array().value(), key);
+    SplitLecturePage split = splitLecturePage(roomId, page);
+    return AliasedPage(std::move(split.records), std::move(split.text), aliasKey(roomId));
 }
 
 void BoardService::setCollaborationEnabled(const QString &roomId, bool enabled)
@@ -207,21 +223,46 @@ BoardPage BoardService::bumpedAnswerPage(const QString &studentClientId, int pag
     return BoardPage{pageIndex, m_boards.answerRevision(studentClientId, pageIndex) + 1, std::move(strokesJson)};
 }
 
-QByteArray BoardService::mergedLecturePage(const QString &roomId, int pageIndex, const QString &writerClientId,
-                                           const StrokeList &writerStrokes)
+BoardService::SplitLecturePage BoardService::splitLecturePage(const QString &roomId, const BoardPage &stored)
 {
-    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
-    std::vector<StrokeRecord> own;
-    own.reserve(writerStrokes.size());
-    for (const StrokeRecord &record : writerStrokes) {
-        if (record.authorClientId().isEmpty() || record.authorClientId() == writerClientId)
-            own.push_back(record.withAuthor(writerClientId));
+    if (const SplitLecturePage *kept = keptLecturePage(roomId, stored.pageIndex, stored.revision))
+        return *kept;
+    // Records the clients' codec cannot decode are left out, so that one bad record never spoils a page.
+    SplitLecturePage split;
+    split.revision = stored.revision;
+    const simdjson::dom::array entries = m_parser.parse(stored.strokesJson).get_array().value();
+    for (simdjson::dom::element entry : entries) {
+        simdjson::dom::object object;
+        if (entry.get_object().get(object) == simdjson::SUCCESS && StrokeRecord::fromJson(object).element())
+            split.records.append(object);
     }
-    AuthorStrokeBuckets buckets;
-    if (const std::optional<BoardPage> stored = m_boards.lecturePage(roomId, pageIndex))
-        buckets = groupStrokesByAuthor(decodableRecords(stored->strokesJson));
-    buckets.setBucket(writerClientId, std::move(own));
-    return mergeAuthorStrokeBuckets(buckets).toJson();
+    split.text = split.records.write();
+    keepLecturePage(roomId, stored.pageIndex, split);
+    return split;
+}
+
+BoardService::SplitLecturePage BoardService::splitLecturePage(const QString &roomId, int pageIndex, qint64 revision)
+{
+    if (const SplitLecturePage *kept = keptLecturePage(roomId, pageIndex, revision))
+        return *kept;
+    BoardPage stored;
+    stored.pageIndex = pageIndex;
+    if (std::optional<BoardPage> found = m_boards.lecturePage(roomId, pageIndex))
+        stored = std::move(*found);
+    return splitLecturePage(roomId, stored);
+}
+
+const BoardService::SplitLecturePage *BoardService::keptLecturePage(const QString &roomId, int pageIndex,
+                                                                    qint64 revision)
+{
+    const SplitLecturePage *kept = m_lecturePages.object(lecturePageKey(roomId, pageIndex));
+    return kept && kept->revision == revision ? kept : nullptr;
+}
+
+void BoardService::keepLecturePage(const QString &roomId, int pageIndex, SplitLecturePage page)
+{
+    const qsizetype kilobytes = page.text.size() / 1024 + 1;
+    m_lecturePages.insert(lecturePageKey(roomId, pageIndex), new SplitLecturePage(std::move(page)), kilobytes);
 }
 
 StrokeList BoardService::decodableRecords(const QByteArray &strokesJson, bool *dropped)

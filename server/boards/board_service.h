@@ -6,6 +6,7 @@
 #include "rooms/room_service.h"
 #include "storage/board_repository.h"
 
+#include <QCache>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -56,10 +57,11 @@ public:
 
     static bool isValidPageIndex(qint64 pageIndex);
 
-    // The writer's records (its own author or none) replace its bucket of the
-    // page; the teacher always writes, a student only while collaboration is on.
+    // The writer's records (its own author or none; absent for none), already
+    // decoded with the clients' codec, replace its bucket of the page, merged on
+    // their texts; the teacher always writes, a student only while collaboration is on.
     std::optional<BoardPage> writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                              const StrokeList &strokes);
+                                              std::optional<simdjson::dom::array> records);
     // Only the teacher clears the lecture board.
     std::optional<BoardPage> clearLecturePage(const ChannelMember &writer, qint64 pageIndex);
     // Only the teacher moves the lecture board, and only to another page.
@@ -79,19 +81,32 @@ public:
     // The lecture pages as the receiver sees them: its own records with its id,
     // every other author aliased (everyone aliased for an empty receiver id).
     QList<BoardPage> lecturePagesFor(const QString &roomId, const QString &receiverClientId);
-    // One stored lecture page's records, decoded once, as each receiver sees them.
-    AliasedPage aliasedPage(const QString &roomId, const QByteArray &strokesJson);
+    // One stored lecture page's records as each receiver sees them.
+    AliasedPage aliasedPage(const QString &roomId, const BoardPage &page);
 
     void setCollaborationEnabled(const QString &roomId, bool enabled);
 
 private:
+    // A stored lecture page split by author, with its text (real authors, no
+    // record the clients cannot decode) as written from the records.
+    struct SplitLecturePage
+    {
+        qint64 revision = 0;
+        AuthoredRecords records;
+        QByteArray text = QByteArrayLiteral("[]");
+    };
+
     // The open room; nullopt when it is unknown or ended.
     std::optional<RoomRecord> openRoom(const QString &roomId) const;
     BoardPage bumpedLecturePage(const QString &roomId, int pageIndex, QByteArray strokesJson) const;
     BoardPage bumpedAnswerPage(const QString &studentClientId, int pageIndex, QByteArray strokesJson) const;
-    // The stored page with the writer's bucket replaced, in the clients' merge order.
-    QByteArray mergedLecturePage(const QString &roomId, int pageIndex, const QString &writerClientId,
-                                 const StrokeList &writerStrokes);
+    // A stored lecture page, split by author once per revision and kept for
+    // later writes and broadcasts of the page.
+    SplitLecturePage splitLecturePage(const QString &roomId, const BoardPage &stored);
+    // The same for the page at that revision, read from storage only when it is not kept.
+    SplitLecturePage splitLecturePage(const QString &roomId, int pageIndex, qint64 revision);
+    const SplitLecturePage *keptLecturePage(const QString &roomId, int pageIndex, qint64 revision);
+    void keepLecturePage(const QString &roomId, int pageIndex, SplitLecturePage page);
     // The stored records that the clients' codec decodes; dropped tells whether any was left out.
     StrokeList decodableRecords(const QByteArray &strokesJson, bool *dropped = nullptr);
     // The stored text without records the clients cannot decode (unchanged when it has none).
@@ -109,6 +124,9 @@ private:
     // Reads stored pages: the server's own text, so no cap beyond simdjson's.
     json::DocumentParser m_parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     QHash<QString, QByteArray> m_aliasKeys; // by room id
+    // By "<room id>/<page index>", costs in KB of text. A page's revision only grows and
+    // room ids are never reused, so an entry of the stored revision holds the stored records.
+    QCache<QString, SplitLecturePage> m_lecturePages;
 };
 
 } // namespace server

@@ -2,11 +2,14 @@
 
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/strokes/stroke_merge.h"
 
 #include <QHash>
+#include <QMap>
 #include <QMessageAuthenticationCode>
 #include <QUuid>
 
+#include <algorithm>
 #include <string>
 
 namespace server {
@@ -22,6 +25,19 @@ QString authorOf(simdjson::dom::object record)
     return json::toQString(author);
 }
 
+// The record's JSON text without any "author_client_id" key.
+QByteArray withoutAuthor(simdjson::dom::object record)
+{
+    json::Writer writer;
+    writer.beginObject();
+    for (const simdjson::dom::key_value_pair field : record) {
+        if (field.key != kAuthorKey)
+            writer.key(field.key).raw(simdjson::minify(field.value));
+    }
+    writer.endObject();
+    return writer.toByteArray();
+}
+
 // `,"author_client_id":"<author>"` (without the comma when the object has no other key).
 QByteArray authorMember(const QString &author, bool first)
 {
@@ -30,31 +46,66 @@ QByteArray authorMember(const QString &author, bool first)
     return (first ? QByteArray() : QByteArrayLiteral(",")) + '"' + kAuthorKey.data() + "\":" + writer.toByteArray();
 }
 
+// The bucket a record of this author belongs to in the clients' merge.
+QString bucketKey(const QString &author)
+{
+    return author.isEmpty() ? QString(kLegacyAuthorKey) : author;
+}
+
 } // namespace
 
-AuthoredRecords::AuthoredRecords(simdjson::dom::array records)
+void AuthoredRecords::append(simdjson::dom::object record)
 {
-    m_records.reserve(records.size());
-    for (simdjson::dom::element entry : records) {
-        simdjson::dom::object record;
-        if (entry.get_object().get(record) != simdjson::SUCCESS)
-            throw json::FormatError("stroke entry is not an object");
-        json::Writer writer;
-        writer.beginObject();
-        for (const simdjson::dom::key_value_pair field : record) {
-            if (field.key != kAuthorKey)
-                writer.key(field.key).raw(simdjson::minify(field.value));
-        }
-        writer.endObject();
-        m_records.push_back(Record{writer.toByteArray(), authorOf(record)});
-        m_authors.insert(m_records.back().author);
+    add(Record{withoutAuthor(record), authorOf(record)});
+}
+
+void AuthoredRecords::append(simdjson::dom::object record, const QString &author)
+{
+    add(Record{withoutAuthor(record), author});
+}
+
+void AuthoredRecords::add(Record record)
+{
+    m_authors.insert(record.author);
+    m_records.push_back(std::move(record));
+}
+
+bool AuthoredRecords::onlyBy(const QString &author) const
+{
+    return std::all_of(m_authors.cbegin(), m_authors.cend(),
+                       [&](const QString &each) { return each.isEmpty() || each == author; });
+}
+
+AuthoredRecords AuthoredRecords::withBucket(const QString &author, const AuthoredRecords &bucket) const
+{
+    // QMap orders its keys by QString's operator<, which compares UTF-16 code units as the clients do.
+    QMap<QString, std::vector<const Record *>> buckets;
+    for (const Record &record : m_records) {
+        const QString key = bucketKey(record.author);
+        if (key != author)
+            buckets[key].push_back(&record);
     }
+    auto &replaced = buckets[author];
+    for (const Record &record : bucket.m_records)
+        replaced.push_back(&record);
+    AuthoredRecords merged;
+    merged.m_records.reserve(m_records.size() + bucket.m_records.size());
+    for (const std::vector<const Record *> &records : std::as_const(buckets)) {
+        for (const Record *record : records)
+            merged.add(*record);
+    }
+    return merged;
 }
 
 QByteArray AuthoredRecords::write(const AuthorMapping &mapping) const
 {
     QHash<QString, std::optional<QString>> mapped; // by the record's author
-    QByteArray text("[");
+    qsizetype size = 2;
+    for (const Record &record : m_records)
+        size += record.object.size() + 1;
+    QByteArray text;
+    text.reserve(size + m_records.size() * 64); // room for the authors
+    text.append('[');
     for (const Record &record : m_records) {
         auto author = mapped.constFind(record.author);
         if (author == mapped.cend())
@@ -75,9 +126,23 @@ QByteArray AuthoredRecords::write(const AuthorMapping &mapping) const
     return text;
 }
 
-QByteArray rewriteStrokeAuthors(simdjson::dom::array records, const AuthorMapping &mapping)
+QByteArray AuthoredRecords::write() const
 {
-    return AuthoredRecords(records).write(mapping);
+    return write([](const QString &author) { return std::optional<QString>(author); });
+}
+
+AuthoredRecords writerRecords(simdjson::dom::array records, const QString &writer)
+{
+    AuthoredRecords own;
+    for (simdjson::dom::element entry : records) {
+        simdjson::dom::object record;
+        if (entry.get_object().get(record) != simdjson::SUCCESS)
+            continue;
+        const QString author = authorOf(record);
+        if (author.isEmpty() || author == writer)
+            own.append(record, writer);
+    }
+    return own;
 }
 
 QString authorAlias(const QByteArray &roomKey, const QString &clientId)
@@ -89,8 +154,9 @@ QString authorAlias(const QByteArray &roomKey, const QString &clientId)
     return QUuid::fromRfc4122(digest).toString(QUuid::WithoutBraces);
 }
 
-AliasedPage::AliasedPage(simdjson::dom::array records, QByteArray roomKey)
-    : m_records(records)
+AliasedPage::AliasedPage(AuthoredRecords records, QByteArray text, QByteArray roomKey)
+    : m_records(std::move(records))
+    , m_text(std::move(text))
     , m_roomKey(std::move(roomKey))
 {
 }
@@ -102,6 +168,8 @@ QString AliasedPage::formFor(const QString &receiverClientId) const
 
 QByteArray AliasedPage::text(const QString &form) const
 {
+    if (m_records.onlyBy(form))
+        return m_text;
     return m_records.write([&](const QString &author) -> std::optional<QString> {
         if (author.isEmpty() || author == form)
             return author;

@@ -16,20 +16,31 @@ namespace server {
 // with ("" for none), or to nullopt to leave the record out.
 using AuthorMapping = std::function<std::optional<QString>(const QString &author)>;
 
-// Stroke records split once into their author and the rest of their JSON
-// text, so that they can be written with authors mapped any number of times
-// without being parsed again.
+// Stroke records of a page, each split once into its author and the rest of
+// its JSON text, so that pages are merged by author and written with authors
+// mapped any number of times without parsing or decoding a record again.
+// Copies share the records' texts.
 class AuthoredRecords
 {
 public:
-    // Throws json::FormatError when an entry is not an object.
-    explicit AuthoredRecords(simdjson::dom::array records);
+    // The record, with the author it names ("" for none or one that is not text).
+    void append(simdjson::dom::object record);
+    // The record as written by `author`, whatever author it names.
+    void append(simdjson::dom::object record, const QString &author);
 
     bool hasAuthor(const QString &author) const { return m_authors.contains(author); }
+    // Whether every record has that author or none.
+    bool onlyBy(const QString &author) const;
+    // These records with the author's bucket replaced by `bucket`, the
+    // buckets in the clients' merge order: ascending author key (records
+    // without an author under the legacy key), each in its own order.
+    AuthoredRecords withBucket(const QString &author, const AuthoredRecords &bucket) const;
     // The records as a JSON array, each with every key as it was except
     // "author_client_id", which comes last as the mapping says. The mapping is
     // asked once per distinct author.
     QByteArray write(const AuthorMapping &mapping) const;
+    // The records with their own authors.
+    QByteArray write() const;
 
 private:
     struct Record
@@ -38,24 +49,30 @@ private:
         QString author;
     };
 
+    void add(Record record);
+
     std::vector<Record> m_records;
     QSet<QString> m_authors; // "" for records without one
 };
 
-// AuthoredRecords(records).write(mapping).
-QByteArray rewriteStrokeAuthors(simdjson::dom::array records, const AuthorMapping &mapping);
+// The records of the array that its writer may write: those without an author
+// or with the writer's own, as written by the writer; others are left out, so
+// that nobody writes another's records. Entries that are not objects are left out too.
+AuthoredRecords writerRecords(simdjson::dom::array records, const QString &writer);
 
 // A stable per-room stand-in for a client id: HMAC-SHA256 of the id under the
 // room's key, formatted as a version 4 UUID, so it reveals nothing of the id.
 QString authorAlias(const QByteArray &roomKey, const QString &clientId);
 
 // A lecture page as its receivers see it: a receiver's own records keep its
-// id, every other author is aliased. The page is decoded once; its texts are
-// one per author of the page that receives it, and one for everybody else.
+// id, every other author is aliased. Its texts are one per author of the page
+// that receives it, and one for everybody else; a receiver whose own records
+// are the only authored ones gets the page's text with real authors as it is.
 class AliasedPage
 {
 public:
-    AliasedPage(simdjson::dom::array records, QByteArray roomKey);
+    // text: the records written with their own authors.
+    AliasedPage(AuthoredRecords records, QByteArray text, QByteArray roomKey);
 
     // Which text the receiver gets: its own id when it wrote records of the
     // page, else "" (every author aliased, also for an empty receiver id).
@@ -64,6 +81,7 @@ public:
 
 private:
     AuthoredRecords m_records;
+    QByteArray m_text;
     QByteArray m_roomKey;
 };
 

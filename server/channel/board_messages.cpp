@@ -24,9 +24,8 @@ const QString kError = wire_types::error;
 
 // "strokes" decoded with the clients' own codec: absent or null is none, another
 // kind throws json::FormatError, and a record the codec cannot decode refuses the write.
-StrokeList strokesOf(const json::ObjectReader &payload)
+StrokeList strokesOf(std::optional<simdjson::dom::array> array)
 {
-    const std::optional<simdjson::dom::array> array = payload.optionalArray("strokes");
     if (!array)
         return StrokeList();
     StrokeList records;
@@ -146,9 +145,15 @@ void BoardMessages::handleLecture(const ChannelMember &member, const QString &ty
         }
         return;
     }
-    const std::optional<BoardPage> page = type == kSnapshot
-        ? m_boards.writeLecturePage(member, pageIndex, strokesOf(payload))
-        : m_boards.clearLecturePage(member, pageIndex);
+    std::optional<BoardPage> page;
+    if (type == kSnapshot) {
+        // Decoded only to check that every client can; the page is merged on the records' texts.
+        const std::optional<simdjson::dom::array> strokes = payload.optionalArray("strokes");
+        strokesOf(strokes);
+        page = m_boards.writeLecturePage(member, pageIndex, strokes);
+    } else {
+        page = m_boards.clearLecturePage(member, pageIndex);
+    }
     if (page)
         broadcastLecturePage(member.roomId, type, *page);
 }
@@ -167,7 +172,7 @@ void BoardMessages::handleAnswer(const ChannelMember &member, const QString &typ
         return;
     }
     const std::optional<BoardPage> page = type == kStudentSnapshot
-        ? m_boards.writeAnswerPage(member, pageIndex, strokesOf(payload))
+        ? m_boards.writeAnswerPage(member, pageIndex, strokesOf(payload.optionalArray("strokes")))
         : m_boards.clearAnswerPage(member, pageIndex);
     if (page)
         broadcastAnswerPage(member.roomId, member.clientId, type, *page);
@@ -200,8 +205,8 @@ void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &t
         m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{type, pagePayload(nullptr, page, nullptr), key});
         return;
     }
-    // Decoded once; one event per text (each author receiving the page, everybody else), shared by its receivers.
-    const AliasedPage aliased = m_boards.aliasedPage(roomId, page.strokesJson);
+    // One event per text (each author receiving the page, everybody else), shared by its receivers.
+    const AliasedPage aliased = m_boards.aliasedPage(roomId, page);
     QHash<QString, ServerEvent> events; // by form
     m_broadcaster.sendEach(roomId, Audience::everyone(), [&](const ChannelMember &receiver) {
         const QString form = aliased.formFor(receiver.clientId);

@@ -3,12 +3,11 @@
 #include "boards/board_service.h"
 #include "channel/channel_connection.h"
 #include "channel/close_codes.h"
-#include "http/api_error.h"
+#include "http/websocket_dispatcher.h"
 #include "lessons/lesson_service.h"
 #include "rooms/room_service.h"
 #include "wire/records/wire_types.h"
 
-#include <QHttpServer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -17,7 +16,14 @@
 namespace server {
 namespace {
 
-const QString kPathPattern = QStringLiteral("/api/v0/rooms/<arg>/ws/<arg>");
+// "/api/v0/rooms/<room id>/ws/<secret>" split at its slashes: "", "api", "v0", "rooms", room id, "ws", secret.
+bool isMemberPath(const QString &path)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    return segments.size() == 7 && segments.at(0).isEmpty() && segments.at(1) == QLatin1String("api") &&
+        segments.at(2) == QLatin1String("v0") && segments.at(3) == QLatin1String("rooms") &&
+        !segments.at(4).isEmpty() && segments.at(5) == QLatin1String("ws") && !segments.at(6).isEmpty();
+}
 
 // What a connection claims: the room and secret of its path and the query's identity.
 struct ChannelRequest
@@ -30,7 +36,6 @@ struct ChannelRequest
 
 ChannelRequest channelRequest(const QUrl &url)
 {
-    // "", "api", "v0", "rooms", room id, "ws", secret
     const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
     const QUrlQuery query(url);
     ChannelRequest request;
@@ -41,11 +46,6 @@ ChannelRequest channelRequest(const QUrl &url)
     request.clientId = query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
     request.role = memberRoleFromText(query.queryItemValue(QStringLiteral("role"), QUrl::FullyDecoded));
     return request;
-}
-
-bool isWebSocketUpgrade(const QHttpServerRequest &request)
-{
-    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0;
 }
 
 // Closes a connection that was not admitted; the socket deletes itself once closed.
@@ -81,34 +81,13 @@ RoomChannel::~RoomChannel()
     m_rooms.setRoomEndedListener({});
 }
 
-void RoomChannel::installOn(QHttpServer &server)
+void RoomChannel::registerOn(WebSocketDispatcher &dispatcher)
 {
-    // The upgrade goes through only when a route takes the request and writes nothing;
-    // the socket then arrives through newWebSocketConnection.
-    server.route(kPathPattern, [](const QString &, const QString &, const QHttpServerRequest &request,
-                                  QHttpServerResponder &&responder) {
-        if (!isWebSocketUpgrade(request))
-            errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接"))).write(std::move(responder));
-    });
-    connect(&server, &QHttpServer::newWebSocketConnection, this,
-            [this, server = &server] { acceptPendingConnections(server); });
-}
-
-void RoomChannel::acceptPendingConnections(QHttpServer *server)
-{
-    while (server->hasPendingWebSocketConnections()) {
-        try {
-            accept(server->nextPendingWebSocketConnection());
-        } catch (const std::exception &error) {
-            qWarning("room channel connection failed: %s", error.what());
-        }
-    }
+    dispatcher.addPath(isMemberPath, [this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); });
 }
 
 void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
 {
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return;
     // Nothing a member may send is larger than a full page: a larger message closes the
     // connection before its payload is read, so it costs the server next to nothing.
     const auto maxMessageBytes = quint64(std::min(m_maxMessageBytes, m_boardMessages.maxFrameBytes()));

@@ -12,7 +12,6 @@
 #include <memory>
 #include <variant>
 
-class QHttpServer;
 class QUrl;
 class QWebSocket;
 class WsEnvelope;
@@ -22,6 +21,7 @@ namespace server {
 class BoardService;
 class LessonService;
 class RoomService;
+class WebSocketDispatcher;
 
 // The room WebSocket at every member's own path
 // "/api/v0/rooms/<room id>/ws/<secret>?client_id=…&role=teacher|student".
@@ -39,9 +39,8 @@ public:
                 const ServerOptions &options, Clock clock = systemClock(), QObject *parent = nullptr);
     ~RoomChannel() override;
 
-    // Takes the WebSocket upgrades on members' paths; other requests on those
-    // paths are answered with an error.
-    void installOn(QHttpServer &server);
+    // Takes the WebSocket connections on members' paths.
+    void registerOn(WebSocketDispatcher &dispatcher);
 
     const RoomPresence &presence() const { return m_broadcaster; }
     const RoomBroadcaster &broadcaster() const { return m_broadcaster; }
@@ -61,7 +60,6 @@ private:
         QString reason;
     };
 
-    void acceptPendingConnections(QHttpServer *server);
     void accept(std::unique_ptr<QWebSocket> socket);
     // Checks the identity the connection's URL claims.
     std::variant<Admission, Refusal> admit(const QUrl &url);

@@ -1,0 +1,88 @@
+#include "http/websocket_dispatcher.h"
+
+#include "http/api_error.h"
+
+#include <QHttpServer>
+#include <QHttpServerRouterRule>
+#include <QWebSocket>
+
+namespace server {
+namespace {
+
+bool isWebSocketUpgrade(const QHttpServerRequest &request)
+{
+    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0;
+}
+
+// Takes the requests whose path a registration matches. Its handler lets an
+// upgrade through by writing nothing: the socket then arrives through
+// QHttpServer::newWebSocketConnection.
+class WebSocketPathRule : public QHttpServerRouterRule
+{
+public:
+    WebSocketPathRule(const WebSocketDispatcher *dispatcher, RouterHandler handler)
+        : QHttpServerRouterRule(QStringLiteral("/"), std::move(handler))
+        , m_dispatcher(dispatcher)
+    {
+    }
+
+protected:
+    bool matches(const QHttpServerRequest &request, QRegularExpressionMatch *) const override
+    {
+        return m_dispatcher->isWebSocketPath(request.url().path(QUrl::FullyDecoded));
+    }
+
+private:
+    const WebSocketDispatcher *m_dispatcher;
+};
+
+} // namespace
+
+WebSocketDispatcher::WebSocketDispatcher(QHttpServer &server, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+{
+    server.route<WebSocketPathRule>(this, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (!isWebSocketUpgrade(request))
+            errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接"))).write(std::move(responder));
+    });
+    connect(&server, &QHttpServer::newWebSocketConnection, this, &WebSocketDispatcher::dispatchPending);
+}
+
+WebSocketDispatcher::~WebSocketDispatcher() = default;
+
+void WebSocketDispatcher::addPath(PathMatcher matches, Handler handler)
+{
+    m_registrations.push_back(Registration{std::move(matches), std::move(handler)});
+}
+
+const WebSocketDispatcher::Registration *WebSocketDispatcher::find(const QString &path) const
+{
+    for (const Registration &registration : m_registrations) {
+        if (registration.matches(path))
+            return &registration;
+    }
+    return nullptr;
+}
+
+void WebSocketDispatcher::dispatchPending()
+{
+    while (m_server.hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = m_server.nextPendingWebSocketConnection();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        // Only upgrades on matched paths get through the route, so every socket finds its registration.
+        const Registration *registration = find(socket->requestUrl().path(QUrl::FullyDecoded));
+        if (!registration) {
+            socket->abort();
+            continue;
+        }
+        try {
+            registration->handler(std::move(socket));
+        } catch (const std::exception &error) {
+            qWarning("WebSocket connection failed: %s", error.what());
+        }
+    }
+}
+
+} // namespace server

@@ -1,0 +1,120 @@
+// The server's merge of lecture pages on the records' texts against the
+// clients' own merge of decoded records: the same page, byte for byte.
+
+#include "pen_record.h"
+
+#include "boards/stroke_authors.h"
+#include "wire/json/json_read.h"
+#include "wire/strokes/stroke_merge.h"
+#include "wire/strokes/stroke_record.h"
+
+#include <QTest>
+
+using namespace server;
+
+namespace {
+
+// One record: its tag and its author ("" for none).
+struct Entry
+{
+    QString tag;
+    QString author;
+};
+
+QByteArray arrayOf(const QList<Entry> &entries)
+{
+    QStringList records;
+    for (const Entry &entry : entries)
+        records.append(penRecord(entry.tag, entry.author));
+    return QStringLiteral("[%1]").arg(records.join(QLatin1Char(','))).toUtf8();
+}
+
+// The page as the clients merge it: decoded, grouped by author, the writer's
+// own records (no author or its own) replacing its bucket, written by the codec.
+QByteArray clientsMerge(const QByteArray &stored, const QString &writer, const QByteArray &written)
+{
+    json::DocumentParser storedParser;
+    json::DocumentParser writtenParser;
+    AuthorStrokeBuckets buckets = groupStrokesByAuthor(StrokeList::fromJson(storedParser.parse(stored).get_array().value()));
+    std::vector<StrokeRecord> own;
+    for (const StrokeRecord &record : StrokeList::fromJson(writtenParser.parse(written).get_array().value())) {
+        if (record.authorClientId().isEmpty() || record.authorClientId() == writer)
+            own.push_back(record.withAuthor(writer));
+    }
+    buckets.setBucket(writer, std::move(own));
+    return mergeAuthorStrokeBuckets(buckets).toJson();
+}
+
+QByteArray serverMerge(const QByteArray &stored, const QString &writer, const QByteArray &written)
+{
+    json::DocumentParser storedParser;
+    json::DocumentParser writtenParser;
+    AuthoredRecords page;
+    const simdjson::dom::array storedRecords = storedParser.parse(stored).get_array().value();
+    for (simdjson::dom::element entry : storedRecords)
+        page.append(entry.get_object().value());
+    return page.withBucket(writer, writerRecords(writtenParser.parse(written).get_array().value(), writer)).write();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Entry>)
+
+class TestStrokeAuthors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mergeOnTextsMatchesTheClientsMerge_data()
+    {
+        QTest::addColumn<QList<Entry>>("stored");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QList<Entry>>("written");
+        const QString teacher = QStringLiteral("t-teacher");
+        const QString student = QStringLiteral("a-student");
+        QTest::newRow("first write on an empty page") << QList<Entry>{} << teacher << QList<Entry>{{"1", ""}, {"2", ""}};
+        QTest::newRow("own bucket replaced, others kept in their order")
+            << QList<Entry>{{"t1", teacher}, {"s1", student}, {"t2", teacher}, {"s2", student}} << teacher
+            << QList<Entry>{{"t3", teacher}, {"t4", ""}};
+        QTest::newRow("a new author's bucket sorts before an older one")
+            << QList<Entry>{{"t1", teacher}} << student << QList<Entry>{{"s1", ""}};
+        QTest::newRow("records without an author sort as the legacy bucket")
+            << QList<Entry>{{"l1", ""}, {"t1", teacher}, {"l2", ""}} << student << QList<Entry>{{"s1", student}};
+        QTest::newRow("others' records in a write are left out")
+            << QList<Entry>{{"t1", teacher}} << student
+            << QList<Entry>{{"forged", teacher}, {"s1", ""}, {"alias", QStringLiteral("0b8f7a0e-0000-4000-8000-000000000000")}};
+        QTest::newRow("an empty write empties the writer's bucket only")
+            << QList<Entry>{{"t1", teacher}, {"s1", student}} << student << QList<Entry>{};
+    }
+
+    void mergeOnTextsMatchesTheClientsMerge()
+    {
+        QFETCH(QList<Entry>, stored);
+        QFETCH(QString, writer);
+        QFETCH(QList<Entry>, written);
+        const QByteArray expected = clientsMerge(arrayOf(stored), writer, arrayOf(written));
+        QCOMPARE(serverMerge(arrayOf(stored), writer, arrayOf(written)), expected);
+    }
+
+    void writtenRecordsKeepTheirKeysWithTheWriterAsAuthor()
+    {
+        // The author key anywhere in the record, or of another kind than text, gives way to the writer, last.
+        const QByteArray written = R"([{"author_client_id":"me","type":"SimpleLine","tag":"a"},)"
+                                   R"({"type":"SimpleLine","author_client_id":7,"extra":{"k":[1,2.5]}},)"
+                                   R"({"author_client_id":"someone else","type":"SimpleLine"}])";
+        json::DocumentParser parser;
+        const AuthoredRecords own = writerRecords(parser.parse(written).get_array().value(), QStringLiteral("me"));
+        QVERIFY(own.hasAuthor(QStringLiteral("me")));
+        QVERIFY(!own.hasAuthor(QStringLiteral("someone else")));
+        QCOMPARE(own.write(), QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"me"},)"
+                                         R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"me"}])"));
+        // Mapped per receiver: one author aliased, the other left out.
+        const QByteArray aliased = own.write([](const QString &) { return std::optional(QStringLiteral("alias")); });
+        QCOMPARE(aliased, QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"alias"},)"
+                                     R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"alias"}])"));
+        QCOMPARE(own.write([](const QString &) { return std::optional<QString>(); }), QByteArray("[]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStrokeAuthors)
+#include "test_stroke_authors.moc"
