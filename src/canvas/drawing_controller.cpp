@@ -25,7 +25,7 @@ void DrawingController::addElement(PaintContentPtr element)
     cutRedoTail();
     m_history.push_back(std::move(element));
     ++m_cursor;
-    emit changed();
+    emit changed(ChangeOrigin::local);
 }
 
 void DrawingController::addElements(std::vector<PaintContentPtr> elements)
@@ -35,7 +35,7 @@ void DrawingController::addElements(std::vector<PaintContentPtr> elements)
     m_history.insert(m_history.end(), std::make_move_iterator(elements.begin()),
                      std::make_move_iterator(elements.end()));
     m_cursor = historyLength();
-    emit changed();
+    emit changed(ChangeOrigin::local);
 }
 
 void DrawingController::undo()
@@ -43,7 +43,7 @@ void DrawingController::undo()
     if (!canUndo())
         return;
     --m_cursor;
-    emit changed();
+    emit changed(ChangeOrigin::local);
 }
 
 void DrawingController::redo()
@@ -51,14 +51,22 @@ void DrawingController::redo()
     if (!canRedo())
         return;
     ++m_cursor;
-    emit changed();
+    emit changed(ChangeOrigin::local);
 }
 
 void DrawingController::clear()
 {
     m_history.clear();
     m_cursor = 0;
-    emit changed();
+    emit changed(ChangeOrigin::local);
+}
+
+void DrawingController::replaceAll(std::vector<PaintContentPtr> elements)
+{
+    std::erase(elements, nullptr);
+    m_history = std::move(elements);
+    m_cursor = historyLength();
+    emit changed(ChangeOrigin::remote);
 }
 
 void DrawingController::setConfig(const DrawingConfig &config)

@@ -22,6 +22,11 @@ class DrawingController : public QObject
     Q_OBJECT
 
 public:
+    // Who changed the committed elements: the local user's input, or content
+    // that arrived from elsewhere and replaced the canvas.
+    enum class ChangeOrigin { local, remote };
+    Q_ENUM(ChangeOrigin)
+
     explicit DrawingController(QObject *parent = nullptr);
 
     // --- history ---
@@ -32,13 +37,17 @@ public:
     bool canUndo() const { return m_cursor > 0; }
     bool canRedo() const { return m_cursor < historyLength(); }
 
-    // Each emits changed() once (nothing happens for an undo or redo with
-    // nothing to undo or redo, or a null element).
+    // Each emits changed(local) once (nothing happens for an undo or redo
+    // with nothing to undo or redo, or a null element).
     void addElement(PaintContentPtr element);
     void addElements(std::vector<PaintContentPtr> elements);
     void undo();
     void redo();
     void clear(); // history emptied, cursor 0; emits changed() even when already empty
+    // The history becomes exactly these elements (null ones dropped), all
+    // visible, and changed(remote) is emitted once: remote content shown
+    // without passing for the local user's edit.
+    void replaceAll(std::vector<PaintContentPtr> elements);
 
     // --- configuration (taken by each element when its drag starts) ---
     const DrawingConfig &config() const { return m_config; }
@@ -62,8 +71,9 @@ public:
     const PaintContent *liveElement() const;
 
 signals:
-    // After every committed element, undo, redo, clear and bulk add.
-    void changed();
+    // After every committed element, undo, redo, clear and bulk add (local),
+    // and after replaceAll (remote).
+    void changed(DrawingController::ChangeOrigin origin);
     void configChanged();
     // The live element changed within `area` (board coordinates); an empty
     // area after begin, end or cancel means "repaint the live layer".

@@ -69,6 +69,31 @@ private slots:
         QCOMPARE(changed.count(), notifications);
     }
 
+    // Remote content replaces the whole history at once, redo tail included,
+    // and says so; the local operations after it say they are local.
+    void replaceAllIsOneRemoteChange()
+    {
+        using Origin = DrawingController::ChangeOrigin;
+        DrawingController controller;
+        run(controller, "aaau");
+        QSignalSpy changed(&controller, &DrawingController::changed);
+        const PaintContentPtr first = element();
+        controller.replaceAll({first, nullptr, element()});
+        QCOMPARE(controller.historyLength(), 2);
+        QCOMPARE(controller.cursor(), 2);
+        QCOMPARE(controller.history().front(), first);
+        QVERIFY(!controller.canRedo());
+
+        controller.undo();
+        controller.replaceAll({});
+        controller.clear();
+        QCOMPARE(controller.historyLength(), 0);
+        QList<Origin> origins;
+        for (const QList<QVariant> &arguments : changed)
+            origins.append(arguments.at(0).value<Origin>());
+        QCOMPARE(origins, (QList<Origin>{Origin::remote, Origin::local, Origin::remote, Origin::local}));
+    }
+
     // Freehand points closer than minPointDistance to the last kept one are
     // dropped; the element keeps the configuration of the moment it started.
     void penStrokeKeepsSpacedPointsAndItsStartConfig()

@@ -1,0 +1,179 @@
+// The stroke pages end to end: real classroom controllers of a teacher and a
+// student on a real sorvaly-server draw, undo, redo, clear and collaborate on
+// their canvases, and every canvas ends up showing the same records.
+#include "classroom_test_rig.h"
+
+#include "session/whiteboard/student_answer_whiteboard_session.h"
+#include "session/whiteboard/whiteboard_session.h"
+#include "support/await_task.h"
+#include "wire/strokes/drawing_content_codec.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWait = 10000;
+
+// A pen stroke of three points whose first point's x is `tag`.
+void draw(DrawingController &canvas, int tag)
+{
+    canvas.beginStroke({double(tag), 10});
+    canvas.extendStroke({tag + 20.0, 30});
+    canvas.extendStroke({tag + 40.0, 15});
+    canvas.endStroke();
+}
+
+// The tags of the visible strokes, sorted: the lecture board shows author
+// buckets in the order of their keys, and each member sees the others' keys
+// as aliases, so members may stack the same strokes differently.
+QList<int> tags(const DrawingController &canvas)
+{
+    QList<int> tags;
+    for (const PaintContentPtr &element : canvas.visibleElements())
+        tags.append(int(std::get<SimpleLine>(*element).points.front().x()));
+    std::ranges::sort(tags);
+    return tags;
+}
+
+// The visible strokes as the codec writes them, sorted as above.
+QList<QByteArray> contentTexts(const DrawingController &canvas)
+{
+    QList<QByteArray> texts;
+    for (const PaintContentPtr &element : canvas.visibleElements())
+        texts.append(paintContentToJson(*element));
+    std::ranges::sort(texts);
+    return texts;
+}
+
+// The records the teacher holds for a student's answer page, written as the
+// canvas would write them, in page order.
+QList<QByteArray> cachedAnswerTexts(const ClassroomSessionController &teacher, const QString &student)
+{
+    QList<QByteArray> texts;
+    for (const PaintContentPtr &element : paintContentsFromJsonList(teacher.answerCache().strokesForPage(student, 0)))
+        texts.append(paintContentToJson(*element));
+    return texts;
+}
+
+QList<QByteArray> answerTexts(const DrawingController &canvas)
+{
+    QList<QByteArray> texts;
+    for (const PaintContentPtr &element : canvas.visibleElements())
+        texts.append(paintContentToJson(*element));
+    return texts;
+}
+
+// Waits until both members hold their room_joined state, so a later
+// initial page cannot overwrite what the test draws.
+bool bothJoined(const ConnectedPair &pair)
+{
+    return QTest::qWaitFor([&] {
+        return pair.student->memberDisplayNames().contains(pair.studentArgs.clientId())
+               && pair.teacher->studentMembers().size() == 1;
+    }, kWait);
+}
+
+} // namespace
+
+class TestStrokePagesEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Teacher and a collaborating student on the lecture board; a student who
+    // joins at the end gets the same page.
+    void lectureBoardConverges()
+    {
+        ClassroomRig rig;
+        QVERIFY(rig.start());
+        const ConnectedPair pair = rig.openTeacherAndStudent();
+        QVERIFY(bothJoined(pair));
+        DrawingController &teacher = *pair.teacher->whiteboardSession()->controller();
+        DrawingController &student = *pair.student->whiteboardSession()->controller();
+        const auto bothShow = [&](const QList<int> &expected) {
+            if (QTest::qWaitFor([&] { return tags(teacher) == expected && tags(student) == expected; }, kWait))
+                return true;
+            qWarning() << "teacher" << tags(teacher) << "student" << tags(student);
+            return false;
+        };
+
+        awaitTask(pair.teacher->setCollaboration(true));
+        QTRY_VERIFY_WITH_TIMEOUT(pair.student->whiteboardSession()->canDrawOnBoard(), kWait);
+
+        draw(teacher, 10);
+        QVERIFY(bothShow({10}));
+        draw(student, 20);
+        QVERIFY(bothShow({10, 20}));
+
+        // Each writer undoes and redoes its own strokes before a remote
+        // repaint rebuilds its history.
+        draw(teacher, 30);
+        draw(teacher, 40);
+        teacher.undo();
+        QVERIFY(bothShow({10, 20, 30}));
+
+        draw(student, 50);
+        draw(student, 60);
+        student.undo();
+        student.undo();
+        student.redo();
+        QVERIFY(bothShow({10, 20, 30, 50}));
+
+        // The teacher's clear empties the page for everybody.
+        teacher.clear();
+        QVERIFY(bothShow({}));
+        QCOMPARE(student.historyLength(), 0);
+
+        draw(student, 70);
+        QVERIFY(bothShow({70}));
+        draw(teacher, 80);
+        QVERIFY(bothShow({70, 80}));
+        QCOMPARE(contentTexts(teacher), contentTexts(student));
+        QCOMPARE(contentTexts(teacher).size(), 2);
+
+        const auto late = rig.open(rig.joinStudent(pair.teacherArgs));
+        const DrawingController &lateCanvas = *late->whiteboardSession()->controller();
+        QTRY_COMPARE_WITH_TIMEOUT(tags(lateCanvas), (QList<int>{70, 80}), kWait);
+        QCOMPARE(contentTexts(lateCanvas), contentTexts(teacher));
+    }
+
+    // The student's answer board as the teacher's client holds it: drawing,
+    // undo and the teacher's clear through the server.
+    void answerBoardSeenByTheTeacher()
+    {
+        ClassroomRig rig;
+        QVERIFY(rig.start());
+        const ConnectedPair pair = rig.openTeacherAndStudent();
+        QVERIFY(bothJoined(pair));
+        const QString studentId = pair.studentArgs.clientId();
+        DrawingController &answer = *pair.student->answerSession()->controller();
+        const auto teacherSeesTheCanvas = [&](qsizetype strokes) {
+            return QTest::qWaitFor([&] {
+                return answerTexts(answer).size() == strokes
+                       && cachedAnswerTexts(*pair.teacher, studentId) == answerTexts(answer);
+            }, kWait);
+        };
+
+        draw(answer, 10);
+        draw(answer, 20);
+        answer.undo();
+        answer.redo();
+        answer.undo();
+        QVERIFY(teacherSeesTheCanvas(1));
+        draw(answer, 30);
+        QVERIFY(teacherSeesTheCanvas(2));
+
+        awaitTask(pair.teacher->clearStudentWhiteboard(studentId));
+        QVERIFY(teacherSeesTheCanvas(0));
+        QCOMPARE(answer.historyLength(), 0);
+
+        draw(answer, 40);
+        QVERIFY(teacherSeesTheCanvas(1));
+        QCOMPARE(std::get<SimpleLine>(*answer.visibleElements().front()).points.front().x(), 40.0);
+    }
+};
+
+QTEST_MAIN(TestStrokePagesEndToEnd)
+#include "test_stroke_pages_end_to_end.moc"
