@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/event_stream.h"
+#include "core/network/ws_connection_state.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,9 +14,6 @@
 #include <chrono>
 
 class QWebSocket;
-
-// Connection states of a reconnecting WebSocket, in their defined order.
-enum class WsConnectionState { disconnected, connecting, connected, reconnecting, failed };
 
 // A WebSocket connection to one fixed URL that stays up on its own: it waits
 // for each handshake, reconnects after a loss or a failed attempt with a short

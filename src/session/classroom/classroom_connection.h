@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wire/records/ws_envelope.h"
+#include "core/network/ws_connection_state.h"
 
 enum class ConnectionBannerState { hidden, reconnecting, restored };
 
