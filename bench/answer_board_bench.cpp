@@ -154,7 +154,8 @@ int main(int argc, char **argv)
 
     std::printf("Resident memory: %.1f MB at start, %.1f MB with the test frames built, %.1f MB with %lld "
                 "students' pages cached\n",
-                rssStart, rssFrames, statusMegabytes(QCoreApplication::applicationPid(), "VmRSS"), static_cast<long long>(cache.knownStudentIds().size()));
+                rssStart, rssFrames, statusMegabytes(QCoreApplication::applicationPid(), "VmRSS"),
+                static_cast<long long>(cache.knownStudentIds().size()));
     client.dispose();
     return 0;
 }

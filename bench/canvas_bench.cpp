@@ -13,10 +13,10 @@
 #include "canvas/drawing_controller.h"
 #include "canvas/view/drawing_canvas_view.h"
 #include "canvas/view_transform.h"
+#include "random_pen_strokes.h"
 #include "wire/json/json_read.h"
 #include "wire/strokes/drawing_content_codec.h"
 #include "wire/strokes/stroke_record.h"
-#include "random_pen_strokes.h"
 
 #include <QApplication>
 
@@ -38,8 +38,8 @@ const QSize kViewSize(1280, 800);
 
 const std::vector<PaintContentPtr> &page()
 {
-    static const std::vector<PaintContentPtr> elements =
-        randomPenStrokes(kStrokes, kPointsPerStroke, kBoardSize, 20241215);
+    static const std::vector<PaintContentPtr> elements = randomPenStrokes(kStrokes, kPointsPerStroke, kBoardSize,
+                                                                          20241215);
     return elements;
 }
 
@@ -139,12 +139,13 @@ void BM_PointerMovePaint(benchmark::State &state)
         }
         ++step;
         const double angle = step * 0.05;
-        const QPointF point = centre + QPointF(std::cos(angle), std::sin(angle)) * (100.0 + step % kPointsPerStroke * 2.0);
+        const QPointF point = centre
+            + QPointF(std::cos(angle), std::sin(angle)) * (100.0 + step % kPointsPerStroke * 2.0);
         canvas.controller.extendStroke(point);
         QApplication::processEvents(); // delivers the view's update: the dirty-area paint
     }
-    state.counters["paints_per_move"] =
-        benchmark::Counter(double(canvas.counter.paints), benchmark::Counter::kAvgIterations);
+    state.counters["paints_per_move"] = benchmark::Counter(double(canvas.counter.paints),
+                                                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PointerMovePaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -183,13 +184,12 @@ public:
         const double bare = value("BM_PageBareParse");
         const double decode = value("BM_PageToCanvasElements");
         if (bare > 0 && decode > 0)
-            std::printf("JSON to canvas elements: %.2f ms, bare parse %.2f ms: %.2fx (goal: within 2x)\n",
-                        decode, bare, decode / bare);
+            std::printf("JSON to canvas elements: %.2f ms, bare parse %.2f ms: %.2fx (goal: within 2x)\n", decode, bare,
+                        decode / bare);
         const double move = value("BM_PointerMovePaint");
         const double full = value("BM_FullRedraw");
         if (move > 0 && full > 0)
-            std::printf("One pointer move painted: %.3f ms, full redraw %.2f ms (goal: move under 2 ms)\n",
-                        move, full);
+            std::printf("One pointer move painted: %.3f ms, full redraw %.2f ms (goal: move under 2 ms)\n", move, full);
     }
 
 private:

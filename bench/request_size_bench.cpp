@@ -93,12 +93,13 @@ int main(int argc, char **argv)
 
     std::printf("%-22s server VmHWM %.1f MB, VmRSS %.1f MB\n", "idle", statusMegabytes(pid, "VmHWM"),
                 statusMegabytes(pid, "VmRSS"));
-    report("64 MB header line", stream(port, "GET /api/v0/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ", "\r\n\r\n"),
-           pid);
+    report("64 MB header line",
+           stream(port, "GET /api/v0/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ", "\r\n\r\n"), pid);
     report("64 MB declared body",
            stream(port,
                   "POST /api/v0/rooms HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                  "Content-Length: " + QByteArray::number(kOversize) + "\r\n\r\n",
+                  "Content-Length: "
+                      + QByteArray::number(kOversize) + "\r\n\r\n",
                   QByteArray()),
            pid);
 

@@ -180,8 +180,9 @@ public:
         url.setQuery(query);
         bool joined = false;
         const QMetaObject::Connection watch = QObject::connect(
-            &member.socket, &QWebSocket::textMessageReceived,
-            [&joined](const QString &text) { joined = joined || text.startsWith(QLatin1String(R"({"type":"room_joined")")); });
+            &member.socket, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
+                joined = joined || text.startsWith(QLatin1String(R"({"type":"room_joined")"));
+            });
         member.socket.open(url);
         const bool ok = waitUntil([&] { return joined; });
         QObject::disconnect(watch);
@@ -194,8 +195,9 @@ public:
         member.client = std::make_unique<RoomWsClient>(credentials.clientId, role,
                                                        wsOrigin(m_server.origin()) + credentials.path);
         bool joined = false;
-        const auto watch = member.client->messages().subscribe(
-            [&joined](const WsEnvelope &envelope) { joined = joined || envelope.type() == QLatin1String("room_joined"); });
+        const auto watch = member.client->messages().subscribe([&joined](const WsEnvelope &envelope) {
+            joined = joined || envelope.type() == QLatin1String("room_joined");
+        });
         startDetached(member.client->connect());
         return waitUntil([&] { return joined; });
     }
@@ -242,29 +244,32 @@ void noteReceipt(Receipts &receipts, qint64 revision, const std::vector<Clock::t
     ++receipts.snapshots;
     receipts.lastRevision = revision;
     if (revision < qint64(sentAt.size()))
-        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
 }
 
 // Times each raw channel's receipt of each revision against its send.
 void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
 {
-    QObject::connect(&student.socket, &QWebSocket::textMessageReceived, [&student, &sentAt, &latencies](const QString &text) {
-        const qint64 revision = snapshotRevision(text);
-        if (revision > 0)
-            noteReceipt(student.receipts, revision, sentAt, latencies);
-    });
+    QObject::connect(&student.socket, &QWebSocket::textMessageReceived,
+                     [&student, &sentAt, &latencies](const QString &text) {
+                         const qint64 revision = snapshotRevision(text);
+                         if (revision > 0)
+                             noteReceipt(student.receipts, revision, sentAt, latencies);
+                     });
 }
 
 // The same for a classroom client: the receipt is the envelope the client publishes.
 void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
 {
-    student.subscription = student.client->messages().subscribe([&student, &sentAt, &latencies](const WsEnvelope &envelope) {
-        if (envelope.type() != QLatin1String("wb_snapshot"))
-            return;
-        const qint64 revision = json::ObjectReader(envelope.payloadObject()).integer("revision", 0);
-        if (revision > 0)
-            noteReceipt(student.receipts, revision, sentAt, latencies);
-    });
+    student.subscription = student.client->messages().subscribe(
+        [&student, &sentAt, &latencies](const WsEnvelope &envelope) {
+            if (envelope.type() != QLatin1String("wb_snapshot"))
+                return;
+            const qint64 revision = json::ObjectReader(envelope.payloadObject()).integer("revision", 0);
+            if (revision > 0)
+                noteReceipt(student.receipts, revision, sentAt, latencies);
+        });
 }
 
 int latencyRun(const QByteArray &page, int studentCount)
@@ -297,7 +302,8 @@ int latencyRun(const QByteArray &page, int studentCount)
     sendPages([&] { teacher.client->sendPayloadText(snapshot, payload); }, kLatencyInterval, kLatencyRun, sentAt);
     const qint64 last = qint64(sentAt.size()) - 1;
     const bool drained = waitUntil([&] {
-        return std::all_of(students.begin(), students.end(), [&](const auto &s) { return s->receipts.lastRevision >= last; });
+        return std::all_of(students.begin(), students.end(),
+                           [&](const auto &s) { return s->receipts.lastRevision >= last; });
     });
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double serverCpu = cpuMilliseconds(server.processId()) - serverCpuBefore;
@@ -305,15 +311,16 @@ int latencyRun(const QByteArray &page, int studentCount)
     const auto [rss, peak] = residentMegabytes(server.processId());
 
     std::sort(latencies.begin(), latencies.end());
-    std::printf("Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
-                studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()),
-                latencies.size(), static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
+    std::printf(
+        "Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
+        studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()), latencies.size(),
+        static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
     std::printf("  member-to-member latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
     std::printf("  CPU over the run: server %.1f %% of one core (%.1f ms per page), clients %.1f %%\n",
                 100.0 * serverCpu / wallMs, serverCpu / double(std::max<qint64>(last, 1)), 100.0 * ownCpu / wallMs);
-    std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore,
-                rss, std::max(peakBefore, peak));
+    std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore, rss,
+                std::max(peakBefore, peak));
     return drained ? 0 : 1;
 }
 
@@ -352,9 +359,10 @@ int slowReaderRun(const QByteArray &page)
             return;
         nextSample += kSampleInterval;
         const auto [rss, peak] = residentMegabytes(server.processId());
-        std::printf("  t=%3lld s  server RSS %.1f MB (peak %.1f MB)\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count()),
-                    rss, peak);
+        std::printf(
+            "  t=%3lld s  server RSS %.1f MB (peak %.1f MB)\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count()), rss,
+            peak);
         std::fflush(stdout);
     };
     const QString frame = lectureFrame(page);

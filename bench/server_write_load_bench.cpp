@@ -8,11 +8,11 @@
 // (default pages: 15 and 4 MB). Goals: another room's round trip stays under
 // 200 ms; a page costs the server's event loop well under 100 ms.
 
+#include "process_status.h"
+#include "random_pen_strokes.h"
 #include "wire/json/json_read.h"
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
-#include "process_status.h"
-#include "random_pen_strokes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,7 +85,10 @@ public:
         m_socket.open(url);
     }
 
-    bool joined() { return waitUntil([this] { return m_counts.value(QStringLiteral("room_joined")) > 0; }); }
+    bool joined()
+    {
+        return waitUntil([this] { return m_counts.value(QStringLiteral("room_joined")) > 0; });
+    }
     bool isClosed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
     void send(const QString &frame) { m_socket.sendTextMessage(frame); }
     void onMessage(std::function<void(const WsEnvelope &)> handler) { m_onMessage = std::move(handler); }
@@ -102,8 +105,9 @@ public:
     bool start(const QString &executable)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(executable, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
-                                     m_dataDir.path()});
+        m_process.start(
+            executable,
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir.path()});
         if (!m_process.waitForReadyRead(30000))
             return false;
         const QByteArray line = m_process.readLine().trimmed();
@@ -154,9 +158,9 @@ Room openRoom(Server &server, bool connectStudent)
     const json::ObjectReader created(parser.parseObject(server.post(QStringLiteral("/api/v0/rooms"), "{}")));
     room.teacher = std::make_unique<Member>(server.origin, created.requiredText("ws_url"), room.teacherId,
                                             QStringLiteral("teacher"));
-    const json::ObjectReader joined(parser.parseObject(
-        server.post(QStringLiteral("/api/v0/rooms/%1/join").arg(created.requiredText("code")),
-                    R"({"role":"student","display_name":"学生"})")));
+    const json::ObjectReader joined(
+        parser.parseObject(server.post(QStringLiteral("/api/v0/rooms/%1/join").arg(created.requiredText("code")),
+                                       R"({"role":"student","display_name":"学生"})")));
     room.studentId = joined.requiredText("client_id");
     room.studentPath = joined.requiredText("ws_url");
     room.teacher->joined();
@@ -211,8 +215,8 @@ void writePages(const QString &origin, const QString &path, const QString &clien
 
 QString answerFrame(const QString &studentId, const QByteArray &strokes)
 {
-    return QString::fromUtf8(R"({"type":"student_wb_snapshot","payload":{"student_client_id":")"
-                             + studentId.toUtf8() + R"(","page_index":0,"strokes":)" + strokes + "}}");
+    return QString::fromUtf8(R"({"type":"student_wb_snapshot","payload":{"student_client_id":")" + studentId.toUtf8()
+                             + R"(","page_index":0,"strokes":)" + strokes + "}}");
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -247,8 +251,8 @@ int main(int argc, char **argv)
     const Room writerRoom = openRoom(server, false);
     const Room otherRoom = openRoom(server, true);
     const QByteArray smallPage = pageOfMegabytes(0.05, 7);
-    const QString lectureFrame =
-        QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + smallPage + "}}");
+    const QString lectureFrame = QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)"
+                                                   + smallPage + "}}");
     std::printf("idle server: %.1f MB resident\n", statusMegabytes(server.pid(), "VmRSS"));
 
     // Another room's lecture page every 100 ms while the writer writes. A reader that
@@ -292,9 +296,9 @@ int main(int argc, char **argv)
         std::printf("%5.1f MB pages: server CPU %.0f ms per page, answered after p50 %.0f ms, max %.0f ms; "
                     "other room meanwhile: %zu pages, p50 %.0f ms, p99 %.0f ms, max %.0f ms; "
                     "server peak %.0f MB\n",
-                    megabytes, serverCpuPerPage, percentile(answerMs, 0.5), percentile(answerMs, 1.0),
-                    latencyMs.size(), percentile(latencyMs, 0.5), percentile(latencyMs, 0.99),
-                    percentile(latencyMs, 1.0), statusMegabytes(server.pid(), "VmHWM"));
+                    megabytes, serverCpuPerPage, percentile(answerMs, 0.5), percentile(answerMs, 1.0), latencyMs.size(),
+                    percentile(latencyMs, 0.5), percentile(latencyMs, 0.99), percentile(latencyMs, 1.0),
+                    statusMegabytes(server.pid(), "VmHWM"));
     }
     return 0;
 }

@@ -3,11 +3,11 @@
 // JSON text. Decoding may refuse the text with json::FormatError; anything
 // else (a crash, a sanitizer report, another exception) is a finding.
 
+#include "wire/json/json_read.h"
+#include "wire/json/json_value.h"
 #include "wire/records/agora_room_options.h"
 #include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/health_info.h"
-#include "wire/json/json_read.h"
-#include "wire/json/json_value.h"
 #include "wire/records/paper_items.h"
 #include "wire/records/question_snapshot.h"
 #include "wire/records/room_records.h"
@@ -28,7 +28,8 @@ using Decoder = std::function<void(json::DocumentParser &, const QByteArray &)>;
 template<typename Record>
 Decoder recordDecoder()
 {
-    return [](json::DocumentParser &parser, const QByteArray &text) { (void)Record::fromJson(parser.parseObject(text)); };
+    return
+        [](json::DocumentParser &parser, const QByteArray &text) { (void)Record::fromJson(parser.parseObject(text)); };
 }
 
 // A kept value must write back exactly what it read: writing, reading the

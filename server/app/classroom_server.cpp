@@ -4,10 +4,10 @@
 #include "boards/board_service.h"
 #include "channel/room_channel.h"
 #include "http/api_router.h"
-#include "http/websocket_dispatcher.h"
 #include "http/guarded_server.h"
 #include "http/lesson_api.h"
 #include "http/rest_api.h"
+#include "http/websocket_dispatcher.h"
 #include "lessons/lesson_service.h"
 #include "questions/question_bank.h"
 #include "questions/question_bank_api.h"
@@ -148,8 +148,8 @@ QString ClassroomServer::listeningUrl() const
 
 QString ClassroomServer::readTlsIdentity(QSslConfiguration &tls) const
 {
-    const QList<QSslCertificate> certificates =
-        QSslCertificate::fromData(readFile(m_options.tlsCertificatePath), QSsl::Pem);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(readFile(m_options.tlsCertificatePath),
+                                                                          QSsl::Pem);
     if (certificates.isEmpty())
         return QStringLiteral("cannot read a PEM certificate from --tls-cert");
     const QByteArray keyData = readFile(m_options.tlsKeyPath);

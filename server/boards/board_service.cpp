@@ -1,8 +1,8 @@
 #include "boards/board_service.h"
 
-#include "wire/strokes/stroke_record.h"
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
+#include "wire/strokes/stroke_record.h"
 
 namespace server {
 namespace {
@@ -102,8 +102,8 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
 bool BoardService::changeLecturePage(const ChannelMember &writer, qint64 pageIndex)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
-    if (!room || writer.role != MemberRole::teacher || !isValidPageIndex(pageIndex) ||
-        room->currentPageIndex == pageIndex) {
+    if (!room || writer.role != MemberRole::teacher || !isValidPageIndex(pageIndex)
+        || room->currentPageIndex == pageIndex) {
         return false;
     }
     m_rooms.transaction([&] { m_boards.setCurrentPageIndex(room->id, int(pageIndex)); });
@@ -119,8 +119,8 @@ std::optional<BoardPage> BoardService::writeAnswerPage(const ChannelMember &writ
     QByteArray strokesJson = strokes.toJson();
     BoardPage page;
     m_rooms.transaction([&] {
-        checkCaps(strokesJson, m_limits.maxAnswerBoardBytes,
-                  m_boards.answerBoardBytes(writer.clientId, int(pageIndex)), room->id);
+        checkCaps(strokesJson, m_limits.maxAnswerBoardBytes, m_boards.answerBoardBytes(writer.clientId, int(pageIndex)),
+                  room->id);
         page = bumpedAnswerPage(writer.clientId, int(pageIndex), std::move(strokesJson));
         m_boards.storeAnswerPage(writer.clientId, page);
     });

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "boards/stroke_authors.h"
-#include "wire/json/json_read.h"
 #include "rooms/board_page.h"
 #include "rooms/room_service.h"
 #include "storage/board_repository.h"
+#include "wire/json/json_read.h"
 
 #include <QCache>
 #include <QHash>
@@ -68,8 +68,7 @@ public:
     bool changeLecturePage(const ChannelMember &writer, qint64 pageIndex);
 
     // Only the student itself writes, clears and moves its answer board.
-    std::optional<BoardPage> writeAnswerPage(const ChannelMember &writer, qint64 pageIndex,
-                                             const StrokeList &strokes);
+    std::optional<BoardPage> writeAnswerPage(const ChannelMember &writer, qint64 pageIndex, const StrokeList &strokes);
     std::optional<BoardPage> clearAnswerPage(const ChannelMember &writer, qint64 pageIndex);
     bool changeAnswerPage(const ChannelMember &writer, qint64 pageIndex);
     // The teacher's clear of a student's board: every stored page emptied, its revision bumped.

@@ -189,12 +189,14 @@ void BoardMessages::refuse(ChannelConnection &sender, const QString &type, qint6
 {
     const RefusalText text = refusalText(reason);
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("code").value(text.code)
         .key("message").value(text.message)
         .key("refused_type").value(type)
         .key("page_index").value(pageIndex)
         .endObject();
+    // clang-format on
     m_broadcaster.sendTo(sender, ServerEvent{kError, writer.toByteArray()});
 }
 
@@ -219,8 +221,8 @@ void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &t
     });
 }
 
-void BoardMessages::broadcastAnswerPage(const QString &roomId, const QString &studentClientId,
-                                        const QString &type, const BoardPage &page) const
+void BoardMessages::broadcastAnswerPage(const QString &roomId, const QString &studentClientId, const QString &type,
+                                        const BoardPage &page) const
 {
     const bool withStrokes = type == kStudentSnapshot;
     m_broadcaster.send(roomId, Audience::studentAndTeacher(studentClientId),

@@ -23,8 +23,8 @@ void closeSocket(QWebSocket &socket, int closeCode, const QString &reason, std::
     QTimer::singleShot(timeout, &socket, &QWebSocket::abort);
 }
 
-ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member,
-                                     ConnectionLimits limits, QObject *parent)
+ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member, ConnectionLimits limits,
+                                     QObject *parent)
     : QObject(parent)
     , m_socket(std::move(socket))
     , m_member(std::move(member))
@@ -32,8 +32,7 @@ ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, Channel
 {
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &ChannelConnection::decodeFrame);
     connect(m_socket.get(), &QWebSocket::bytesWritten, this, [this] { sendPending(); });
-    connect(m_socket.get(), &QWebSocket::disconnected, this, &ChannelConnection::closed,
-            Qt::SingleShotConnection);
+    connect(m_socket.get(), &QWebSocket::disconnected, this, &ChannelConnection::closed, Qt::SingleShotConnection);
 }
 
 ChannelConnection::~ChannelConnection() = default;

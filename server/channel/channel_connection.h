@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wire/records/ws_envelope.h"
 #include "rooms/room_service.h"
+#include "wire/records/ws_envelope.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "channel/lesson_events.h"
 
 #include "channel/room_broadcaster.h"
+#include "lessons/lesson_json.h"
 #include "wire/json/json_write.h"
 #include "wire/records/wire_types.h"
-#include "lessons/lesson_json.h"
 
 namespace server {
 
@@ -37,8 +37,7 @@ void LessonEvents::focusChanged(const QString &roomId, const std::optional<QStri
                        ServerEvent{wire_types::focusChanged, focusChangedJson(studentClientId)});
 }
 
-void LessonEvents::memberRenamed(const QString &roomId, const QString &memberClientId,
-                                 const QString &displayName) const
+void LessonEvents::memberRenamed(const QString &roomId, const QString &memberClientId, const QString &displayName) const
 {
     // For the teacher's own id this reaches the teacher alone: no student has that id.
     m_broadcaster.send(roomId, Audience::studentAndTeacher(memberClientId),

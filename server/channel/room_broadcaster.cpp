@@ -83,7 +83,8 @@ void RoomBroadcaster::sendEach(const QString &roomId, const Audience &audience, 
             continue;
         ServerEvent event = eventFor(connection->member());
         auto same = std::find_if(written.cbegin(), written.cend(), [&](const Written &earlier) {
-            return earlier.event.payloadJson.isSharedWith(event.payloadJson) && earlier.event.type == event.type && earlier.event.replaceKey == event.replaceKey;
+            return earlier.event.payloadJson.isSharedWith(event.payloadJson) && earlier.event.type == event.type
+                && earlier.event.replaceKey == event.replaceKey;
         });
         if (same == written.cend()) {
             QString frame = eventFrame(event, ts);

@@ -20,9 +20,9 @@ namespace {
 bool isMemberPath(const QString &path)
 {
     const QStringList segments = path.split(QLatin1Char('/'));
-    return segments.size() == 7 && segments.at(0).isEmpty() && segments.at(1) == QLatin1String("api") &&
-        segments.at(2) == QLatin1String("v0") && segments.at(3) == QLatin1String("rooms") &&
-        !segments.at(4).isEmpty() && segments.at(5) == QLatin1String("ws") && !segments.at(6).isEmpty();
+    return segments.size() == 7 && segments.at(0).isEmpty() && segments.at(1) == QLatin1String("api")
+        && segments.at(2) == QLatin1String("v0") && segments.at(3) == QLatin1String("rooms")
+        && !segments.at(4).isEmpty() && segments.at(5) == QLatin1String("ws") && !segments.at(6).isEmpty();
 }
 
 // What a connection claims: the room and secret of its path and the query's identity.
@@ -110,9 +110,10 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
 
     ChannelConnection *replaced = m_broadcaster.attach(connection);
     const int memberCount = m_broadcaster.onlineCount(member.roomId);
-    m_broadcaster.sendTo(*connection, ServerEvent{wire_types::roomJoined,
-                                                  roomJoinedPayload(admission.view, admission.boards, admission.lesson,
-                                                                    member, memberCount, m_level)});
+    m_broadcaster.sendTo(*connection,
+                         ServerEvent{wire_types::roomJoined,
+                                     roomJoinedPayload(admission.view, admission.boards, admission.lesson, member,
+                                                       memberCount, m_level)});
     if (replaced)
         replaced->closeWith(close_codes::replaced, QStringLiteral("replaced by a newer connection"));
     else
@@ -125,8 +126,8 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
     if (request.clientId.isEmpty() || !request.role)
         return Refusal{close_codes::badRequest, QStringLiteral("client_id and role required")};
     try {
-        ChannelMember member =
-            m_rooms.admitToChannel(request.roomId, request.pathSecret, request.clientId, *request.role);
+        ChannelMember member = m_rooms.admitToChannel(request.roomId, request.pathSecret, request.clientId,
+                                                      *request.role);
         RoomView view = m_rooms.roomView(member.roomId);
         BoardsForMember boards{m_boards.lecturePagesFor(member.roomId, member.clientId), {}};
         if (member.role == MemberRole::student)

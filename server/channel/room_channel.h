@@ -35,8 +35,8 @@ class RoomChannel : public QObject
     Q_OBJECT
 
 public:
-    RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-                const ServerOptions &options, Clock clock = systemClock(), QObject *parent = nullptr);
+    RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons, const ServerOptions &options,
+                Clock clock = systemClock(), QObject *parent = nullptr);
     ~RoomChannel() override;
 
     // Takes the WebSocket connections on members' paths.

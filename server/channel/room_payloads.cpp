@@ -1,7 +1,7 @@
 #include "channel/room_payloads.h"
 
-#include "wire/json/json_write.h"
 #include "lessons/lesson_json.h"
+#include "wire/json/json_write.h"
 
 #include <QStringList>
 
@@ -61,9 +61,11 @@ void writeDisplayNames(json::Writer &writer, const RoomView &view, const QList<M
 
 void writeWhiteboards(json::Writer &writer, const RoomView &view, const QList<MemberRecord> &students)
 {
+    // clang-format off
     writer.key("agora_whiteboards").beginObject()
         .key("shared_uuid").value(view.room.sharedBoardUuid)
         .key("answer_uuids").beginObject();
+    // clang-format on
     for (const MemberRecord &student : students)
         writer.key(student.clientId.toStdString()).value(student.answerBoardUuid);
     writer.endObject().endObject();
@@ -73,10 +75,9 @@ void writeStudentKeys(json::Writer &writer, const BoardsForMember &boards, const
                       const QString &studentClientId)
 {
     writer.key("my_student_question");
-    const auto own = std::find_if(lesson.studentQuestions.cbegin(), lesson.studentQuestions.cend(),
-                                  [&](const StudentQuestion &question) {
-                                      return question.studentClientId == studentClientId;
-                                  });
+    const auto own = std::find_if(
+        lesson.studentQuestions.cbegin(), lesson.studentQuestions.cend(),
+        [&](const StudentQuestion &question) { return question.studentClientId == studentClientId; });
     if (own != lesson.studentQuestions.cend())
         writeStudentQuestion(writer, *own);
     else
@@ -117,10 +118,12 @@ QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards
     writeProtocolLevel(writer, level);
     writeWhiteboards(writer, view, students);
     writeDisplayNames(writer, view, students, member);
+    // clang-format off
     writer.key("collaboration_enabled").value(view.room.collaborationEnabled)
         .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
         .key("current_page_index").value(view.room.currentPageIndex)
         .key("pages");
+    // clang-format on
     writeBoardPages(writer, boards.lecturePages);
     if (member.role == MemberRole::teacher)
         writeTeacherKeys(writer, view, lesson);

@@ -7,11 +7,13 @@ namespace server {
 QString eventFrame(const ServerEvent &event, qint64 tsMillis)
 {
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("type").value(event.type)
         .key("payload").raw(event.payloadJson)
         .key("ts").value(tsMillis)
         .endObject();
+    // clang-format on
     return QString::fromUtf8(writer.toByteArray());
 }
 

@@ -21,7 +21,8 @@ bool WriteBudget::take(const QString &memberKey, qint64 bytes)
     const qint64 now = m_clock();
     dropFullBuckets(now);
     const auto found = m_buckets.find(memberKey);
-    Bucket &bucket = found != m_buckets.end() ? *found : *m_buckets.insert(memberKey, Bucket{double(m_burstBytes), now});
+    Bucket &bucket = found != m_buckets.end() ? *found
+                                              : *m_buckets.insert(memberKey, Bucket{double(m_burstBytes), now});
     bucket.bytes = std::min(double(m_burstBytes), bucket.bytes + double(now - bucket.filledAt) * m_bytesPerMs);
     bucket.filledAt = now;
     if (bucket.bytes < double(bytes))

@@ -13,8 +13,7 @@ ApiError ApiError::notFound()
 
 ApiError ApiError::methodNotAllowed()
 {
-    return {StatusCode::MethodNotAllowed, QStringLiteral("METHOD_NOT_ALLOWED"),
-            QStringLiteral("不支持该请求方式")};
+    return {StatusCode::MethodNotAllowed, QStringLiteral("METHOD_NOT_ALLOWED"), QStringLiteral("不支持该请求方式")};
 }
 
 ApiError ApiError::forbidden()
@@ -39,14 +38,12 @@ ApiError ApiError::lengthRequired()
 
 ApiError ApiError::headersTooLarge()
 {
-    return {StatusCode::RequestHeaderFieldsTooLarge, QStringLiteral("HEADERS_TOO_LARGE"),
-            QStringLiteral("请求头过大")};
+    return {StatusCode::RequestHeaderFieldsTooLarge, QStringLiteral("HEADERS_TOO_LARGE"), QStringLiteral("请求头过大")};
 }
 
 ApiError ApiError::rateLimited()
 {
-    return {StatusCode::TooManyRequests, QStringLiteral("RATE_LIMITED"),
-            QStringLiteral("请求过于频繁，请稍后再试")};
+    return {StatusCode::TooManyRequests, QStringLiteral("RATE_LIMITED"), QStringLiteral("请求过于频繁，请稍后再试")};
 }
 
 ApiError ApiError::internalError()
@@ -88,12 +85,14 @@ const std::pair<QByteArray, QByteArray> kJsonHeaders[] = {
 QByteArray errorBody(const ApiError &error)
 {
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("error").beginObject()
         .key("code").value(error.code)
         .key("message").value(error.message)
         .endObject()
         .endObject();
+    // clang-format on
     return writer.toByteArray();
 }
 
@@ -116,10 +115,8 @@ QByteArray closingErrorMessage(const ApiError &error)
 {
     const QByteArray body = errorBody(error);
     // The reason phrase is optional in HTTP/1.1; clients read the status code.
-    QByteArray message = "HTTP/1.1 " + QByteArray::number(int(error.status)) + " \r\n"
-        + "Content-Type: " + kJsonType + "\r\n"
-        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-        + "Connection: close\r\n";
+    QByteArray message = "HTTP/1.1 " + QByteArray::number(int(error.status)) + " \r\n" + "Content-Type: " + kJsonType
+        + "\r\n" + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + "Connection: close\r\n";
     for (const auto &[name, value] : kJsonHeaders)
         message += name + ": " + value + "\r\n";
     return message + "\r\n" + body;

@@ -1,7 +1,7 @@
 #include "http/api_router.h"
 
-#include "wire/json/json_read.h"
 #include "rooms/room_service.h"
+#include "wire/json/json_read.h"
 
 #include <QHttpServer>
 #include <QUrl>
@@ -46,9 +46,8 @@ void ApiRouter::add(QHttpServerRequest::Method method, const QString &pattern, H
             mask.push_back(segment == kPlaceholder);
         return mask;
     };
-    std::stable_sort(m_routes.begin(), m_routes.end(), [&](const Route &left, const Route &right) {
-        return placeholders(left) < placeholders(right);
-    });
+    std::stable_sort(m_routes.begin(), m_routes.end(),
+                     [&](const Route &left, const Route &right) { return placeholders(left) < placeholders(right); });
 }
 
 void ApiRouter::installOn(QHttpServer &server)

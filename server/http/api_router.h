@@ -22,8 +22,7 @@ class ApiRouter
 {
 public:
     // The path's placeholders, percent-decoded, in order.
-    using Handler = std::function<QHttpServerResponse(const QStringList &arguments,
-                                                      const QHttpServerRequest &request)>;
+    using Handler = std::function<QHttpServerResponse(const QStringList &arguments, const QHttpServerRequest &request)>;
 
     // pattern: a path whose segments "{}" match any one non-empty segment. Where
     // two patterns match a path, the one with a literal segment first wins.

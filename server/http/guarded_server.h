@@ -13,7 +13,7 @@ namespace server {
 // puts every accepted connection under a RequestGuard and hands it to the
 // HTTP server only once the guard has passed its first request head. Server
 // is QTcpServer, or QSslServer for TLS (it hands over connections once encrypted).
-template <typename Server>
+template<typename Server>
 class GuardedServer final : public Server
 {
 public:

@@ -1,6 +1,5 @@
 #include "http/lesson_api.h"
 
-#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"
@@ -8,6 +7,7 @@
 #include "lessons/lesson_service.h"
 #include "lessons/scores_csv.h"
 #include "rooms/room_service.h"
+#include "wire/json/json_write.h"
 
 namespace server {
 namespace {
@@ -15,9 +15,9 @@ namespace {
 using Method = QHttpServerRequest::Method;
 
 // The protocol level from which each group of commands exists.
-constexpr int kRoomQuestionLevel = 1;    // the room's question, ending the room
+constexpr int kRoomQuestionLevel = 1; // the room's question, ending the room
 constexpr int kStudentCommandsLevel = 2; // focus, renaming, one student's question, scores
-constexpr int kBatchAndExportLevel = 3;  // several students' question, the CSV export
+constexpr int kBatchAndExportLevel = 3; // several students' question, the CSV export
 
 ApiError lessonError(LessonRefusal::Reason reason)
 {
@@ -38,9 +38,8 @@ ApiError lessonError(LessonRefusal::Reason reason)
     case LessonRefusal::Reason::emptyDisplayName:
         return ApiError::badRequest(QStringLiteral("名称不能为空"));
     case LessonRefusal::Reason::scoreOutOfRange:
-        return ApiError::badRequest(QStringLiteral("分数须在 %1 到 %2 之间")
-                                        .arg(LessonService::kMinScore)
-                                        .arg(LessonService::kMaxScore));
+        return ApiError::badRequest(
+            QStringLiteral("分数须在 %1 到 %2 之间").arg(LessonService::kMinScore).arg(LessonService::kMaxScore));
     case LessonRefusal::Reason::commentTooLong:
         return ApiError::badRequest(QStringLiteral("评语不能超过 %1 字").arg(LessonService::kMaxCommentLength));
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "channel/lesson_events.h"
-#include "wire/json/json_read.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
+#include "wire/json/json_read.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>

@@ -28,8 +28,7 @@ void RateLimiter::dropPassedWindows(qint64 now)
     if (now - m_lastCleanup < m_windowMs)
         return;
     m_lastCleanup = now;
-    m_windows.removeIf(
-        [&](QHash<QString, Window>::iterator entry) { return now - entry.value().start >= m_windowMs; });
+    m_windows.removeIf([&](QHash<QString, Window>::iterator entry) { return now - entry.value().start >= m_windowMs; });
 }
 
 } // namespace server

@@ -22,8 +22,8 @@ void checkTeacherRequest(const RoomService &rooms, const QString &roomId, const 
         throw HttpError(ApiError::notFound());
 }
 
-void checkTeacherOrStudentRequest(const RoomService &rooms, const QString &roomId,
-                                  const QHttpServerRequest &request, const QString &studentClientId)
+void checkTeacherOrStudentRequest(const RoomService &rooms, const QString &roomId, const QHttpServerRequest &request,
+                                  const QString &studentClientId)
 {
     // Both ids come from the caller, so comparing them tells it nothing new.
     if (callerClientId(request) == studentClientId && rooms.hasStudent(roomId, studentClientId))

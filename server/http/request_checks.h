@@ -18,8 +18,8 @@ void checkTeacherRequest(const RoomService &rooms, const QString &roomId, const 
 // Checks a read of a student's own data: passes for the room's teacher and for
 // that student itself ("X-Client-Id" equal to the student's id); throws like
 // checkTeacherRequest otherwise.
-void checkTeacherOrStudentRequest(const RoomService &rooms, const QString &roomId,
-                                  const QHttpServerRequest &request, const QString &studentClientId);
+void checkTeacherOrStudentRequest(const RoomService &rooms, const QString &roomId, const QHttpServerRequest &request,
+                                  const QString &studentClientId);
 
 // The request body as a JSON object; an empty body counts as {}. Throws
 // json::FormatError. The object lives until the parser's next parse.

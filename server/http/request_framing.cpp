@@ -57,8 +57,7 @@ HeadFields readFields(QByteArrayView lines)
         } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
             fields.transferEncoding = true;
         } else if (name.compare("connection", Qt::CaseInsensitive) == 0) {
-            fields.connectionUpgrade = fields.connectionUpgrade
-                || value.toByteArray().toLower().contains("upgrade");
+            fields.connectionUpgrade = fields.connectionUpgrade || value.toByteArray().toLower().contains("upgrade");
         } else if (name.compare("upgrade", Qt::CaseInsensitive) == 0) {
             ++fields.upgrades;
             fields.upgradeWebSocket = value.compare("websocket", Qt::CaseInsensitive) == 0;

@@ -19,10 +19,10 @@ class RequestFraming
 {
 public:
     enum class Phase {
-        head,     // waiting for or reading a request head
-        body,     // reading the declared body of a passed head
+        head, // waiting for or reading a request head
+        body, // reading the declared body of a passed head
         upgraded, // a WebSocket upgrade head passed; the stream is no longer HTTP
-        refused,  // a head was refused; nothing more is read
+        refused, // a head was refused; nothing more is read
     };
 
     // Longest head accepted: request line, header fields and the blank line,
@@ -54,7 +54,7 @@ private:
     Phase m_phase = Phase::head;
     QByteArray m_head;
     qsizetype m_requestLineStart = -1; // -1 while only blank characters have arrived
-    qsizetype m_lineStart = 0;         // start of the first line not yet ended
+    qsizetype m_lineStart = 0; // start of the first line not yet ended
     qint64 m_bodyLeft = 0;
     qint64 m_passedHeads = 0;
     qint64 m_followedBytes = 0;

@@ -2,8 +2,6 @@
 
 #include "boards/board_service.h"
 #include "channel/board_messages.h"
-#include "wire/json/json_write.h"
-#include "wire/records/wire_types.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"
@@ -12,6 +10,8 @@
 #include "rooms/room_presence.h"
 #include "rooms/room_service.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
+#include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -49,8 +49,8 @@ bool isRoomCode(const QString &code)
 } // namespace
 
 RestApi::RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-                 WhiteboardTokenService &whiteboardTokens, const BoardMessages &boardMessages, const RoomPresence &presence, const ServerOptions &options,
-                 Clock clock)
+                 WhiteboardTokenService &whiteboardTokens, const BoardMessages &boardMessages,
+                 const RoomPresence &presence, const ServerOptions &options, Clock clock)
     : m_rooms(rooms)
     , m_boards(boards)
     , m_whiteboardTokens(whiteboardTokens)
@@ -75,10 +75,9 @@ void RestApi::registerRoutes(ApiRouter &router)
                [this](const QStringList &arguments, const QHttpServerRequest &request) {
                    return joinRoom(arguments.at(0), request);
                });
-    router.add(Method::Get, QStringLiteral("/api/v0/rooms/{}/snapshot"),
-               [this](const QStringList &arguments, const QHttpServerRequest &) {
-                   return roomSnapshot(arguments.at(0));
-               });
+    router.add(
+        Method::Get, QStringLiteral("/api/v0/rooms/{}/snapshot"),
+        [this](const QStringList &arguments, const QHttpServerRequest &) { return roomSnapshot(arguments.at(0)); });
     router.add(Method::Get, QStringLiteral("/api/v0/rooms/{}/students/{}/whiteboard"),
                [this](const QStringList &arguments, const QHttpServerRequest &request) {
                    return studentWhiteboardPage(arguments.at(0), arguments.at(1), request);
@@ -110,12 +109,14 @@ QHttpServerResponse RestApi::createRoom(const QHttpServerRequest &request)
     const CreatedRoom room = m_rooms.createRoom(clientAddressKey(request.remoteAddress()));
 
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("room_id").value(room.roomId)
         .key("code").value(room.code)
         .key("ws_url").value(room.wsPath)
         .key("status").value(roomStatusText(RoomStatus::open))
         .endObject();
+    // clang-format on
     return jsonResponse(writer.toByteArray());
 }
 
@@ -131,6 +132,7 @@ QHttpServerResponse RestApi::joinRoom(const QString &code, const QHttpServerRequ
 
     const JoinedRoom joined = m_rooms.joinRoom(code, displayName);
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("room_id").value(joined.roomId)
         .key("code").value(joined.code)
@@ -139,6 +141,7 @@ QHttpServerResponse RestApi::joinRoom(const QString &code, const QHttpServerRequ
         .key("member_count").value(m_presence.onlineCount(joined.roomId) + 1)
         .key("ws_url").value(joined.wsPath)
         .endObject();
+    // clang-format on
     return jsonResponse(writer.toByteArray());
 }
 
@@ -146,23 +149,27 @@ QHttpServerResponse RestApi::roomSnapshot(const QString &roomId)
 {
     const RoomView view = m_rooms.roomView(roomId);
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("room_id").value(view.room.id)
         .key("status").value(roomStatusText(view.room.status))
         .key("current_page_index").value(view.room.currentPageIndex)
         .key("pages");
+    // clang-format on
     // No caller id here: every author is aliased.
     writeBoardPages(writer, m_boards.lecturePagesFor(view.room.id, QString()));
     writer.key("member_count").value(m_presence.onlineCount(view.room.id)).key("current_question");
     writeCurrentQuestion(writer, m_lessons.currentQuestion(view.room.id));
+    // clang-format off
     writer.key("collaboration_enabled").value(view.room.collaborationEnabled)
         .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
         .endObject();
+    // clang-format on
     return jsonResponse(writer.toByteArray());
 }
 
 QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
-                                                  const QHttpServerRequest &request)
+                                                   const QHttpServerRequest &request)
 {
     checkTeacherOrStudentRequest(m_rooms, roomId, request, studentClientId);
     const QString pageText = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page_index"));
@@ -173,17 +180,19 @@ QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const 
 
     const BoardPage page = m_boards.answerPage(studentClientId, int(pageIndex));
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("student_client_id").value(studentClientId)
         .key("page_index").value(page.pageIndex)
         .key("revision").value(page.revision)
         .key("strokes").raw(page.strokesJson)
         .endObject();
+    // clang-format on
     return jsonResponse(writer.toByteArray());
 }
 
 QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const QString &studentClientId,
-                                                   const QHttpServerRequest &request)
+                                                    const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request, studentClientId);
     const json::ObjectReader body(bodyObject(request));

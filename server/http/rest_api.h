@@ -1,8 +1,8 @@
 #pragma once
 
-#include "wire/json/json_read.h"
 #include "http/rate_limiter.h"
 #include "options/server_options.h"
+#include "wire/json/json_read.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -27,9 +27,8 @@ class RestApi
 {
 public:
     RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-            WhiteboardTokenService &whiteboardTokens,
-            const BoardMessages &boardMessages, const RoomPresence &presence, const ServerOptions &options,
-            Clock clock = systemClock());
+            WhiteboardTokenService &whiteboardTokens, const BoardMessages &boardMessages, const RoomPresence &presence,
+            const ServerOptions &options, Clock clock = systemClock());
     RestApi(const RestApi &) = delete;
     RestApi &operator=(const RestApi &) = delete;
 

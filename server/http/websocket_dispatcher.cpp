@@ -11,7 +11,8 @@ namespace {
 
 bool isWebSocketUpgrade(const QHttpServerRequest &request)
 {
-    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0;
+    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive)
+        == 0;
 }
 
 // Takes the requests whose path a registration matches. Its handler lets an
@@ -44,7 +45,8 @@ WebSocketDispatcher::WebSocketDispatcher(QHttpServer &server, QObject *parent)
 {
     server.route<WebSocketPathRule>(this, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         if (!isWebSocketUpgrade(request))
-            errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接"))).write(std::move(responder));
+            errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接")))
+                .write(std::move(responder));
     });
     connect(&server, &QHttpServer::newWebSocketConnection, this, &WebSocketDispatcher::dispatchPending);
 }

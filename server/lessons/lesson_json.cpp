@@ -12,10 +12,12 @@ QString isoUtcTime(qint64 msecsSinceEpoch)
 
 void writeScore(json::Writer &writer, const ScoreRecord &score)
 {
+    // clang-format off
     writer.beginObject()
         .key("student_client_id").value(score.studentClientId)
         .key("item_id").value(score.itemId)
         .key("score").value(score.score);
+    // clang-format on
     if (score.comment)
         writer.key("comment").value(*score.comment);
     writer.key("scored_at").value(isoUtcTime(score.scoredAt));
@@ -41,11 +43,13 @@ void writeScoreList(json::Writer &writer, const QList<ScoreRecord> &scores)
 
 void writeStudentQuestion(json::Writer &writer, const StudentQuestion &question)
 {
+    // clang-format off
     writer.beginObject()
         .key("student_client_id").value(question.studentClientId)
         .key("item_id").value(question.itemId)
         .key("snapshot").raw(question.snapshotJson)
         .endObject();
+    // clang-format on
 }
 
 QByteArray studentQuestionJson(const StudentQuestion &question)
@@ -58,10 +62,12 @@ QByteArray studentQuestionJson(const StudentQuestion &question)
 QByteArray displayedQuestionJson(const RoomQuestion &question)
 {
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("item_id").value(question.itemId)
         .key("snapshot").raw(question.snapshotJson)
         .endObject();
+    // clang-format on
     return writer.toByteArray();
 }
 
@@ -71,11 +77,13 @@ void writeCurrentQuestion(json::Writer &writer, const std::optional<RoomQuestion
         writer.null();
         return;
     }
+    // clang-format off
     writer.beginObject()
         .key("is_visible").value(question->isVisible)
         .key("item_id").value(question->itemId)
         .key("snapshot").raw(question->snapshotJson)
         .endObject();
+    // clang-format on
 }
 
 } // namespace server

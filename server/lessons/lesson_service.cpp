@@ -102,8 +102,7 @@ void LessonService::setFocus(const QString &roomId, const std::optional<QString>
     m_roomRepository.transaction([&] { m_roomRepository.setFocusedStudent(roomId, studentClientId); });
 }
 
-QString LessonService::renameMember(const QString &roomId, const QString &memberClientId,
-                                    const QString &displayName)
+QString LessonService::renameMember(const QString &roomId, const QString &memberClientId, const QString &displayName)
 {
     const RoomView view = m_rooms.openRoomView(roomId);
     const bool isTeacher = isTeacherOf(view, memberClientId);
@@ -168,8 +167,12 @@ ScoreRecord LessonService::submitScore(const QString &roomId, const ScoreSubmiss
     if (submission.score < kMinScore || submission.score > kMaxScore)
         throw LessonRefusal(LessonRefusal::Reason::scoreOutOfRange);
     // Items no longer in the bank can still be scored; they have no preview.
-    const ScoreRecord score{submission.studentClientId, submission.itemId, int(submission.score),
-                            checkedComment(submission.comment), m_bank.stemPreview(submission.itemId), m_clock()};
+    const ScoreRecord score{submission.studentClientId,
+                            submission.itemId,
+                            int(submission.score),
+                            checkedComment(submission.comment),
+                            m_bank.stemPreview(submission.itemId),
+                            m_clock()};
     m_roomRepository.transaction([&] { m_lessons.storeScore(roomId, score); });
     return score;
 }

@@ -24,11 +24,11 @@ class LessonRefusal : public std::runtime_error
 {
 public:
     enum class Reason {
-        unknownStudent,  // a student id that is not a student of the room
-        unknownMember,   // neither a student of the room nor its teacher
-        unknownItem,     // not an item of the question bank
-        invalidItemId,   // empty or overlong
-        noStudents,      // an assignment to nobody
+        unknownStudent, // a student id that is not a student of the room
+        unknownMember, // neither a student of the room nor its teacher
+        unknownItem, // not an item of the question bank
+        invalidItemId, // empty or overlong
+        noStudents, // an assignment to nobody
         emptyDisplayName,
         scoreOutOfRange,
         commentTooLong,

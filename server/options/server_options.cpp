@@ -22,15 +22,15 @@ std::optional<qint64> parseInteger(const QString &text)
 }
 
 // The option's value as an integer in [minimum, maximum], or its default when not given.
-qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 fallback,
-                     qint64 minimum, qint64 maximum)
+qint64 integerOption(const QCommandLineParser &parser, const QString &name, qint64 fallback, qint64 minimum,
+                     qint64 maximum)
 {
     if (!parser.isSet(name))
         return fallback;
     const std::optional<qint64> value = parseInteger(parser.value(name));
     if (!value || *value < minimum || *value > maximum) {
-        throw InvalidOption{QStringLiteral("--%1 must be an integer from %2 to %3")
-                                .arg(name).arg(minimum).arg(maximum)};
+        throw InvalidOption{
+            QStringLiteral("--%1 must be an integer from %2 to %3").arg(name).arg(minimum).arg(maximum)};
     }
     return *value;
 }
@@ -53,14 +53,13 @@ void readBoardCaps(const QCommandLineParser &parser, ServerOptions &options)
     const qint64 body = options.maxBodyBytes;
     const qint64 most = qint64(1) << 40;
     options.maxPageBytes = integerOption(parser, QStringLiteral("max-page-bytes"), body / 4, 256, most);
-    options.maxLectureBoardBytes =
-        integerOption(parser, QStringLiteral("max-lecture-board-bytes"), body / 2, 256, most);
-    options.maxAnswerBoardBytes =
-        integerOption(parser, QStringLiteral("max-answer-board-bytes"), body / 4, 256, most);
-    options.maxRoomBoardBytes =
-        integerOption(parser, QStringLiteral("max-room-board-bytes"), options.maxRoomBoardBytes, 256, most);
-    options.memberWriteBytesPerSecond =
-        integerOption(parser, QStringLiteral("member-write-rate"), body / 2, 1024, most);
+    options.maxLectureBoardBytes = integerOption(parser, QStringLiteral("max-lecture-board-bytes"), body / 2, 256,
+                                                 most);
+    options.maxAnswerBoardBytes = integerOption(parser, QStringLiteral("max-answer-board-bytes"), body / 4, 256, most);
+    options.maxRoomBoardBytes = integerOption(parser, QStringLiteral("max-room-board-bytes"), options.maxRoomBoardBytes,
+                                              256, most);
+    options.memberWriteBytesPerSecond = integerOption(parser, QStringLiteral("member-write-rate"), body / 2, 1024,
+                                                      most);
     if (options.maxLectureBoardBytes + options.maxAnswerBoardBytes > body - body / 4) {
         throw InvalidOption{QStringLiteral("--max-lecture-board-bytes and --max-answer-board-bytes together "
                                            "must leave a quarter of --max-body-bytes free")};
@@ -76,14 +75,13 @@ ServerOptions readOptions(const QCommandLineParser &parser)
         throw InvalidOption{QStringLiteral("--host must be an IP address or localhost")};
 
     options.port = quint16(integerOption(parser, QStringLiteral("port"), options.port, 0, 65535));
-    options.dataDirectory = parser.isSet(QStringLiteral("data-dir"))
-        ? parser.value(QStringLiteral("data-dir"))
-        : defaultDataDirectory();
+    options.dataDirectory = parser.isSet(QStringLiteral("data-dir")) ? parser.value(QStringLiteral("data-dir"))
+                                                                     : defaultDataDirectory();
     if (options.dataDirectory.isEmpty())
         throw InvalidOption{QStringLiteral("--data-dir must not be empty")};
 
-    options.protocolVersion =
-        int(integerOption(parser, QStringLiteral("protocol-version"), options.protocolVersion, 1, 3));
+    options.protocolVersion = int(
+        integerOption(parser, QStringLiteral("protocol-version"), options.protocolVersion, 1, 3));
 
     if (parser.isSet(QStringLiteral("whiteboard-provider"))) {
         const QString provider = parser.value(QStringLiteral("whiteboard-provider"));
@@ -96,38 +94,37 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     }
 
     options.capacity = int(integerOption(parser, QStringLiteral("capacity"), options.capacity, 1, 10000));
-    options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes,
-                                         1024, qint64(1) << 30);
+    options.maxBodyBytes = integerOption(parser, QStringLiteral("max-body-bytes"), options.maxBodyBytes, 1024,
+                                         qint64(1) << 30);
     readBoardCaps(parser, options);
-    options.seatClaimTimeout = std::chrono::seconds(integerOption(
-        parser, QStringLiteral("seat-claim-seconds"), options.seatClaimTimeout.count(), 1, 24 * 3600));
+    options.seatClaimTimeout = std::chrono::seconds(
+        integerOption(parser, QStringLiteral("seat-claim-seconds"), options.seatClaimTimeout.count(), 1, 24 * 3600));
     options.unclaimedRoomTimeout = std::chrono::minutes(integerOption(
         parser, QStringLiteral("unclaimed-room-minutes"), options.unclaimedRoomTimeout.count(), 1, 24 * 60));
-    options.requestTimeout = std::chrono::milliseconds(integerOption(
-        parser, QStringLiteral("request-timeout-ms"), options.requestTimeout.count(), 100, 3600 * 1000));
+    options.requestTimeout = std::chrono::milliseconds(
+        integerOption(parser, QStringLiteral("request-timeout-ms"), options.requestTimeout.count(), 100, 3600 * 1000));
     // At least one frame of the largest size must fit in a member's backlog.
     options.maxMemberBacklogBytes = integerOption(parser, QStringLiteral("max-member-backlog-bytes"),
                                                   4 * options.maxBodyBytes, options.maxBodyBytes, qint64(1) << 34);
-    options.roomIdleTimeout = std::chrono::hours(integerOption(
-        parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
-    options.endedRoomRetention = std::chrono::hours(24 * integerOption(
-        parser, QStringLiteral("retention-days"), options.endedRoomRetention.count() / 24, 0, 3650));
-    options.maxOpenRooms =
-        int(integerOption(parser, QStringLiteral("max-open-rooms"), options.maxOpenRooms, 1, 1000000));
-    options.maxOpenRoomsPerAddress = int(integerOption(
-        parser, QStringLiteral("max-open-rooms-per-address"), options.maxOpenRoomsPerAddress, 1, 1000000));
-    options.createRoomsPerMinute = int(integerOption(
-        parser, QStringLiteral("create-rate-limit"), options.createRoomsPerMinute, 1, 1000000));
-    options.joinsPerMinute =
-        int(integerOption(parser, QStringLiteral("join-rate-limit"), options.joinsPerMinute, 1, 1000000));
+    options.roomIdleTimeout = std::chrono::hours(
+        integerOption(parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
+    options.endedRoomRetention = std::chrono::hours(
+        24 * integerOption(parser, QStringLiteral("retention-days"), options.endedRoomRetention.count() / 24, 0, 3650));
+    options.maxOpenRooms = int(
+        integerOption(parser, QStringLiteral("max-open-rooms"), options.maxOpenRooms, 1, 1000000));
+    options.maxOpenRoomsPerAddress = int(integerOption(parser, QStringLiteral("max-open-rooms-per-address"),
+                                                       options.maxOpenRoomsPerAddress, 1, 1000000));
+    options.createRoomsPerMinute = int(
+        integerOption(parser, QStringLiteral("create-rate-limit"), options.createRoomsPerMinute, 1, 1000000));
+    options.joinsPerMinute = int(
+        integerOption(parser, QStringLiteral("join-rate-limit"), options.joinsPerMinute, 1, 1000000));
 
     options.tlsCertificatePath = parser.value(QStringLiteral("tls-cert"));
     options.tlsKeyPath = parser.value(QStringLiteral("tls-key"));
     if (options.tlsCertificatePath.isEmpty() != options.tlsKeyPath.isEmpty())
         throw InvalidOption{QStringLiteral("--tls-cert and --tls-key must be given together")};
     if (!isLoopbackHost(options.host) && !options.usesTls()) {
-        throw InvalidOption{QStringLiteral(
-            "listening on a non-loopback address requires --tls-cert and --tls-key")};
+        throw InvalidOption{QStringLiteral("listening on a non-loopback address requires --tls-cert and --tls-key")};
     }
 
     if (parser.isSet(QStringLiteral("purge-room"))) {
@@ -149,12 +146,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("H")},
         {QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free port (default 8787)."),
          QStringLiteral("P")},
-        {QStringLiteral("data-dir"), QStringLiteral("Directory of the server's data (default: per-user data directory)."),
-         QStringLiteral("D")},
-        {QStringLiteral("protocol-version"), QStringLiteral("Protocol level offered to clients: 1, 2 or 3 (default 3)."),
-         QStringLiteral("N")},
-        {QStringLiteral("whiteboard-provider"), QStringLiteral("Interactive whiteboard: agora or none (default agora)."),
-         QStringLiteral("X")},
+        {QStringLiteral("data-dir"),
+         QStringLiteral("Directory of the server's data (default: per-user data directory)."), QStringLiteral("D")},
+        {QStringLiteral("protocol-version"),
+         QStringLiteral("Protocol level offered to clients: 1, 2 or 3 (default 3)."), QStringLiteral("N")},
+        {QStringLiteral("whiteboard-provider"),
+         QStringLiteral("Interactive whiteboard: agora or none (default agora)."), QStringLiteral("X")},
         {QStringLiteral("capacity"), QStringLiteral("Students per room (default 60)."), QStringLiteral("N")},
         {QStringLiteral("max-body-bytes"), QStringLiteral("Largest accepted request body (default 16 MB)."),
          QStringLiteral("BYTES")},
@@ -179,7 +176,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
          QStringLiteral("Minutes after which a room its teacher never connected to expires (default 10)."),
          QStringLiteral("MINUTES")},
         {QStringLiteral("request-timeout-ms"),
-         QStringLiteral("Milliseconds a request head may take, or a body or idle connection stay silent (default 30000)."),
+         QStringLiteral(
+             "Milliseconds a request head may take, or a body or idle connection stay silent (default 30000)."),
          QStringLiteral("MS")},
         {QStringLiteral("max-member-backlog-bytes"),
          QStringLiteral("Most bytes waiting to be sent to one member before it is disconnected to rejoin "

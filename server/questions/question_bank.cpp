@@ -1,9 +1,9 @@
 #include "questions/question_bank.h"
 
-#include "wire/json/json_read.h"
-#include "wire/json/json_write.h"
 #include "questions/question_item_json.h"
 #include "questions/stem_text.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "questions/question_bank_api.h"
 
-#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "questions/question_bank.h"
 #include "questions/question_item_json.h"
+#include "wire/json/json_write.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -31,8 +31,8 @@ ApiError imageNotFound()
 
 // A query parameter holding a whole number in [minimum, maximum]; the fallback
 // when the parameter is absent. Anything else refuses the request.
-qint64 boundedParameter(const QUrlQuery &query, const QString &name, qint64 fallback, qint64 minimum,
-                        qint64 maximum, const QString &refusal)
+qint64 boundedParameter(const QUrlQuery &query, const QString &name, qint64 fallback, qint64 minimum, qint64 maximum,
+                        const QString &refusal)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     if (!query.hasQueryItem(name))
@@ -62,10 +62,9 @@ void QuestionBankApi::registerRoutes(ApiRouter &router)
 {
     router.add(Method::Get, QStringLiteral("/api/v0/tobrin/paper-items"),
                [this](const QStringList &, const QHttpServerRequest &request) { return searchPaperItems(request); });
-    router.add(Method::Get, QStringLiteral("/api/v0/tobrin/paper-items/{}"),
-               [this](const QStringList &arguments, const QHttpServerRequest &) {
-                   return paperItemDetail(arguments.at(0));
-               });
+    router.add(
+        Method::Get, QStringLiteral("/api/v0/tobrin/paper-items/{}"),
+        [this](const QStringList &arguments, const QHttpServerRequest &) { return paperItemDetail(arguments.at(0)); });
     router.add(Method::Get, QStringLiteral("/api/v0/tobrin/image-proxy"),
                [this](const QStringList &, const QHttpServerRequest &request) { return proxiedImage(request); });
     const QString imagePath = QuestionImageStore::kServerPathPrefix + QuestionImageStore::kKeyPrefix;
@@ -92,11 +91,13 @@ QHttpServerResponse QuestionBankApi::searchPaperItems(const QHttpServerRequest &
     writer.beginObject().key("items").beginArray();
     for (const QuestionItem *item : page.items)
         writePaperItemSummary(writer, *item);
+    // clang-format off
     writer.endArray()
         .key("page").value(search.page)
         .key("page_size").value(search.pageSize)
         .key("total").value(page.total)
         .endObject();
+    // clang-format on
     return jsonResponse(writer.toByteArray());
 }
 

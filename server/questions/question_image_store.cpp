@@ -51,8 +51,8 @@ std::optional<QString> QuestionImageStore::keyOfObjectUrl(const QString &url) co
     const QString scheme = parsed.scheme();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
         return std::nullopt;
-    if (parsed.host() != kObjectStoreHost || parsed.port() != -1 || !parsed.userInfo().isEmpty()
-        || parsed.hasQuery() || parsed.hasFragment())
+    if (parsed.host() != kObjectStoreHost || parsed.port() != -1 || !parsed.userInfo().isEmpty() || parsed.hasQuery()
+        || parsed.hasFragment())
         return std::nullopt;
     const QString path = parsed.path(QUrl::FullyEncoded);
     if (!path.startsWith(QLatin1Char('/')))

@@ -1,8 +1,8 @@
 #include "questions/question_item_json.h"
 
-#include "wire/json/json_write.h"
 #include "questions/question_item.h"
 #include "questions/stem_text.h"
+#include "wire/json/json_write.h"
 
 namespace server {
 namespace {
@@ -27,10 +27,12 @@ void writeFormulas(json::Writer &writer, const QuestionItem &item)
 
 void writeQuestionSnapshot(json::Writer &writer, const QuestionItem &item)
 {
+    // clang-format off
     writer.beginObject()
         .key("type").value(item.type)
         .key("stem").value(item.stem)
         .key("stem_images");
+    // clang-format on
     writeTextList(writer, item.stemImages);
     writer.key("options");
     writeTextList(writer, item.options);
@@ -40,31 +42,39 @@ void writeQuestionSnapshot(json::Writer &writer, const QuestionItem &item)
 
 void writePaperItemSummary(json::Writer &writer, const QuestionItem &item)
 {
+    // clang-format off
     writer.beginObject()
         .key("id").value(item.id)
         .key("type").value(item.type)
         .key("stem_preview").value(stemPreviewText(item.plainStem))
         .key("stem_images");
+    // clang-format on
     writeTextList(writer, item.stemImages);
+    // clang-format off
     writer.key("subject").value(item.subject)
         .key("difficulty").value(item.difficulty)
         .endObject();
+    // clang-format on
 }
 
 void writePaperItemDetail(json::Writer &writer, const QuestionItem &item)
 {
+    // clang-format off
     writer.beginObject()
         .key("id").value(item.id)
         .key("type").value(item.type)
         .key("stem").value(item.stem)
         .key("stem_images");
+    // clang-format on
     writeTextList(writer, item.stemImages);
     writer.key("options");
     writeTextList(writer, item.options);
     writeFormulas(writer, item);
+    // clang-format off
     writer.key("subject").value(item.subject)
         .key("difficulty").value(item.difficulty)
         .endObject();
+    // clang-format on
 }
 
 } // namespace server

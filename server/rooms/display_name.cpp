@@ -8,8 +8,7 @@ namespace {
 // Marks, embeddings, overrides and isolates that can reorder the text around a name.
 bool isBidiFormatting(char32_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool isRemoved(char32_t c)

@@ -70,9 +70,9 @@ CreatedRoom RoomService::createRoom(const QString &creatorAddress)
 
     expireRooms(now);
     m_repository.transaction([&] {
-        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms ||
-            (room.creatorAddressHash &&
-             m_repository.countOpenRoomsFrom(*room.creatorAddressHash) >= m_settings.maxOpenRoomsPerAddress)) {
+        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms
+            || (room.creatorAddressHash
+                && m_repository.countOpenRoomsFrom(*room.creatorAddressHash) >= m_settings.maxOpenRoomsPerAddress)) {
             throw RoomRefusal(RoomRefusal::Reason::tooManyOpenRooms);
         }
         room.code = unusedRoomCode();
@@ -128,8 +128,8 @@ RoomView RoomService::openRoomView(const QString &roomId)
     return RoomView{room, m_repository.listStudents(roomId)};
 }
 
-ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret,
-                                          const QString &clientId, MemberRole role)
+ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
+                                          MemberRole role)
 {
     const RoomRecord room = openRoom(roomId, m_clock());
     if (clientId.isEmpty() || clientId.size() > kMaxClientIdLength)
@@ -155,14 +155,13 @@ ChannelMember RoomService::admitTeacher(const RoomRecord &room, const QString &c
     return ChannelMember{room.id, clientId, MemberRole::teacher};
 }
 
-ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &pathSecret,
-                                        const QString &clientId, MemberRole role)
+ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
+                                        MemberRole role)
 {
     // Looked up by the secret's hash, so the lookup's timing says nothing about the secret.
-    const std::optional<MemberRecord> member =
-        m_repository.findMemberByKey(room.id, secrets::sha256Hex(pathSecret));
-    if (!member || member->role != MemberRole::student || role != MemberRole::student ||
-        !secrets::equalInConstantTime(member->clientId, clientId)) {
+    const std::optional<MemberRecord> member = m_repository.findMemberByKey(room.id, secrets::sha256Hex(pathSecret));
+    if (!member || member->role != MemberRole::student || role != MemberRole::student
+        || !secrets::equalInConstantTime(member->clientId, clientId)) {
         throw RoomRefusal(RoomRefusal::Reason::notMember);
     }
     if (!member->connectedAt) {
@@ -180,8 +179,8 @@ void RoomService::checkTeacher(const QString &roomId, const QString &clientId) c
     const std::optional<RoomRecord> room = m_repository.findRoom(roomId);
     if (!room)
         throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
-    if (clientId.isEmpty() || clientId.size() > kMaxClientIdLength || !room->teacherClientIdHash ||
-        !secrets::matchesHash(clientId, *room->teacherClientIdHash)) {
+    if (clientId.isEmpty() || clientId.size() > kMaxClientIdLength || !room->teacherClientIdHash
+        || !secrets::matchesHash(clientId, *room->teacherClientIdHash)) {
         throw RoomRefusal(RoomRefusal::Reason::notMember);
     }
 }
@@ -248,8 +247,7 @@ void RoomService::expireRooms(qint64 now)
 bool RoomService::hasExpired(const RoomRecord &room, qint64 now) const
 {
     const bool idle = now - room.lastActiveAt > m_settings.idleTimeout.count();
-    const bool unclaimed =
-        !room.teacherClientIdHash && now - room.createdAt > m_settings.unclaimedRoomTimeout.count();
+    const bool unclaimed = !room.teacherClientIdHash && now - room.createdAt > m_settings.unclaimedRoomTimeout.count();
     return idle || unclaimed;
 }
 

@@ -89,8 +89,7 @@ public:
     // Told, after the change is stored, that an open room has ended.
     using RoomEndedListener = std::function<void(const QString &roomId)>;
 
-    RoomService(RoomRepository &repository, RoomSettings settings, Clock clock = systemClock(),
-                CodeSource codes = {});
+    RoomService(RoomRepository &repository, RoomSettings settings, Clock clock = systemClock(), CodeSource codes = {});
 
     // creatorAddress: what the creator is counted by (its network address), or
     // empty when unknown; only a keyed hash of it is stored, under a key this

@@ -29,8 +29,7 @@ QString randomUuid()
 
 QString sha256Hex(const QString &text)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QString keyedHashHex(const QByteArray &key, const QString &text)

@@ -76,10 +76,10 @@ BoardRepository::BoardBytes BoardRepository::answerBoardBytes(const QString &stu
 
 qint64 BoardRepository::roomBoardBytes(const QString &roomId) const
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "SELECT (SELECT COALESCE(SUM(length(strokes)), 0) FROM lecture_pages WHERE room_id = ?) + "
-        "(SELECT COALESCE(SUM(length(a.strokes)), 0) FROM answer_pages a "
-        "JOIN members m ON m.client_id = a.student_client_id WHERE m.room_id = ?)"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT (SELECT COALESCE(SUM(length(strokes)), 0) FROM lecture_pages WHERE room_id = ?) + "
+                       "(SELECT COALESCE(SUM(length(a.strokes)), 0) FROM answer_pages a "
+                       "JOIN members m ON m.client_id = a.student_client_id WHERE m.room_id = ?)"));
     query.addBindValue(roomId);
     query.addBindValue(roomId);
     Database::exec(query, "measuring a room's boards");
@@ -105,8 +105,8 @@ void BoardRepository::setCollaborationEnabled(const QString &roomId, bool enable
 QString BoardRepository::aliasKey(const QString &roomId)
 {
     // SQLite's randomblob() draws from its ChaCha20 generator seeded by the operating system.
-    QSqlQuery create = m_database.prepare(QStringLiteral(
-        "UPDATE rooms SET alias_key = lower(hex(randomblob(32))) WHERE id = ? AND alias_key IS NULL"));
+    QSqlQuery create = m_database.prepare(
+        QStringLiteral("UPDATE rooms SET alias_key = lower(hex(randomblob(32))) WHERE id = ? AND alias_key IS NULL"));
     create.addBindValue(roomId);
     Database::exec(create, "creating the alias key");
     QSqlQuery read = m_database.prepare(QStringLiteral("SELECT alias_key FROM rooms WHERE id = ?"));
@@ -143,8 +143,7 @@ std::optional<BoardPage> BoardRepository::page(const char *table, const char *ow
     return pageFromQuery(query);
 }
 
-void BoardRepository::storePage(const char *table, const char *ownerColumn, const QString &owner,
-                                const BoardPage &page)
+void BoardRepository::storePage(const char *table, const char *ownerColumn, const QString &owner, const BoardPage &page)
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, ?, ?) "
@@ -158,8 +157,7 @@ void BoardRepository::storePage(const char *table, const char *ownerColumn, cons
     Database::exec(query, "storing a board page");
 }
 
-qint64 BoardRepository::revision(const char *table, const char *ownerColumn, const QString &owner,
-                                 int pageIndex) const
+qint64 BoardRepository::revision(const char *table, const char *ownerColumn, const QString &owner, int pageIndex) const
 {
     QSqlQuery query = m_database.prepare(QStringLiteral("SELECT revision FROM %1 WHERE %2 = ? AND page_index = ?")
                                              .arg(QLatin1String(table), QLatin1String(ownerColumn)));

@@ -139,10 +139,9 @@ void createPrivateFile(const QString &filePath)
     if (QFile::exists(filePath))
         return;
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw StorageError(QStringLiteral("storage: cannot create the database file: %1")
-                               .arg(file.errorString()).toStdString());
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw StorageError(
+            QStringLiteral("storage: cannot create the database file: %1").arg(file.errorString()).toStdString());
     }
 }
 
@@ -223,7 +222,9 @@ void Database::migrate()
     if (current > schemaVersion()) {
         throw StorageError(QStringLiteral("storage: the database has schema version %1, newer than this "
                                           "server's %2")
-                               .arg(current).arg(schemaVersion()).toStdString());
+                               .arg(current)
+                               .arg(schemaVersion())
+                               .toStdString());
     }
     for (int version = current; version < schemaVersion(); ++version) {
         transaction([&] {

@@ -48,15 +48,15 @@ void LessonRepository::hideRoomQuestion(const QString &roomId)
 
 QList<StudentQuestion> LessonRepository::studentQuestions(const QString &roomId) const
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "SELECT student_client_id, item_id, snapshot FROM student_questions WHERE room_id = ? "
-        "ORDER BY assigned_at, rowid"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT student_client_id, item_id, snapshot FROM student_questions WHERE room_id = ? "
+                       "ORDER BY assigned_at, rowid"));
     query.addBindValue(roomId);
     Database::exec(query, "listing assigned questions");
     QList<StudentQuestion> questions;
     while (query.next()) {
-        questions.append(StudentQuestion{query.value(0).toString(), query.value(1).toString(),
-                                         query.value(2).toString().toUtf8()});
+        questions.append(
+            StudentQuestion{query.value(0).toString(), query.value(1).toString(), query.value(2).toString().toUtf8()});
     }
     return questions;
 }
@@ -66,9 +66,9 @@ void LessonRepository::storeStudentQuestion(const QString &roomId, const Student
     QSqlQuery remove = m_database.prepare(QStringLiteral("DELETE FROM student_questions WHERE student_client_id = ?"));
     remove.addBindValue(question.studentClientId);
     Database::exec(remove, "replacing an assigned question");
-    QSqlQuery insert = m_database.prepare(QStringLiteral(
-        "INSERT INTO student_questions (student_client_id, room_id, item_id, snapshot, assigned_at) "
-        "VALUES (?, ?, ?, ?, ?)"));
+    QSqlQuery insert = m_database.prepare(
+        QStringLiteral("INSERT INTO student_questions (student_client_id, room_id, item_id, snapshot, assigned_at) "
+                       "VALUES (?, ?, ?, ?, ?)"));
     insert.addBindValue(question.studentClientId);
     insert.addBindValue(roomId);
     insert.addBindValue(question.itemId);
@@ -80,9 +80,9 @@ void LessonRepository::storeStudentQuestion(const QString &roomId, const Student
 QList<ScoreRecord> LessonRepository::scores(const QString &roomId) const
 {
     // rowid breaks ties within one millisecond: a replaced score is inserted anew.
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "SELECT student_client_id, item_id, score, comment, stem_preview, scored_at FROM scores "
-        "WHERE room_id = ? ORDER BY scored_at, rowid"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT student_client_id, item_id, score, comment, stem_preview, scored_at FROM scores "
+                       "WHERE room_id = ? ORDER BY scored_at, rowid"));
     query.addBindValue(roomId);
     Database::exec(query, "listing scores");
     QList<ScoreRecord> scores;
@@ -96,8 +96,8 @@ QList<ScoreRecord> LessonRepository::scores(const QString &roomId) const
 
 void LessonRepository::storeScore(const QString &roomId, const ScoreRecord &score)
 {
-    QSqlQuery remove =
-        m_database.prepare(QStringLiteral("DELETE FROM scores WHERE student_client_id = ? AND item_id = ?"));
+    QSqlQuery remove = m_database.prepare(
+        QStringLiteral("DELETE FROM scores WHERE student_client_id = ? AND item_id = ?"));
     remove.addBindValue(score.studentClientId);
     remove.addBindValue(score.itemId);
     Database::exec(remove, "replacing a score");

@@ -13,8 +13,8 @@ const QString kRoomColumns = QStringLiteral(
     "id, code, status, teacher_key_hash, teacher_client_id_hash, shared_board_uuid, collaboration_enabled, "
     "current_page_index, focused_student_client_id, created_at, last_active_at, ended_at, teacher_display_name, "
     "creator_address_hash");
-const QString kMemberColumns =
-    QStringLiteral("client_id, room_id, role, display_name, key_hash, answer_board_uuid, joined_at, connected_at");
+const QString kMemberColumns = QStringLiteral(
+    "client_id, room_id, role, display_name, key_hash, answer_board_uuid, joined_at, connected_at");
 
 RoomRecord roomFromQuery(const QSqlQuery &query)
 {
@@ -143,9 +143,9 @@ std::optional<MemberRecord> RoomRepository::findMemberByKey(const QString &roomI
 
 QList<MemberRecord> RoomRepository::listStudents(const QString &roomId) const
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "SELECT %1 FROM members WHERE room_id = ? AND role = 'student' ORDER BY joined_at, client_id")
-                                             .arg(kMemberColumns));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("SELECT %1 FROM members WHERE room_id = ? AND role = 'student' ORDER BY joined_at, client_id")
+            .arg(kMemberColumns));
     query.addBindValue(roomId);
     Database::exec(query, "listing students");
     QList<MemberRecord> students;
@@ -217,8 +217,8 @@ void RoomRepository::setTeacherDisplayName(const QString &roomId, const QString 
 bool RoomRepository::setStudentDisplayName(const QString &roomId, const QString &studentClientId,
                                            const QString &displayName)
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "UPDATE members SET display_name = ? WHERE room_id = ? AND client_id = ? AND role = 'student'"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("UPDATE members SET display_name = ? WHERE room_id = ? AND client_id = ? AND role = 'student'"));
     query.addBindValue(displayName);
     query.addBindValue(roomId);
     query.addBindValue(studentClientId);
@@ -228,8 +228,8 @@ bool RoomRepository::setStudentDisplayName(const QString &roomId, const QString 
 
 bool RoomRepository::bindTeacher(const QString &roomId, const QString &clientIdHash)
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "UPDATE rooms SET teacher_client_id_hash = ? WHERE id = ? AND teacher_client_id_hash IS NULL"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("UPDATE rooms SET teacher_client_id_hash = ? WHERE id = ? AND teacher_client_id_hash IS NULL"));
     query.addBindValue(clientIdHash);
     query.addBindValue(roomId);
     Database::exec(query, "binding the teacher");
@@ -249,8 +249,9 @@ int RoomRepository::releaseUnclaimedSeats(qint64 joinedBefore, const std::option
 {
     const QString inRooms = roomId ? QStringLiteral("room_id = ?")
                                    : QStringLiteral("room_id IN (SELECT id FROM rooms WHERE status = 'open')");
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "DELETE FROM members WHERE connected_at IS NULL AND joined_at < ? AND role = 'student' AND %1").arg(inRooms));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("DELETE FROM members WHERE connected_at IS NULL AND joined_at < ? AND role = 'student' AND %1")
+            .arg(inRooms));
     query.addBindValue(joinedBefore);
     if (roomId)
         query.addBindValue(*roomId);
@@ -268,8 +269,9 @@ void RoomRepository::touchRoom(const QString &roomId, qint64 now)
 
 bool RoomRepository::endRoom(const QString &roomId, qint64 now)
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "UPDATE rooms SET status = 'ended', ended_at = ?, creator_address_hash = NULL WHERE id = ? AND status = 'open'"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("UPDATE rooms SET status = 'ended', ended_at = ?, creator_address_hash = NULL WHERE id = ? AND "
+                       "status = 'open'"));
     query.addBindValue(now);
     query.addBindValue(roomId);
     Database::exec(query, "ending a room");
@@ -278,8 +280,7 @@ bool RoomRepository::endRoom(const QString &roomId, qint64 now)
 
 int RoomRepository::deleteRoomsEndedBefore(qint64 cutoff)
 {
-    QSqlQuery query =
-        m_database.prepare(QStringLiteral("DELETE FROM rooms WHERE status = 'ended' AND ended_at < ?"));
+    QSqlQuery query = m_database.prepare(QStringLiteral("DELETE FROM rooms WHERE status = 'ended' AND ended_at < ?"));
     query.addBindValue(cutoff);
     Database::exec(query, "deleting old rooms");
     return query.numRowsAffected();
@@ -287,9 +288,9 @@ int RoomRepository::deleteRoomsEndedBefore(qint64 cutoff)
 
 bool RoomRepository::deleteRoomByCode(const QString &code)
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral(
-        "DELETE FROM rooms WHERE id = (SELECT id FROM rooms WHERE code = ? "
-        "ORDER BY status = 'open' DESC, created_at DESC LIMIT 1)"));
+    QSqlQuery query = m_database.prepare(
+        QStringLiteral("DELETE FROM rooms WHERE id = (SELECT id FROM rooms WHERE code = ? "
+                       "ORDER BY status = 'open' DESC, created_at DESC LIMIT 1)"));
     query.addBindValue(code);
     Database::exec(query, "deleting a room");
     return query.numRowsAffected() > 0;

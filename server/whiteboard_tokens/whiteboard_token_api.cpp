@@ -1,10 +1,10 @@
 #include "whiteboard_tokens/whiteboard_token_api.h"
 
-#include "wire/records/agora_room_options.h"
-#include "wire/json/json_write.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
+#include "wire/json/json_write.h"
+#include "wire/records/agora_room_options.h"
 
 #include <QUrlQuery>
 
@@ -18,8 +18,8 @@ constexpr std::string_view kRegion = "cn-hz";
 WhiteboardTokenRequest parseRequest(const QString &roomId, const QHttpServerRequest &request)
 {
     const QUrlQuery query(request.url());
-    const std::optional<AgoraWhiteboardScope> scope =
-        agoraWhiteboardScopeFromWireText(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded));
+    const std::optional<AgoraWhiteboardScope> scope = agoraWhiteboardScopeFromWireText(
+        query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded));
     if (!scope)
         throw HttpError(ApiError::badRequest(QStringLiteral("白板范围不正确")));
     WhiteboardTokenRequest parsed;
@@ -61,6 +61,7 @@ QHttpServerResponse WhiteboardTokenApi::token(const QString &roomId, const QHttp
         throw HttpError(ApiError::notFound());
     }
     json::Writer writer;
+    // clang-format off
     writer.beginObject()
         .key("app_identifier").value(issued.appIdentifier)
         .key("uuid").value(issued.boardUuid)
@@ -69,6 +70,7 @@ QHttpServerResponse WhiteboardTokenApi::token(const QString &roomId, const QHttp
         .key("region").value(kRegion)
         .key("writable").value(issued.writable)
         .endObject();
+    // clang-format on
     return jsonResponse(writer.toByteArray());
 }
 

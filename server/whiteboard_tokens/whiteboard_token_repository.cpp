@@ -29,8 +29,7 @@ std::optional<QString> WhiteboardTokenRepository::findUid(const QString &boardUu
     return query.value(0).toString();
 }
 
-QList<WhiteboardTokenRecord> WhiteboardTokenRepository::findByUid(const QString &boardUuid,
-                                                                  const QString &uid) const
+QList<WhiteboardTokenRecord> WhiteboardTokenRepository::findByUid(const QString &boardUuid, const QString &uid) const
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT token_hash, room_id, member_key, writable, issued_at FROM whiteboard_tokens "

@@ -79,8 +79,7 @@ IssuedWhiteboardToken WhiteboardTokenService::issue(const WhiteboardTokenRequest
         m_tokens.insert(record);
         m_tokens.keepNewest(record.boardUuid, record.memberKey, kKeptTokensPerMemberAndBoard);
     });
-    return IssuedWhiteboardToken{m_settings.appIdentifier, record.boardUuid, roomToken, record.uid,
-                                 record.writable};
+    return IssuedWhiteboardToken{m_settings.appIdentifier, record.boardUuid, roomToken, record.uid, record.writable};
 }
 
 std::optional<WhiteboardGrant> WhiteboardTokenService::verify(const QString &boardUuid, const QString &uid,

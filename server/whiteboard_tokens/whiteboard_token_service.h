@@ -1,8 +1,8 @@
 #pragma once
 
-#include "wire/records/agora_whiteboard_scope.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
+#include "wire/records/agora_whiteboard_scope.h"
 
 #include <QString>
 
@@ -75,8 +75,8 @@ struct WhiteboardGrant
 class WhiteboardTokenService
 {
 public:
-    WhiteboardTokenService(RoomService &rooms, WhiteboardTokenRepository &tokens,
-                           WhiteboardTokenSettings settings, Clock clock = systemClock());
+    WhiteboardTokenService(RoomService &rooms, WhiteboardTokenRepository &tokens, WhiteboardTokenSettings settings,
+                           Clock clock = systemClock());
 
     bool isOffered() const { return m_settings.offered; }
 

@@ -2,10 +2,10 @@
 
 #include "app/return_home_page.h"
 #include "features/classroom/classroom_placeholder_page.h"
-#include "session/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
 #include "features/legal/privacy_page.h"
 #include "features/whiteboard/whiteboard_demo_page.h"
+#include "session/classroom/classroom_route_args.h"
 
 namespace {
 

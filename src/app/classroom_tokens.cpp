@@ -23,14 +23,13 @@ QColor lerpColor(const QColor &from, const QColor &to, double t)
 } // namespace
 
 ClassroomTokens::ClassroomTokens()
-    : ClassroomTokens(QColor::fromRgba(0xFFF5EBE0), QColor::fromRgba(0xFFFFFCF8),
-                      QColor::fromRgba(0xFF15803D), QColor::fromRgba(0xFFC2410C),
-                      QColor::fromRgba(0xFF78716C), 14.0)
+    : ClassroomTokens(QColor::fromRgba(0xFFF5EBE0), QColor::fromRgba(0xFFFFFCF8), QColor::fromRgba(0xFF15803D),
+                      QColor::fromRgba(0xFFC2410C), QColor::fromRgba(0xFF78716C), 14.0)
 {
 }
 
-ClassroomTokens::ClassroomTokens(QColor classroomBackground, QColor surface, QColor success,
-                                 QColor warning, QColor muted, double radius)
+ClassroomTokens::ClassroomTokens(QColor classroomBackground, QColor surface, QColor success, QColor warning,
+                                 QColor muted, double radius)
     : m_classroomBackground(classroomBackground)
     , m_surface(surface)
     , m_success(success)
@@ -45,10 +44,8 @@ ClassroomTokens ClassroomTokens::lerp(const ClassroomTokens *other, double t) co
     if (!other)
         return *this;
     return ClassroomTokens(lerpColor(m_classroomBackground, other->m_classroomBackground, t),
-                           lerpColor(m_surface, other->m_surface, t),
-                           lerpColor(m_success, other->m_success, t),
-                           lerpColor(m_warning, other->m_warning, t),
-                           lerpColor(m_muted, other->m_muted, t),
+                           lerpColor(m_surface, other->m_surface, t), lerpColor(m_success, other->m_success, t),
+                           lerpColor(m_warning, other->m_warning, t), lerpColor(m_muted, other->m_muted, t),
                            m_radius + (other->m_radius - m_radius) * t);
 }
 

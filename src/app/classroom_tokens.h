@@ -12,8 +12,8 @@ class ClassroomTokens
 public:
     // The values the application theme installs.
     ClassroomTokens();
-    ClassroomTokens(QColor classroomBackground, QColor surface, QColor success, QColor warning,
-                    QColor muted, double radius);
+    ClassroomTokens(QColor classroomBackground, QColor surface, QColor success, QColor warning, QColor muted,
+                    double radius);
 
     // Background of the classroom pages' board areas.
     QColor classroomBackground() const { return m_classroomBackground; }

@@ -143,42 +143,37 @@ QString appStyleSheet(const AppTheme &theme)
 {
     const AppColorScheme &c = theme.colors;
     QString sheet;
-    sheet += QStringLiteral(
-                 "TopBar { background: %1; }"
-                 "TopBar QLabel#topBarTitle { color: %2; font-family: \"%3\"; font-size: %4px;"
-                 " font-weight: %5; }"
-                 "TopBar QToolButton { border: none; border-radius: 20px; padding: 8px; }"
-                 "TopBar QToolButton:hover { background: %6; }")
+    sheet += QStringLiteral("TopBar { background: %1; }"
+                            "TopBar QLabel#topBarTitle { color: %2; font-family: \"%3\"; font-size: %4px;"
+                            " font-weight: %5; }"
+                            "TopBar QToolButton { border: none; border-radius: 20px; padding: 8px; }"
+                            "TopBar QToolButton:hover { background: %6; }")
                  .arg(css(c.surface), css(c.onSurface), theme.fontFamily)
                  .arg(theme.topBarTitlePixelSize)
                  .arg(theme.topBarTitleWeight)
                  .arg(css(c.onSurface, 0.08));
 
-    sheet += QStringLiteral(
-                 "QFrame[role=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3; }"
-                 "QFrame[role=\"divider\"] { background: %4; border: none; min-height: 1px;"
-                 " max-height: 1px; }"
-                 "QWidget[role=\"notice\"] { background: %5; color: %6; border-radius: %7; }")
-                 .arg(css(c.surface), css(c.outlineVariant, theme.cardBorderOpacity),
-                      px(theme.cardRadius), css(c.outlineVariant, theme.dividerOpacity),
-                      css(c.inverseSurface), css(c.inverseOnSurface), px(theme.noticeRadius));
+    sheet += QStringLiteral("QFrame[role=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3; }"
+                            "QFrame[role=\"divider\"] { background: %4; border: none; min-height: 1px;"
+                            " max-height: 1px; }"
+                            "QWidget[role=\"notice\"] { background: %5; color: %6; border-radius: %7; }")
+                 .arg(css(c.surface), css(c.outlineVariant, theme.cardBorderOpacity), px(theme.cardRadius),
+                      css(c.outlineVariant, theme.dividerOpacity), css(c.inverseSurface), css(c.inverseOnSurface),
+                      px(theme.noticeRadius));
 
-    sheet += QStringLiteral(
-                 "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4;"
-                 " padding: %5px %6px; selection-background-color: %7;"
-                 " selection-color: %8; }"
-                 "QLineEdit:focus { border: %9 solid %7; }")
-                 .arg(css(theme.textFieldFill), css(c.onSurface), css(c.outlineVariant),
-                      px(theme.textFieldRadius))
+    sheet += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4;"
+                            " padding: %5px %6px; selection-background-color: %7;"
+                            " selection-color: %8; }"
+                            "QLineEdit:focus { border: %9 solid %7; }")
+                 .arg(css(theme.textFieldFill), css(c.onSurface), css(c.outlineVariant), px(theme.textFieldRadius))
                  .arg(theme.textFieldPadding.vertical)
                  .arg(theme.textFieldPadding.horizontal)
                  .arg(css(c.primary), css(c.onPrimary), px(theme.textFieldFocusedBorderWidth));
 
-    sheet += QStringLiteral(
-                 "QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none;"
-                 " border-radius: %3; padding: %4px %5px; min-width: %6px; min-height: %7px; }"
-                 "QPushButton[variant=\"filled\"]:hover { background: %8; }"
-                 "QPushButton[variant=\"filled\"]:disabled { background: %9; color: %10; }")
+    sheet += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none;"
+                            " border-radius: %3; padding: %4px %5px; min-width: %6px; min-height: %7px; }"
+                            "QPushButton[variant=\"filled\"]:hover { background: %8; }"
+                            "QPushButton[variant=\"filled\"]:disabled { background: %9; color: %10; }")
                  .arg(css(c.primary), css(c.onPrimary), px(theme.filledButtonRadius))
                  .arg(theme.filledButtonPadding.vertical)
                  .arg(theme.filledButtonPadding.horizontal)
@@ -186,11 +181,10 @@ QString appStyleSheet(const AppTheme &theme)
                  .arg(theme.filledButtonMinimumHeight - 2 * theme.filledButtonPadding.vertical)
                  .arg(css(c.primary.lighter(110)), css(c.onSurface, 0.12), css(c.onSurface, 0.38));
 
-    sheet += QStringLiteral(
-                 "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
-                 " border-radius: 20px; padding: 10px 12px; }"
-                 "QPushButton[variant=\"text\"]:hover { background: %2; }"
-                 "QPushButton[variant=\"text\"]:disabled { color: %3; }")
+    sheet += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
+                            " border-radius: 20px; padding: 10px 12px; }"
+                            "QPushButton[variant=\"text\"]:hover { background: %2; }"
+                            "QPushButton[variant=\"text\"]:disabled { color: %3; }")
                  .arg(css(c.primary), css(c.primary, 0.08), css(c.onSurface, 0.38));
 
     sheet += QStringLiteral(
@@ -209,30 +203,28 @@ QString appStyleSheet(const AppTheme &theme)
                  .arg(css(c.secondaryContainer.darker(105)), css(c.onSurface, 0.12), css(c.onSurface, 0.38),
                       css(c.primary), css(c.outline), css(c.primary, 0.08));
 
-    sheet += QStringLiteral(
-                 "QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
-                 " border-radius: 8px; padding: 6px 12px; }"
-                 "QPushButton[variant=\"chip\"]:hover { background: %3; }"
-                 "QPushButton[variant=\"chip\"]:checked { background: %4; color: %5; border-color: %4; }"
-                 "QPushButton[variant=\"chip\"]:disabled { color: %6; }"
-                 "QPushButton[variant=\"chip\"][compact=\"true\"] { background: %4; color: %5; border: none;"
-                 " border-radius: 6px; padding: 2px 8px; font-size: 12px; }")
-                 .arg(css(c.onSurfaceVariant), css(c.outlineVariant), css(c.onSurface, 0.08),
-                      css(c.secondaryContainer), css(c.onSecondaryContainer), css(c.onSurface, 0.38));
+    sheet += QStringLiteral("QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
+                            " border-radius: 8px; padding: 6px 12px; }"
+                            "QPushButton[variant=\"chip\"]:hover { background: %3; }"
+                            "QPushButton[variant=\"chip\"]:checked { background: %4; color: %5; border-color: %4; }"
+                            "QPushButton[variant=\"chip\"]:disabled { color: %6; }"
+                            "QPushButton[variant=\"chip\"][compact=\"true\"] { background: %4; color: %5; border: none;"
+                            " border-radius: 6px; padding: 2px 8px; font-size: 12px; }")
+                 .arg(css(c.onSurfaceVariant), css(c.outlineVariant), css(c.onSurface, 0.08), css(c.secondaryContainer),
+                      css(c.onSecondaryContainer), css(c.onSurface, 0.38));
 
     // Segments: 20 px by 12 px inside, joined into one rounded outline.
-    sheet += QStringLiteral(
-                 "SegmentedSelector QToolButton { background: transparent; color: %1; border: 1px solid %2;"
-                 " padding: %3px %4px; font-weight: 500; }"
-                 "SegmentedSelector QToolButton:hover { background: %5; }"
-                 "SegmentedSelector QToolButton:checked { background: %6; color: %7; }"
-                 "SegmentedSelector QToolButton:disabled { color: %8; border-color: %9; }"
-                 "SegmentedSelector QToolButton[segment=\"first\"] { border-top-left-radius: 20px;"
-                 " border-bottom-left-radius: 20px; }"
-                 "SegmentedSelector QToolButton[segment=\"last\"] { border-left: none;"
-                 " border-top-right-radius: 20px; border-bottom-right-radius: 20px; }"
-                 "SegmentedSelector QToolButton[segment=\"middle\"] { border-left: none; }"
-                 "SegmentedSelector QToolButton[segment=\"only\"] { border-radius: 20px; }")
+    sheet += QStringLiteral("SegmentedSelector QToolButton { background: transparent; color: %1; border: 1px solid %2;"
+                            " padding: %3px %4px; font-weight: 500; }"
+                            "SegmentedSelector QToolButton:hover { background: %5; }"
+                            "SegmentedSelector QToolButton:checked { background: %6; color: %7; }"
+                            "SegmentedSelector QToolButton:disabled { color: %8; border-color: %9; }"
+                            "SegmentedSelector QToolButton[segment=\"first\"] { border-top-left-radius: 20px;"
+                            " border-bottom-left-radius: 20px; }"
+                            "SegmentedSelector QToolButton[segment=\"last\"] { border-left: none;"
+                            " border-top-right-radius: 20px; border-bottom-right-radius: 20px; }"
+                            "SegmentedSelector QToolButton[segment=\"middle\"] { border-left: none; }"
+                            "SegmentedSelector QToolButton[segment=\"only\"] { border-radius: 20px; }")
                  .arg(css(c.onSurface), css(c.outline))
                  .arg(theme.segmentedButtonPadding.vertical - 2)
                  .arg(theme.segmentedButtonPadding.horizontal)

@@ -4,12 +4,12 @@
 
 // The tools of the drawing canvas and the element each one produces.
 enum class DrawingTool {
-    pen,          // SimpleLine in points form
-    brush,        // SmoothLine with per-point widths
+    pen, // SimpleLine in points form
+    brush, // SmoothLine with per-point widths
     straightLine, // StraightLine
-    rectangle,    // RectangleContent
-    circle,       // CircleContent
-    eraser,       // EraserContent (path of moveTo + lineTo)
+    rectangle, // RectangleContent
+    circle, // CircleContent
+    eraser, // EraserContent (path of moveTo + lineTo)
 };
 
 struct PenSettings

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "canvas/drawing_config.h"
-#include "wire/strokes/paint_content.h"
 #include "canvas/stroke_builder.h"
+#include "wire/strokes/paint_content.h"
 
 #include <QObject>
 #include <QRectF>

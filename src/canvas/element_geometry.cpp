@@ -45,8 +45,7 @@ void conicTo(QPainterPath &path, QPointF control, QPointF end, double w)
 
 // Arc of an oval inside `rect`; angles in radians, positive clockwise on a
 // y-down board. Qt counts degrees counter-clockwise, hence the sign.
-void arcTo(QPainterPath &path, const QRectF &rect, double startAngle, double sweepAngle,
-           bool forceMoveTo)
+void arcTo(QPainterPath &path, const QRectF &rect, double startAngle, double sweepAngle, bool forceMoveTo)
 {
     const double startDegrees = -qRadiansToDegrees(startAngle);
     const double sweepDegrees = -qRadiansToDegrees(sweepAngle);
@@ -59,8 +58,7 @@ void arcTo(QPainterPath &path, const QRectF &rect, double startAngle, double swe
 // paths: radii scaled up when too small, the x axis rotated by `rotation`
 // degrees, `clockwise` sweeping in the y-down sense. Drawn as cubic pieces of
 // at most a quarter turn.
-void arcToPoint(QPainterPath &path, QPointF end, double rx, double ry, double rotation,
-                bool largeArc, bool clockwise)
+void arcToPoint(QPainterPath &path, QPointF end, double rx, double ry, double rotation, bool largeArc, bool clockwise)
 {
     const QPointF start = path.currentPosition();
     if (start == end)
@@ -296,35 +294,60 @@ QPainter::CompositionMode compositionModeFor(BlendMode mode)
 {
     using M = QPainter::CompositionMode;
     switch (mode) {
-    case BlendMode::clear: return M::CompositionMode_Clear;
-    case BlendMode::src: return M::CompositionMode_Source;
-    case BlendMode::dst: return M::CompositionMode_Destination;
-    case BlendMode::srcOver: return M::CompositionMode_SourceOver;
-    case BlendMode::dstOver: return M::CompositionMode_DestinationOver;
-    case BlendMode::srcIn: return M::CompositionMode_SourceIn;
-    case BlendMode::dstIn: return M::CompositionMode_DestinationIn;
-    case BlendMode::srcOut: return M::CompositionMode_SourceOut;
-    case BlendMode::dstOut: return M::CompositionMode_DestinationOut;
-    case BlendMode::srcATop: return M::CompositionMode_SourceAtop;
-    case BlendMode::dstATop: return M::CompositionMode_DestinationAtop;
-    case BlendMode::xor_: return M::CompositionMode_Xor;
-    case BlendMode::plus: return M::CompositionMode_Plus;
+    case BlendMode::clear:
+        return M::CompositionMode_Clear;
+    case BlendMode::src:
+        return M::CompositionMode_Source;
+    case BlendMode::dst:
+        return M::CompositionMode_Destination;
+    case BlendMode::srcOver:
+        return M::CompositionMode_SourceOver;
+    case BlendMode::dstOver:
+        return M::CompositionMode_DestinationOver;
+    case BlendMode::srcIn:
+        return M::CompositionMode_SourceIn;
+    case BlendMode::dstIn:
+        return M::CompositionMode_DestinationIn;
+    case BlendMode::srcOut:
+        return M::CompositionMode_SourceOut;
+    case BlendMode::dstOut:
+        return M::CompositionMode_DestinationOut;
+    case BlendMode::srcATop:
+        return M::CompositionMode_SourceAtop;
+    case BlendMode::dstATop:
+        return M::CompositionMode_DestinationAtop;
+    case BlendMode::xor_:
+        return M::CompositionMode_Xor;
+    case BlendMode::plus:
+        return M::CompositionMode_Plus;
     case BlendMode::modulate:
-    case BlendMode::multiply: return M::CompositionMode_Multiply;
-    case BlendMode::screen: return M::CompositionMode_Screen;
-    case BlendMode::overlay: return M::CompositionMode_Overlay;
-    case BlendMode::darken: return M::CompositionMode_Darken;
-    case BlendMode::lighten: return M::CompositionMode_Lighten;
-    case BlendMode::colorDodge: return M::CompositionMode_ColorDodge;
-    case BlendMode::colorBurn: return M::CompositionMode_ColorBurn;
-    case BlendMode::hardLight: return M::CompositionMode_HardLight;
-    case BlendMode::softLight: return M::CompositionMode_SoftLight;
-    case BlendMode::difference: return M::CompositionMode_Difference;
-    case BlendMode::exclusion: return M::CompositionMode_Exclusion;
+    case BlendMode::multiply:
+        return M::CompositionMode_Multiply;
+    case BlendMode::screen:
+        return M::CompositionMode_Screen;
+    case BlendMode::overlay:
+        return M::CompositionMode_Overlay;
+    case BlendMode::darken:
+        return M::CompositionMode_Darken;
+    case BlendMode::lighten:
+        return M::CompositionMode_Lighten;
+    case BlendMode::colorDodge:
+        return M::CompositionMode_ColorDodge;
+    case BlendMode::colorBurn:
+        return M::CompositionMode_ColorBurn;
+    case BlendMode::hardLight:
+        return M::CompositionMode_HardLight;
+    case BlendMode::softLight:
+        return M::CompositionMode_SoftLight;
+    case BlendMode::difference:
+        return M::CompositionMode_Difference;
+    case BlendMode::exclusion:
+        return M::CompositionMode_Exclusion;
     case BlendMode::hue:
     case BlendMode::saturation:
     case BlendMode::color:
-    case BlendMode::luminosity: return M::CompositionMode_SourceOver;
+    case BlendMode::luminosity:
+        return M::CompositionMode_SourceOver;
     }
     return M::CompositionMode_SourceOver;
 }
@@ -335,8 +358,7 @@ QPen penFor(const PaintStyle &paint, qreal width)
         return Qt::NoPen;
     static constexpr Qt::PenCapStyle caps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
     static constexpr Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::RoundJoin, Qt::BevelJoin};
-    return QPen(colorOf(paint), width, Qt::SolidLine, caps[int(paint.strokeCap)],
-                joins[int(paint.strokeJoin)]);
+    return QPen(colorOf(paint), width, Qt::SolidLine, caps[int(paint.strokeCap)], joins[int(paint.strokeJoin)]);
 }
 
 QBrush brushFor(const PaintStyle &paint)

@@ -4,8 +4,8 @@
 
 #include <QBrush>
 #include <QPainter>
-#include <QPen>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 
 #include <span>

@@ -120,8 +120,7 @@ void StrokeBuilder::addFreehandPoint(QPointF point, double pressure)
         brush->points.push_back(point);
         brush->strokeWidths.push_back(width);
     } else if (auto *eraser = std::get_if<EraserContent>(&m_content)) {
-        eraser->path.steps.push_back(eraser->path.steps.empty() ? PathStep::moveTo(point)
-                                                                : PathStep::lineTo(point));
+        eraser->path.steps.push_back(eraser->path.steps.empty() ? PathStep::moveTo(point) : PathStep::lineTo(point));
     }
     m_lastKept = point;
 }

@@ -21,8 +21,7 @@ QTransform ViewTransform::transform(QSizeF viewport) const
     rotation.translate(centre.x(), centre.y());
     rotation.rotate(90.0 * m_quarterTurns);
     rotation.translate(-centre.x(), -centre.y());
-    return rotation * QTransform::fromScale(m_scale, m_scale)
-           * QTransform::fromTranslate(m_pan.x(), m_pan.y());
+    return rotation * QTransform::fromScale(m_scale, m_scale) * QTransform::fromTranslate(m_pan.x(), m_pan.y());
 }
 
 void ViewTransform::panBy(QPointF viewDelta)

@@ -15,8 +15,7 @@ public:
     static constexpr std::chrono::milliseconds defaultDuration{4000};
 
     // Shows text (as plain text) at the bottom of context's window.
-    static Notice *showIn(QWidget *context, const QString &text,
-                        std::chrono::milliseconds duration = defaultDuration);
+    static Notice *showIn(QWidget *context, const QString &text, std::chrono::milliseconds duration = defaultDuration);
     // The notice shown in context's window, or nullptr.
     static Notice *current(const QWidget *context);
 

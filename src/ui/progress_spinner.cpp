@@ -6,8 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-void paintProgressRing(QPainter &painter, const QRectF &rect, const QColor &color, double phase,
-                       double strokeWidth)
+void paintProgressRing(QPainter &painter, const QRectF &rect, const QColor &color, double phase, double strokeWidth)
 {
     // Qt angles are sixteenths of a degree, counter-clockwise; the ring turns clockwise.
     const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * phase));

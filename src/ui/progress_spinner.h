@@ -7,8 +7,7 @@ class QPainter;
 
 // Draws one frame of the indeterminate progress ring into rect: an arc that
 // turns and grows and shrinks as phase runs from 0 to 1.
-void paintProgressRing(QPainter &painter, const QRectF &rect, const QColor &color, double phase,
-                       double strokeWidth);
+void paintProgressRing(QPainter &painter, const QRectF &rect, const QColor &color, double phase, double strokeWidth);
 
 // Repeats phases from 0 to 1, one cycle per 1.4 s, while running.
 class ProgressPhase : public QVariantAnimation

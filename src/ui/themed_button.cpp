@@ -32,8 +32,7 @@ QColor disabledContent(const QPalette &palette)
 
 } // namespace
 
-ThemedButton::ThemedButton(ButtonVariant variant, const QString &text, const QString &iconName,
-                           QWidget *parent)
+ThemedButton::ThemedButton(ButtonVariant variant, const QString &text, const QString &iconName, QWidget *parent)
     : QPushButton(text, parent)
     , m_variant(variant)
     , m_iconName(iconName)
@@ -88,8 +87,7 @@ void ThemedButton::showIconGlyph()
         return;
     }
     QIcon icon = materialIcon(m_iconName, contentColor(), busyIndicatorSize);
-    icon.addPixmap(materialIcon(m_iconName, disabledContent(palette()), busyIndicatorSize)
-                       .pixmap(busyIndicatorSize),
+    icon.addPixmap(materialIcon(m_iconName, disabledContent(palette()), busyIndicatorSize).pixmap(busyIndicatorSize),
                    QIcon::Disabled);
     setIcon(icon);
 }

@@ -63,21 +63,36 @@ private slots:
     {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("root") << "/" << "home ";
-        QTest::newRow("parameter") << "/items/42" << "item id=42";
-        QTest::newRow("two parameters") << "/items/7/parts/b" << "part id=7,part=b";
-        QTest::newRow("declared earlier wins") << "/items/special" << "item id=special";
-        QTest::newRow("encoded space") << "/items/a%20b" << "item id=a b";
-        QTest::newRow("encoded slash stays in its segment") << "/items/a%2Fb" << "item id=a/b";
-        QTest::newRow("query ignored") << "/about?from=home" << "about ";
-        QTest::newRow("fragment ignored") << "/about#top" << "about ";
-        QTest::newRow("empty parameter") << "/items/" << "not found";
-        QTest::newRow("extra segment") << "/items/1/2" << "not found";
-        QTest::newRow("trailing slash") << "/about/" << "not found";
-        QTest::newRow("letter case") << "/About" << "not found";
-        QTest::newRow("relative") << "about" << "not found";
-        QTest::newRow("empty") << "" << "not found";
-        QTest::newRow("unknown") << "/nowhere" << "not found";
+        QTest::newRow("root") << "/"
+                              << "home ";
+        QTest::newRow("parameter") << "/items/42"
+                                   << "item id=42";
+        QTest::newRow("two parameters") << "/items/7/parts/b"
+                                        << "part id=7,part=b";
+        QTest::newRow("declared earlier wins") << "/items/special"
+                                               << "item id=special";
+        QTest::newRow("encoded space") << "/items/a%20b"
+                                       << "item id=a b";
+        QTest::newRow("encoded slash stays in its segment") << "/items/a%2Fb"
+                                                            << "item id=a/b";
+        QTest::newRow("query ignored") << "/about?from=home"
+                                       << "about ";
+        QTest::newRow("fragment ignored") << "/about#top"
+                                          << "about ";
+        QTest::newRow("empty parameter") << "/items/"
+                                         << "not found";
+        QTest::newRow("extra segment") << "/items/1/2"
+                                       << "not found";
+        QTest::newRow("trailing slash") << "/about/"
+                                        << "not found";
+        QTest::newRow("letter case") << "/About"
+                                     << "not found";
+        QTest::newRow("relative") << "about"
+                                  << "not found";
+        QTest::newRow("empty") << ""
+                               << "not found";
+        QTest::newRow("unknown") << "/nowhere"
+                                 << "not found";
     }
     void locationsMatchTheFirstFittingRoute()
     {

@@ -2,8 +2,8 @@
 #include "app/app_router.h"
 #include "app/sorvaly_app.h"
 #include "app/theme.h"
-#include "session/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
+#include "session/classroom/classroom_route_args.h"
 #include "ui/top_bar.h"
 #include "widget_lookup.h"
 
@@ -120,8 +120,12 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("title");
-        QTest::newRow("privacy") << "隐私政策" << "/legal/privacy" << "隐私政策";
-        QTest::newRow("whiteboard demo") << "白板 Demo" << "/demo/whiteboard" << "Sorvaly · 白板 Demo";
+        QTest::newRow("privacy") << "隐私政策"
+                                 << "/legal/privacy"
+                                 << "隐私政策";
+        QTest::newRow("whiteboard demo") << "白板 Demo"
+                                         << "/demo/whiteboard"
+                                         << "Sorvaly · 白板 Demo";
     }
     void homeLinksPushPagesThatReturnToIt()
     {

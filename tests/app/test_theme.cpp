@@ -50,8 +50,8 @@ private slots:
                                    QColor::fromRgba(0xFF000000), 10.0);
         const ClassroomTokens to = uniformTokens(0x80204060, 20.0);
         const ClassroomTokens result = from.lerp(&to, t);
-        for (const QColor &c : {result.classroomBackground(), result.surface(), result.success(),
-                                result.warning(), result.muted()})
+        for (const QColor &c :
+             {result.classroomBackground(), result.surface(), result.success(), result.warning(), result.muted()})
             QCOMPARE(c.rgba(), color);
         QCOMPARE(result.radius(), radius);
     }

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 // Finds the label or button below root that shows exactly text, or nullptr.
-template <typename Widget>
+template<typename Widget>
 Widget *findByText(const QWidget *root, const QString &text)
 {
     if (!root)

@@ -16,11 +16,21 @@ void run(DrawingController &controller, const QString &script)
 {
     for (const QChar op : script) {
         switch (op.toLatin1()) {
-        case 'a': controller.addElement(element()); break;
-        case 'b': controller.addElements({element(), element()}); break;
-        case 'u': controller.undo(); break;
-        case 'r': controller.redo(); break;
-        case 'c': controller.clear(); break;
+        case 'a':
+            controller.addElement(element());
+            break;
+        case 'b':
+            controller.addElements({element(), element()});
+            break;
+        case 'u':
+            controller.undo();
+            break;
+        case 'r':
+            controller.redo();
+            break;
+        case 'c':
+            controller.clear();
+            break;
         }
     }
 }

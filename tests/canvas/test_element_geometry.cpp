@@ -41,8 +41,8 @@ private slots:
     // A conic of weight cos(45°) is an exact quarter circle.
     void conicWithCircleWeightIsACircularArc()
     {
-        const QPainterPath path = pathOf({step(PathStepType::moveTo, {10, 0}),
-                                          step(PathStepType::conicTo, {10, 10, 0, 10, std::sqrt(0.5)})});
+        const QPainterPath path = pathOf(
+            {step(PathStepType::moveTo, {10, 0}), step(PathStepType::conicTo, {10, 10, 0, 10, std::sqrt(0.5)})});
         const auto [low, high] = radialError(path, {0, 0}, 10);
         QVERIFY2(low > -0.01 && high < 0.01, qPrintable(QStringLiteral("%1 %2").arg(low).arg(high)));
         QCOMPARE(path.currentPosition(), QPointF(0, 10));
@@ -69,8 +69,8 @@ private slots:
     {
         QFETCH(bool, clockwise);
         QFETCH(double, extremeY);
-        const QPainterPath path = pathOf({step(PathStepType::moveTo, {0, 0}),
-                                          step(PathStepType::arcToPoint, {20, 0, 10, 10, 0}, false, clockwise)});
+        const QPainterPath path = pathOf(
+            {step(PathStepType::moveTo, {0, 0}), step(PathStepType::arcToPoint, {20, 0, 10, 10, 0}, false, clockwise)});
         const auto [low, high] = radialError(path, {10, 0}, 10);
         QVERIFY(low > -0.05 && high < 0.05);
         const QPointF middle = path.pointAtPercent(0.5);
@@ -97,11 +97,10 @@ private slots:
 
     void relativeStepsAndShift()
     {
-        const QPainterPath withShift = pathOf({step(PathStepType::moveTo, {1, 1}),
-                                               step(PathStepType::shift, {100, 100}),
-                                               step(PathStepType::relativeLineTo, {2, 3}),
-                                               step(PathStepType::relativeMoveTo, {1, 1}),
-                                               step(PathStepType::relativeQuadraticBezierTo, {1, 0, 2, 2})});
+        const QPainterPath withShift = pathOf(
+            {step(PathStepType::moveTo, {1, 1}), step(PathStepType::shift, {100, 100}),
+             step(PathStepType::relativeLineTo, {2, 3}), step(PathStepType::relativeMoveTo, {1, 1}),
+             step(PathStepType::relativeQuadraticBezierTo, {1, 0, 2, 2})});
         QCOMPARE(withShift.currentPosition(), QPointF(6, 7));
         QCOMPARE(withShift.elementAt(1), QPointF(3, 4));
     }

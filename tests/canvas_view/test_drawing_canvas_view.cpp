@@ -44,15 +44,12 @@ struct Fixture
 
     void wheel(QPoint at, int notches)
     {
-        QWheelEvent event(at, view.mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(at, view.mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(&view, &event);
     }
 
-    bool inkAt(QPoint at)
-    {
-        return view.grab().toImage().pixel(at) != QColor(Qt::white).rgb();
-    }
+    bool inkAt(QPoint at) { return view.grab().toImage().pixel(at) != QColor(Qt::white).rgb(); }
 };
 
 } // namespace

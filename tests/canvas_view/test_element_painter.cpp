@@ -75,13 +75,13 @@ private slots:
         QTest::addColumn<Points>("blank");
 
         QTest::newRow("rectangle edges, empty inside")
-            << share(RectangleContent{{80, 60}, {20, 20}, stroke(2)})
-            << Points{{20, 40}, {80, 40}, {50, 20}, {50, 60}} << Points{{50, 40}, {10, 40}, {90, 40}};
+            << share(RectangleContent{{80, 60}, {20, 20}, stroke(2)}) << Points{{20, 40}, {80, 40}, {50, 20}, {50, 60}}
+            << Points{{50, 40}, {10, 40}, {90, 40}};
 
         PaintStyle fill = stroke(1);
         fill.style = PaintingStyle::fill;
-        QTest::newRow("filled rectangle") << share(RectangleContent{{20, 20}, {80, 60}, fill})
-                                          << Points{{50, 40}} << Points{{50, 70}};
+        QTest::newRow("filled rectangle")
+            << share(RectangleContent{{20, 20}, {80, 60}, fill}) << Points{{50, 40}} << Points{{50, 70}};
 
         CircleContent circle{false, true, {}, 30, {50, 50}, {80, 50}, stroke(2)};
         QTest::newRow("circle around the start point")
@@ -91,14 +91,12 @@ private slots:
         QTest::newRow("ellipse inscribed in the drag")
             << share(ellipse) << Points{{10, 50}, {90, 50}, {50, 30}, {50, 70}} << Points{{50, 50}, {50, 20}};
 
-        QTest::newRow("arc to point, clockwise over the top")
-            << share(pathLine({PathStep::moveTo({20, 50}),
-                               step(PathStepType::arcToPoint, {80, 50, 30, 30, 0}, false, true)}))
-            << Points{{50, 20}} << Points{{50, 80}, {50, 50}};
-        QTest::newRow("arc to point, anticlockwise under the bottom")
-            << share(pathLine({PathStep::moveTo({20, 50}),
-                               step(PathStepType::arcToPoint, {80, 50, 30, 30, 0}, false, false)}))
-            << Points{{50, 80}} << Points{{50, 20}, {50, 50}};
+        QTest::newRow("arc to point, clockwise over the top") << share(
+            pathLine({PathStep::moveTo({20, 50}), step(PathStepType::arcToPoint, {80, 50, 30, 30, 0}, false, true)}))
+                                                              << Points{{50, 20}} << Points{{50, 80}, {50, 50}};
+        QTest::newRow("arc to point, anticlockwise under the bottom") << share(
+            pathLine({PathStep::moveTo({20, 50}), step(PathStepType::arcToPoint, {80, 50, 30, 30, 0}, false, false)}))
+                                                                      << Points{{50, 80}} << Points{{50, 20}, {50, 50}};
         QTest::newRow("arc in a rectangle, a quarter turn from 3 o'clock")
             << share(pathLine({step(PathStepType::arcTo, {20, 20, 80, 80, 0, M_PI / 2}, true)}))
             << Points{{71, 71}, {80, 50}, {50, 80}} << Points{{71, 29}, {29, 71}};
@@ -108,10 +106,9 @@ private slots:
             << share(pathLine({PathStep::moveTo({20, 80}), step(PathStepType::conicTo, {50, 20, 80, 80, w})}))
             << Points{{50, 55}} << Points{{50, 50}, {50, 60}};
 
-        QTest::newRow("shift leaves the path where it was")
-            << share(pathLine({PathStep::moveTo({10, 10}), step(PathStepType::shift, {40, 40}),
-                               PathStep::lineTo({90, 10})}))
-            << Points{{50, 10}} << Points{{50, 50}, {90, 50}};
+        QTest::newRow("shift leaves the path where it was") << share(
+            pathLine({PathStep::moveTo({10, 10}), step(PathStepType::shift, {40, 40}), PathStep::lineTo({90, 10})}))
+                                                            << Points{{50, 10}} << Points{{50, 50}, {90, 50}};
 
         SmoothLine brush;
         brush.useBezierCurve = false;
@@ -132,7 +129,8 @@ private slots:
 
         const QImage image = render({element});
         for (const QPoint &point : inked)
-            QVERIFY2(painted(image, point), qPrintable(QStringLiteral("nothing at %1,%2").arg(point.x()).arg(point.y())));
+            QVERIFY2(painted(image, point),
+                     qPrintable(QStringLiteral("nothing at %1,%2").arg(point.x()).arg(point.y())));
         for (const QPoint &point : blank)
             QVERIFY2(!painted(image, point), qPrintable(QStringLiteral("ink at %1,%2").arg(point.x()).arg(point.y())));
     }

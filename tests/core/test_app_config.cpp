@@ -13,12 +13,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("https without port") << "https://class.example.org" << "/ws/r1" << "wss://class.example.org/ws/r1";
-        QTest::newRow("http with port, no slash") << "http://127.0.0.1:8080" << "ws/r1" << "ws://127.0.0.1:8080/ws/r1";
-        QTest::newRow("https with port") << "https://class.example.org:8443" << "/ws/a" << "wss://class.example.org:8443/ws/a";
-        QTest::newRow("absolute URL stays a path") << "https://class.example.org" << "wss://evil.example.com/x"
+        QTest::newRow("https without port") << "https://class.example.org"
+                                            << "/ws/r1"
+                                            << "wss://class.example.org/ws/r1";
+        QTest::newRow("http with port, no slash") << "http://127.0.0.1:8080"
+                                                  << "ws/r1"
+                                                  << "ws://127.0.0.1:8080/ws/r1";
+        QTest::newRow("https with port") << "https://class.example.org:8443"
+                                         << "/ws/a"
+                                         << "wss://class.example.org:8443/ws/a";
+        QTest::newRow("absolute URL stays a path") << "https://class.example.org"
+                                                   << "wss://evil.example.com/x"
                                                    << "wss://class.example.org/wss://evil.example.com/x";
-        QTest::newRow("question mark is no query") << "http://h:1" << "/ws/a?b=c#d" << "ws://h:1/ws/a%3Fb=c%23d";
+        QTest::newRow("question mark is no query") << "http://h:1"
+                                                   << "/ws/a?b=c#d"
+                                                   << "ws://h:1/ws/a%3Fb=c%23d";
     }
 
     void wsUrlFromPath()

@@ -70,9 +70,9 @@ HttpAnswer HttpClient::sendFrom(const QHostAddress &source, const QByteArray &me
     QTcpSocket socket;
     if (!socket.bind(source))
         return HttpAnswer();
-    const QByteArray request = method + ' ' + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: " +
-        target.authority().toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: " +
-        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const QByteArray request = method + ' ' + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+        + " HTTP/1.1\r\nHost: " + target.authority().toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
     QByteArray received;
     bool closed = false;

@@ -109,8 +109,8 @@ private:
     bool connect(const TestServer &server, Member &member)
     {
         member.channel = std::make_unique<ChannelClient>();
-        return member.channel->open(server.origin(), member.wsPath, member.clientId, member.role) &&
-               member.channel->next(QStringLiteral("room_joined"));
+        return member.channel->open(server.origin(), member.wsPath, member.clientId, member.role)
+            && member.channel->next(QStringLiteral("room_joined"));
     }
 
     // The payload of a fresh connection's "room_joined".
@@ -132,8 +132,8 @@ private:
         room.teacher.clientId = newId();
         room.teacher.wsPath = created.requiredText("ws_url");
         room.teacher.role = kTeacher;
-        for (const auto &[member, name] : {std::pair{&room.first, QStringLiteral("张三")},
-                                           std::pair{&room.second, QStringLiteral("李四")}}) {
+        for (const auto &[member, name] :
+             {std::pair{&room.first, QStringLiteral("张三")}, std::pair{&room.second, QStringLiteral("李四")}}) {
             const QByteArray request = QStringLiteral(R"({"role":"student","display_name":"%1"})").arg(name).toUtf8();
             const json::ObjectReader joined = bodyOf(
                 m_http.post(server.apiBaseUrl() + QStringLiteral("/rooms/%1/join").arg(room.code), request));
@@ -218,7 +218,8 @@ private slots:
         Classroom room = openClassroom(*m_server);
         const QString firstPath = QStringLiteral("/members/%1").arg(room.first.clientId);
         QCOMPARE(teacherCall(*m_server, room, "PATCH", firstPath,
-                             QStringLiteral(R"({"display_name":"  小明\u202E "})").toUtf8()).status,
+                             QStringLiteral(R"({"display_name":"  小明\u202E "})").toUtf8())
+                     .status,
                  200);
         const QByteArray renamed =
             QStringLiteral(R"({"client_id":"%1","display_name":"小明"})").arg(room.first.clientId).toUtf8();
@@ -231,7 +232,8 @@ private slots:
 
         // The teacher renames itself: only it hears of it, and its names then hold its own id.
         QCOMPARE(teacherCall(*m_server, room, "PATCH", QStringLiteral("/members/%1").arg(room.teacher.clientId),
-                             QStringLiteral(R"({"display_name":"王老师"})").toUtf8()).status,
+                             QStringLiteral(R"({"display_name":"王老师"})").toUtf8())
+                     .status,
                  200);
         QCOMPARE(payloadsOf(room.teacher, QStringLiteral("member_renamed")).size(), 2);
         QCOMPARE(payloadsOf(room.first, QStringLiteral("member_renamed")).size(), 1);
@@ -251,9 +253,10 @@ private slots:
         QCOMPARE(empty.status, 400);
         QCOMPARE(errorCode(empty), QStringLiteral("BAD_REQUEST"));
         QCOMPARE(teacherCall(*m_server, room, "PATCH", firstPath, R"({})").status, 400);
-        QCOMPARE(teacherCall(*m_server, room, "PATCH", QStringLiteral("/members/%1").arg(newId()),
-                             R"({"display_name":"x"})").status,
-                 404);
+        QCOMPARE(
+            teacherCall(*m_server, room, "PATCH", QStringLiteral("/members/%1").arg(newId()), R"({"display_name":"x"})")
+                .status,
+            404);
     }
 
     void questionForTheRoomReachesEveryoneAndIsStored()
@@ -271,14 +274,15 @@ private slots:
             QVERIFY(!textAt(snapshot, QStringLiteral("stem")).isEmpty());
             QCOMPARE(valueAt(snapshot, QStringLiteral("options")).elements().size(), 4);
         }
-        const QByteArray snapshotJson =
-            valueAt(payloadsOf(room.first, QStringLiteral("question_displayed")).front(), QStringLiteral("snapshot"))
-                .toJson();
+        const QByteArray snapshotJson = valueAt(payloadsOf(room.first, QStringLiteral("question_displayed")).front(),
+                                                QStringLiteral("snapshot"))
+                                            .toJson();
         const QByteArray visible = QStringLiteral(R"({"is_visible":true,"item_id":"%1","snapshot":%2})")
-                                       .arg(kItem, QString::fromUtf8(snapshotJson)).toUtf8();
+                                       .arg(kItem, QString::fromUtf8(snapshotJson))
+                                       .toUtf8();
         const auto snapshotQuestion = [&] {
-            const HttpAnswer snapshot =
-                m_http.get(m_server->apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
+            const HttpAnswer snapshot = m_http.get(m_server->apiBaseUrl()
+                                                   + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
             return valueAt(jsonValue(snapshot.body), QStringLiteral("current_question")).toJson();
         };
         QCOMPARE(snapshotQuestion(), visible);
@@ -289,7 +293,8 @@ private slots:
             QCOMPARE(payloadsOf(*member, QStringLiteral("question_closed")).size(), 1);
         QVERIFY(snapshotQuestion().startsWith(R"({"is_visible":false,)"));
         QVERIFY(valueAt(*rejoin(*m_server, room.first), QStringLiteral("current_question"))
-                    .toJson().startsWith(R"({"is_visible":false,)"));
+                    .toJson()
+                    .startsWith(R"({"is_visible":false,)"));
 
         const HttpAnswer unknown = teacherCall(*m_server, room, "POST", QStringLiteral("/question/display"),
                                                R"({"item_id":"no-such-item"})");
@@ -304,7 +309,8 @@ private slots:
     {
         Classroom room = openClassroom(*m_server);
         QCOMPARE(teacherCall(*m_server, room, "POST", QStringLiteral("/students/%1/question").arg(room.first.clientId),
-                             QStringLiteral(R"({"item_id":"%1"})").arg(kItem).toUtf8()).status,
+                             QStringLiteral(R"({"item_id":"%1"})").arg(kItem).toUtf8())
+                     .status,
                  200);
         QCOMPARE(payloadsOf(room.teacher, QStringLiteral("student_question_displayed")).size(), 1);
         const QList<json::Value> own = payloadsOf(room.first, QStringLiteral("student_question_displayed"));
@@ -316,25 +322,25 @@ private slots:
 
         // Refused batches send nothing and store nothing.
         const QString batchPath = QStringLiteral("/students/batch/question");
-        const HttpAnswer withStranger = teacherCall(
-            *m_server, room, "POST", batchPath,
-            QStringLiteral(R"({"client_ids":["%1","%2"],"item_id":"%3"})").arg(room.second.clientId, newId(), kOtherItem)
-                .toUtf8());
+        const HttpAnswer withStranger = teacherCall(*m_server, room, "POST", batchPath,
+                                                    QStringLiteral(R"({"client_ids":["%1","%2"],"item_id":"%3"})")
+                                                        .arg(room.second.clientId, newId(), kOtherItem)
+                                                        .toUtf8());
         QCOMPARE(withStranger.status, 404);
-        for (const QByteArray &body : {QByteArray(R"({"client_ids":[],"item_id":"math-001"})"),
-                                       QByteArray(R"({"client_ids":"x","item_id":"math-001"})"),
-                                       QByteArray(R"({"client_ids":[7],"item_id":"math-001"})"),
-                                       QByteArray(R"({"item_id":"math-001"})")}) {
+        for (const QByteArray &body :
+             {QByteArray(R"({"client_ids":[],"item_id":"math-001"})"),
+              QByteArray(R"({"client_ids":"x","item_id":"math-001"})"),
+              QByteArray(R"({"client_ids":[7],"item_id":"math-001"})"), QByteArray(R"({"item_id":"math-001"})")}) {
             const HttpAnswer refused = teacherCall(*m_server, room, "POST", batchPath, body);
             QVERIFY2(refused.status == 400, body.constData());
             QCOMPARE(errorCode(refused), QStringLiteral("BAD_REQUEST"));
         }
         QVERIFY(!typesReceived(room.second).contains(QStringLiteral("student_question_displayed")));
 
-        const HttpAnswer batch = teacherCall(
-            *m_server, room, "POST", batchPath,
-            QStringLiteral(R"({"client_ids":["%1","%2"],"item_id":"%3"})")
-                .arg(room.first.clientId, room.second.clientId, kOtherItem).toUtf8());
+        const HttpAnswer batch = teacherCall(*m_server, room, "POST", batchPath,
+                                             QStringLiteral(R"({"client_ids":["%1","%2"],"item_id":"%3"})")
+                                                 .arg(room.first.clientId, room.second.clientId, kOtherItem)
+                                                 .toUtf8());
         QCOMPARE(batch.status, 200);
         QCOMPARE(payloadsOf(room.teacher, QStringLiteral("student_question_displayed")).size(), 3);
         for (Member *student : {&room.first, &room.second}) {
@@ -371,7 +377,10 @@ private slots:
         const auto submit = [&](const QString &student, const QString &item, int score, const QString &extra) {
             return teacherCall(*m_server, room, "PUT", QStringLiteral("/scores"),
                                QStringLiteral(R"({"student_client_id":"%1","item_id":"%2","score":%3%4})")
-                                   .arg(student, item).arg(score).arg(extra).toUtf8());
+                                   .arg(student, item)
+                                   .arg(score)
+                                   .arg(extra)
+                                   .toUtf8());
         };
         const HttpAnswer answer = submit(room.first.clientId, kItem, 80, QStringLiteral(R"(,"comment":"不错")"));
         QCOMPARE(answer.status, 200);
@@ -383,7 +392,8 @@ private slots:
         QVERIFY(!textAt(score, QStringLiteral("stem_preview")).isEmpty());
         const QString scoredAt = textAt(score, QStringLiteral("scored_at"));
         QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3})?Z$)"))
-                     .match(scoredAt).hasMatch(),
+                     .match(scoredAt)
+                     .hasMatch(),
                  qPrintable(scoredAt));
 
         QCOMPARE(payloadsOf(room.first, QStringLiteral("score_received")).value(0).toJson(), answer.body);
@@ -420,15 +430,24 @@ private slots:
         QTest::addColumn<QString>("body"); // %1: a student of the room
         QTest::addColumn<int>("status");
 
-        QTest::newRow("below the range") << QStringLiteral(R"({"student_client_id":"%1","item_id":"math-001","score":-1})") << 400;
-        QTest::newRow("above the range") << QStringLiteral(R"({"student_client_id":"%1","item_id":"math-001","score":101})") << 400;
-        QTest::newRow("not an integer") << QStringLiteral(R"({"student_client_id":"%1","item_id":"math-001","score":80.0})") << 400;
+        QTest::newRow("below the range") << QStringLiteral(
+            R"({"student_client_id":"%1","item_id":"math-001","score":-1})")
+                                         << 400;
+        QTest::newRow("above the range") << QStringLiteral(
+            R"({"student_client_id":"%1","item_id":"math-001","score":101})")
+                                         << 400;
+        QTest::newRow("not an integer") << QStringLiteral(
+            R"({"student_client_id":"%1","item_id":"math-001","score":80.0})")
+                                        << 400;
         QTest::newRow("no score") << QStringLiteral(R"({"student_client_id":"%1","item_id":"math-001"})") << 400;
         QTest::newRow("no item") << QStringLiteral(R"({"student_client_id":"%1","score":80})") << 400;
-        QTest::newRow("comment over 500") << QStringLiteral(R"({"student_client_id":"%1","item_id":"math-001","score":80,"comment":"%2"})")
-                                                 .arg(QStringLiteral("%1"), QString(501, QLatin1Char('a')))
-                                          << 400;
-        QTest::newRow("not a student") << QStringLiteral(R"({"student_client_id":"x%1","item_id":"math-001","score":80})") << 404;
+        QTest::newRow("comment over 500")
+            << QStringLiteral(R"({"student_client_id":"%1","item_id":"math-001","score":80,"comment":"%2"})")
+                   .arg(QStringLiteral("%1"), QString(501, QLatin1Char('a')))
+            << 400;
+        QTest::newRow("not a student") << QStringLiteral(
+            R"({"student_client_id":"x%1","item_id":"math-001","score":80})")
+                                       << 404;
     }
 
     void refusedScores()
@@ -441,7 +460,8 @@ private slots:
                  status);
         QVERIFY(!typesReceived(room.first).contains(QStringLiteral("score_received")));
         QCOMPARE(valueAt(jsonValue(teacherCall(*m_server, room, "GET", QStringLiteral("/scores")).body),
-                         QStringLiteral("scores")).toJson(),
+                         QStringLiteral("scores"))
+                     .toJson(),
                  QByteArray("[]"));
     }
 
@@ -449,12 +469,15 @@ private slots:
     {
         Classroom room = openClassroom(*m_server);
         QCOMPARE(teacherCall(*m_server, room, "PATCH", QStringLiteral("/members/%1").arg(room.first.clientId),
-                             "{\"display_name\":\"=cmd|\\u0027 /C calc\\u0027!A0\"}").status,
+                             "{\"display_name\":\"=cmd|\\u0027 /C calc\\u0027!A0\"}")
+                     .status,
                  200);
         QCOMPARE(teacherCall(*m_server, room, "PUT", QStringLiteral("/scores"),
                              QStringLiteral("{\"student_client_id\":\"%1\",\"item_id\":\"%2\",\"score\":88,"
                                             "\"comment\":\"好, 但\\\"再\\\"想想\"}")
-                                 .arg(room.first.clientId, kItem).toUtf8()).status,
+                                 .arg(room.first.clientId, kItem)
+                                 .toUtf8())
+                     .status,
                  200);
 
         const HttpAnswer csv = teacherCall(*m_server, room, "GET", QStringLiteral("/export/scores.csv"));
@@ -470,14 +493,15 @@ private slots:
         for (const Member *member : room.members())
             QVERIFY(!csv.body.contains(member->clientId.toUtf8()));
 
-        QNetworkRequest request(QUrl(m_server->apiBaseUrl() +
-                                     QStringLiteral("/rooms/%1/export/scores.csv").arg(room.roomId)));
+        QNetworkRequest request(
+            QUrl(m_server->apiBaseUrl() + QStringLiteral("/rooms/%1/export/scores.csv").arg(room.roomId)));
         request.setRawHeader("X-Client-Id", room.teacher.clientId.toUtf8());
         QNetworkAccessManager manager;
         QNetworkReply *reply = manager.get(request);
         QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
-        const QString expectedName =
-            QStringLiteral("scores-%1-%2.csv").arg(room.code, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd")));
+        const QString expectedName = QStringLiteral("scores-%1-%2.csv")
+                                         .arg(room.code,
+                                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd")));
         QCOMPARE(reply->rawHeader("Content-Disposition"),
                  QStringLiteral("attachment; filename=\"%1\"").arg(expectedName).toUtf8());
         delete reply;
@@ -497,14 +521,16 @@ private slots:
                                           << QByteArray(R"({"item_id":"math-001"})");
         QTest::newRow("close question") << QByteArray("POST") << QStringLiteral("/rooms/{room}/question/close")
                                         << QByteArray();
-        QTest::newRow("student question") << QByteArray("POST") << QStringLiteral("/rooms/{room}/students/{student}/question")
-                                          << QByteArray(R"({"item_id":"math-001"})");
+        QTest::newRow("student question")
+            << QByteArray("POST") << QStringLiteral("/rooms/{room}/students/{student}/question")
+            << QByteArray(R"({"item_id":"math-001"})");
         QTest::newRow("batch question") << QByteArray("POST") << QStringLiteral("/rooms/{room}/students/batch/question")
                                         << QByteArray(R"({"client_ids":[],"item_id":"math-001"})");
         QTest::newRow("submit score") << QByteArray("PUT") << QStringLiteral("/rooms/{room}/scores")
                                       << QByteArray(R"({"student_client_id":"x","item_id":"math-001","score":1})");
         QTest::newRow("list scores") << QByteArray("GET") << QStringLiteral("/rooms/{room}/scores") << QByteArray();
-        QTest::newRow("export") << QByteArray("GET") << QStringLiteral("/rooms/{room}/export/scores.csv") << QByteArray();
+        QTest::newRow("export") << QByteArray("GET") << QStringLiteral("/rooms/{room}/export/scores.csv")
+                                << QByteArray();
         QTest::newRow("end") << QByteArray("POST") << QStringLiteral("/rooms/{room}/end") << QByteArray();
     }
 
@@ -560,7 +586,8 @@ private slots:
             {QStringLiteral("rename"), "PATCH", QStringLiteral("/members/%1").arg(room.first.clientId)},
             {QStringLiteral("display question"), "POST", QStringLiteral("/question/display")},
             {QStringLiteral("close question"), "POST", QStringLiteral("/question/close")},
-            {QStringLiteral("student question"), "POST", QStringLiteral("/students/%1/question").arg(room.first.clientId)},
+            {QStringLiteral("student question"), "POST",
+             QStringLiteral("/students/%1/question").arg(room.first.clientId)},
             {QStringLiteral("batch question"), "POST", QStringLiteral("/students/batch/question")},
             {QStringLiteral("submit score"), "PUT", QStringLiteral("/scores")},
             {QStringLiteral("list scores"), "GET", QStringLiteral("/scores")},
@@ -568,14 +595,14 @@ private slots:
             {QStringLiteral("end"), "POST", QStringLiteral("/end")},
         };
         for (const auto &[name, method, path] : commands) {
-            const HttpAnswer answer =
-                call(server, method, QStringLiteral("/rooms/%1").arg(room.roomId) + path, room.first.clientId);
+            const HttpAnswer answer = call(server, method, QStringLiteral("/rooms/%1").arg(room.roomId) + path,
+                                           room.first.clientId);
             QVERIFY2(answer.status == (missing.contains(name) ? 404 : 403), qPrintable(name));
         }
         // "batch" is never taken for a student id: below level 3 it is just no student of the room.
-        const HttpAnswer batch = teacherCall(server, room, "POST", QStringLiteral("/students/batch/question"),
-                                             QStringLiteral(R"({"client_ids":["%1"],"item_id":"%2"})")
-                                                 .arg(room.first.clientId, kItem).toUtf8());
+        const HttpAnswer batch = teacherCall(
+            server, room, "POST", QStringLiteral("/students/batch/question"),
+            QStringLiteral(R"({"client_ids":["%1"],"item_id":"%2"})").arg(room.first.clientId, kItem).toUtf8());
         QCOMPARE(batch.status, level >= 3 ? 200 : 404);
     }
 
@@ -587,9 +614,11 @@ private slots:
             QVERIFY(member->channel->next(QStringLiteral("room_ended")));
             QVERIFY(member->channel->waitForClose());
         }
-        QCOMPARE(m_http.post(m_server->apiBaseUrl() + QStringLiteral("/rooms/%1/join").arg(room.code),
-                             R"({"role":"student"})").status,
-                 404);
+        QCOMPARE(
+            m_http
+                .post(m_server->apiBaseUrl() + QStringLiteral("/rooms/%1/join").arg(room.code), R"({"role":"student"})")
+                .status,
+            404);
         const HttpAnswer later = teacherCall(*m_server, room, "POST", QStringLiteral("/question/display"),
                                              QStringLiteral(R"({"item_id":"%1"})").arg(kItem).toUtf8());
         QCOMPARE(later.status, 404);
@@ -614,12 +643,14 @@ private slots:
         QVERIFY(ok("PUT", QStringLiteral("/focus"),
                    QStringLiteral(R"({"student_client_id":"%1"})").arg(room.second.clientId).toUtf8()));
         QVERIFY(ok("PATCH", QStringLiteral("/members/%1").arg(room.second.clientId), R"({"display_name":"小红"})"));
-        QVERIFY(ok("POST", QStringLiteral("/question/display"), QStringLiteral(R"({"item_id":"%1"})").arg(kItem).toUtf8()));
+        QVERIFY(
+            ok("POST", QStringLiteral("/question/display"), QStringLiteral(R"({"item_id":"%1"})").arg(kItem).toUtf8()));
         QVERIFY(ok("POST", QStringLiteral("/students/%1/question").arg(room.second.clientId),
                    QStringLiteral(R"({"item_id":"%1"})").arg(kOtherItem).toUtf8()));
         QVERIFY(ok("PUT", QStringLiteral("/scores"),
                    QStringLiteral(R"({"student_client_id":"%1","item_id":"%2","score":77})")
-                       .arg(room.second.clientId, kOtherItem).toUtf8()));
+                       .arg(room.second.clientId, kOtherItem)
+                       .toUtf8()));
         const std::optional<json::Value> teacherBefore = rejoin(server, room.teacher);
         const std::optional<json::Value> studentBefore = rejoin(server, room.second);
         QVERIFY(teacherBefore && studentBefore);

@@ -138,7 +138,9 @@ private slots:
                  std::optional(LessonRefusal::Reason::unknownStudent));
         QCOMPARE(refusalOf([&] { lessons.setFocus(roomId, fixture.teacherId); }),
                  std::optional(LessonRefusal::Reason::unknownStudent));
-        QCOMPARE(refusalOf([&] { lessons.submitScore(roomId, {stranger, kItem, 90, {}}); }),
+        QCOMPARE(refusalOf([&] {
+                     lessons.submitScore(roomId, {stranger, kItem, 90, {}});
+                 }),
                  std::optional(LessonRefusal::Reason::unknownStudent));
         QVERIFY(!fixture.room().focusedStudentClientId);
         QVERIFY(lessons.scores(roomId).isEmpty());
@@ -176,7 +178,9 @@ private slots:
         Fixture other;
         LessonService &lessons = fixture.lessons;
         const QString &roomId = fixture.roomId;
-        QCOMPARE(refusalOf([&] { lessons.assignQuestion(roomId, {fixture.first, other.first}, kItem); }),
+        QCOMPARE(refusalOf([&] {
+                     lessons.assignQuestion(roomId, {fixture.first, other.first}, kItem);
+                 }),
                  std::optional(LessonRefusal::Reason::unknownStudent));
         QCOMPARE(refusalOf([&] { lessons.assignQuestion(roomId, {}, kItem); }),
                  std::optional(LessonRefusal::Reason::noStudents));
@@ -184,8 +188,8 @@ private slots:
                  std::optional(LessonRefusal::Reason::unknownItem));
         QVERIFY(lessons.lessonState(roomId).studentQuestions.isEmpty());
 
-        const QList<StudentQuestion> assigned =
-            lessons.assignQuestion(roomId, {fixture.second, fixture.first, fixture.second}, kItem);
+        const QList<StudentQuestion> assigned = lessons.assignQuestion(
+            roomId, {fixture.second, fixture.first, fixture.second}, kItem);
         QCOMPARE(assigned.size(), 2);
         // A later assignment replaces the student's question.
         fixture.now += 1000;
@@ -213,8 +217,8 @@ private slots:
         QTest::newRow("highest") << qint64(100) << QString() << accepted << QString();
         QTest::newRow("below the range") << qint64(-1) << QString() << outOfRange << QString();
         QTest::newRow("above the range") << qint64(101) << QString() << outOfRange << QString();
-        QTest::newRow("far above the range") << qint64(1) + std::numeric_limits<int>::max() << QString()
-                                             << outOfRange << QString();
+        QTest::newRow("far above the range")
+            << qint64(1) + std::numeric_limits<int>::max() << QString() << outOfRange << QString();
         QTest::newRow("comment trimmed") << qint64(80) << QStringLiteral(" 很好 ") << accepted
                                          << QStringLiteral("很好");
         QTest::newRow("blank comment is none") << qint64(80) << QStringLiteral("  \n") << accepted << QString();
@@ -235,8 +239,8 @@ private slots:
         QFETCH(QString, storedComment);
         Fixture fixture;
         const ScoreSubmission submission{fixture.first, kItem, score, textOrNone(comment)};
-        const std::optional<LessonRefusal::Reason> refused =
-            refusalOf([&] { fixture.lessons.submitScore(fixture.roomId, submission); });
+        const std::optional<LessonRefusal::Reason> refused = refusalOf(
+            [&] { fixture.lessons.submitScore(fixture.roomId, submission); });
         if (refusal >= 0) {
             QCOMPARE(refused, std::optional(LessonRefusal::Reason(refusal)));
             QVERIFY(fixture.lessons.scores(fixture.roomId).isEmpty());
@@ -267,11 +271,12 @@ private slots:
         QVERIFY(replaced.stemPreview && !replaced.stemPreview->isEmpty());
         QVERIFY(!replaced.comment);
         const QList<ScoreRecord> stored = lessons.scores(roomId);
-        QCOMPARE(scoreKeys(stored), (QStringList{
-                                        QStringLiteral("%1/%2=70").arg(fixture.second, kItem),
-                                        QStringLiteral("%1/%2=75").arg(fixture.first, unknownItem),
-                                        QStringLiteral("%1/%2=95").arg(fixture.first, kItem),
-                                    }));
+        QCOMPARE(scoreKeys(stored),
+                 (QStringList{
+                     QStringLiteral("%1/%2=70").arg(fixture.second, kItem),
+                     QStringLiteral("%1/%2=75").arg(fixture.first, unknownItem),
+                     QStringLiteral("%1/%2=95").arg(fixture.first, kItem),
+                 }));
         // An item no longer in the bank is still scored, without a preview.
         QVERIFY(!stored.at(1).stemPreview);
         QCOMPARE(lessons.lessonState(roomId).scores.size(), 3);
@@ -291,7 +296,9 @@ private slots:
             [&] { lessons.displayQuestion(roomId, kItem); },
             [&] { lessons.closeQuestion(roomId); },
             [&] { lessons.assignQuestion(roomId, {fixture.first}, kItem); },
-            [&] { lessons.submitScore(roomId, {fixture.first, kItem, 10, {}}); },
+            [&] {
+                lessons.submitScore(roomId, {fixture.first, kItem, 10, {}});
+            },
         };
         for (const std::function<void()> &command : commands) {
             try {

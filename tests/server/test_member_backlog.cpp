@@ -64,7 +64,8 @@ QStringList boardEvents(const ChannelClient &client)
                               .arg(integerAt(envelope.payload(), QStringLiteral("page_index")))
                               .arg(integerAt(envelope.payload(), QStringLiteral("revision"))));
         else if (envelope.type() == QLatin1String("wb_page_change"))
-            events.append(QStringLiteral("wb_page_change %1").arg(integerAt(envelope.payload(), QStringLiteral("page_index"))));
+            events.append(
+                QStringLiteral("wb_page_change %1").arg(integerAt(envelope.payload(), QStringLiteral("page_index"))));
     }
     return events;
 }
@@ -94,7 +95,8 @@ public:
         if (!server.start().isEmpty())
             return false;
         origin = server.listeningUrl();
-        const json::ObjectReader created(m_parser.parseObject(http.post(origin + QStringLiteral("/api/v0/rooms"), "{}").body));
+        const json::ObjectReader created(
+            m_parser.parseObject(http.post(origin + QStringLiteral("/api/v0/rooms"), "{}").body));
         const QString code = created.requiredText("code");
         const QString teacherPath = created.requiredText("ws_url");
         relay = std::make_unique<TcpRelay>(QStringLiteral("127.0.0.1"), quint16(QUrl(origin).port()));
@@ -183,7 +185,8 @@ private slots:
         QVERIFY(joined);
         QList<qint64> joinedRevisions(10, 0);
         for (const json::Value &page : valueAt(joined->payload(), QStringLiteral("pages")).elements())
-            joinedRevisions[integerAt(page, QStringLiteral("page_index"))] = integerAt(page, QStringLiteral("revision"));
+            joinedRevisions[integerAt(page, QStringLiteral("page_index"))] = integerAt(page,
+                                                                                       QStringLiteral("revision"));
         QCOMPARE(joinedRevisions, revisions);
     }
 
@@ -212,7 +215,8 @@ private slots:
         const QStringList slowEvents = boardEvents(room.slow);
         QVERIFY(room.slow.isOpen());
         QVERIFY2(slowEvents.size() < kWrites / 2, qPrintable(QString::number(slowEvents.size())));
-        // What the slow member got is the reader's sequence less superseded snapshots: same order, page change included.
+        // What the slow member got is the reader's sequence less superseded snapshots: same order, page change
+        // included.
         QVERIFY(slowEvents.contains(QStringLiteral("wb_page_change 1")));
         QVERIFY(isSubsequence(slowEvents, boardEvents(room.reader)));
     }

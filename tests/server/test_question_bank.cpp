@@ -1,7 +1,7 @@
-#include "wire/json/json_read.h"
-#include "wire/records/question_snapshot.h"
 #include "questions/question_bank.h"
 #include "questions/stem_text.h"
+#include "wire/json/json_read.h"
+#include "wire/records/question_snapshot.h"
 
 #include <QTest>
 
@@ -50,10 +50,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_bank = std::make_unique<QuestionBank>();
-    }
+    void initTestCase() { m_bank = std::make_unique<QuestionBank>(); }
 
     void coversEverySubjectAndType_data()
     {
@@ -121,8 +118,8 @@ private slots:
         const QString a55(55, QLatin1Char('a'));
         const QString x60(60, QLatin1Char('x'));
         const QString ellipsis = QStringLiteral("…");
-        QTest::newRow("inline tags vanish") << QStringLiteral("<p>函数 $y=x^{3}$ 是<b>奇函数</b>。</p>")
-                                            << QStringLiteral("函数 $y=x^{3}$ 是奇函数。");
+        QTest::newRow("inline tags vanish")
+            << QStringLiteral("<p>函数 $y=x^{3}$ 是<b>奇函数</b>。</p>") << QStringLiteral("函数 $y=x^{3}$ 是奇函数。");
         QTest::newRow("line breaks separate") << QStringLiteral("<p>床前明月光，</p><p>疑是地上霜。<br/>举头</p>")
                                               << QStringLiteral("床前明月光， 疑是地上霜。 举头");
         QTest::newRow("long text is cut") << x60 + QStringLiteral("0123456789") << x60 + ellipsis;
@@ -134,8 +131,7 @@ private slots:
         QTest::newRow("closing display delimiter kept whole")
             << a55.left(50) + QStringLiteral("$$x+y=z12$$tail of the stem")
             << a55.left(50) + QStringLiteral("$$x+y=z12$$…");
-        QTest::newRow("surrogate pair not split")
-            << x60.left(59) + QStringLiteral("😀bbbbb") << x60.left(59) + ellipsis;
+        QTest::newRow("surrogate pair not split") << x60.left(59) + QStringLiteral("😀bbbbb") << x60.left(59) + ellipsis;
     }
 
     void stemPreview()
@@ -203,7 +199,8 @@ private slots:
         const QString host = QStringLiteral("oss-internal.sorvaly.invalid");
         QTest::newRow("https") << QStringLiteral("https://") + host + QLatin1Char('/') + key << key;
         QTest::newRow("http") << QStringLiteral("http://") + host + QLatin1Char('/') + key << key;
-        QTest::newRow("host in capitals") << QStringLiteral("https://") + host.toUpper() + QLatin1Char('/') + key << key;
+        QTest::newRow("host in capitals")
+            << QStringLiteral("https://") + host.toUpper() + QLatin1Char('/') + key << key;
         const QStringList refused = {
             QStringLiteral("https://example.com/") + key,
             QStringLiteral("https://evil.") + host + QLatin1Char('/') + key,

@@ -1,9 +1,9 @@
 #include "http_client.h"
 #include "support/test_server.h"
 
+#include "questions/question_bank.h"
 #include "wire/json/json_read.h"
 #include "wire/records/paper_items.h"
-#include "questions/question_bank.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -102,21 +102,20 @@ private slots:
         QTest::newRow("keyword ignores case")
             << QStringLiteral("subject=chemistry&keyword=PH&page=1&page_size=20")
             << QStringList{QStringLiteral("chemistry-003"), QStringLiteral("chemistry-006")} << 2;
-        QTest::newRow("keyword spans markup")
-            << QStringLiteral("subject=math&keyword=")
-                   + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("是奇函数")))
-            << QStringList{QStringLiteral("math-004")} << 1;
+        QTest::newRow("keyword spans markup") << QStringLiteral("subject=math&keyword=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("是奇函数")))
+                                              << QStringList{QStringLiteral("math-004")} << 1;
         QTest::newRow("keyword trimmed, subject filters")
             << QStringLiteral("subject=english&keyword=%20west%20&page=1&page_size=20")
             << QStringList{QStringLiteral("english-003")} << 1;
         QTest::newRow("keyword in another subject only")
             << QStringLiteral("subject=biology&keyword=pH&page=1&page_size=20") << QStringList{} << 0;
-        QTest::newRow("second page")
-            << QStringLiteral("subject=math&keyword=&page=2&page_size=3")
-            << QStringList{QStringLiteral("math-004"), QStringLiteral("math-005"), QStringLiteral("math-006")} << 7;
-        QTest::newRow("last partial page")
-            << QStringLiteral("subject=math&keyword=&page=3&page_size=3")
-            << QStringList{QStringLiteral("math-007")} << 7;
+        QTest::newRow("second page") << QStringLiteral("subject=math&keyword=&page=2&page_size=3")
+                                     << QStringList{QStringLiteral("math-004"), QStringLiteral("math-005"),
+                                                    QStringLiteral("math-006")}
+                                     << 7;
+        QTest::newRow("last partial page") << QStringLiteral("subject=math&keyword=&page=3&page_size=3")
+                                           << QStringList{QStringLiteral("math-007")} << 7;
         QTest::newRow("page past the end")
             << QStringLiteral("subject=math&keyword=&page=4&page_size=3") << QStringList{} << 7;
         QTest::newRow("defaults without paging")
@@ -214,7 +213,7 @@ private slots:
         for (const QuestionItem &item : m_bank->items()) {
             for (const QString &reference : item.stemImages) {
                 const QString url = reference.startsWith(QLatin1Char('/')) ? m_server->origin() + reference
-                                                                            : proxyUrl(reference);
+                                                                           : proxyUrl(reference);
                 const ImageAnswer answer = getImage(url);
                 QVERIFY2(answer.status == 200, qPrintable(reference));
                 QCOMPARE(answer.contentType, QByteArrayLiteral("image/png"));
@@ -244,14 +243,15 @@ private slots:
             << proxied(QStringLiteral("https://oss-internal.sorvaly.invalid.example.com") + path) << 404;
         QTest::newRow("traversal") << proxied(kStoreUrl + QStringLiteral("..") + path) << 404;
         QTest::newRow("encoded traversal") << proxied(kStoreUrl + QStringLiteral("%2e%2e%2f") + path.mid(1)) << 404;
-        QTest::newRow("doubly encoded url")
-            << QStringLiteral("/tobrin/image-proxy?url=") + QString::fromLatin1(QUrl::toPercentEncoding(
-                   QString::fromLatin1(QUrl::toPercentEncoding(kStoreUrl + QStringLiteral("bar-chart.png"))))) << 404;
+        QTest::newRow("doubly encoded url") << QStringLiteral("/tobrin/image-proxy?url=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(
+                    QString::fromLatin1(QUrl::toPercentEncoding(kStoreUrl + QStringLiteral("bar-chart.png")))))
+                                            << 404;
         QTest::newRow("unknown key") << proxied(kStoreUrl + QStringLiteral("missing.png")) << 404;
         QTest::newRow("local file") << proxied(QStringLiteral("file:///etc/passwd")) << 404;
         QTest::newRow("no url") << QStringLiteral("/tobrin/image-proxy") << 400;
-        QTest::newRow("two urls")
-            << proxied(kStoreUrl + QStringLiteral("bar-chart.png")) + QStringLiteral("&url=x") << 400;
+        QTest::newRow("two urls") << proxied(kStoreUrl + QStringLiteral("bar-chart.png")) + QStringLiteral("&url=x")
+                                  << 400;
         QTest::newRow("direct path traversal") << QStringLiteral("/question-images/..%2F..%2Fhealth") << 404;
         QTest::newRow("direct unknown name") << QStringLiteral("/question-images/missing.png") << 404;
     }
@@ -272,8 +272,8 @@ private slots:
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost));
         const QString target = QStringLiteral("127.0.0.1:%1/question-images/bar-chart.png").arg(listener.serverPort());
-        for (const QString &url : {QStringLiteral("http://") + target,
-                                   QStringLiteral("http://oss-internal.sorvaly.invalid@") + target}) {
+        for (const QString &url :
+             {QStringLiteral("http://") + target, QStringLiteral("http://oss-internal.sorvaly.invalid@") + target}) {
             const ImageAnswer answer = getImage(proxyUrl(url));
             QCOMPARE(answer.status, 404);
         }

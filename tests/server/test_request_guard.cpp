@@ -192,9 +192,8 @@ private slots:
              "POST /api/v0/rooms HTTP/1.1\r\nContent-Length: " + QByteArray::number(kMaxBodyBytes + 1) + "\r\n\r\n",
              413, QStringLiteral("PAYLOAD_TOO_LARGE")},
             // Whole and small: had the HTTP server seen it, it would have created a room.
-            {"chunked body",
-             "POST /api/v0/rooms HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411,
-             QStringLiteral("LENGTH_REQUIRED")},
+            {"chunked body", "POST /api/v0/rooms HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+             411, QStringLiteral("LENGTH_REQUIRED")},
             {"two lengths", "POST /api/v0/rooms HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}", 400,
              QStringLiteral("BAD_REQUEST")},
             {"folded header line", "GET /api/v0/health HTTP/1.1\r\nX-A: 1\r\n  2\r\n\r\n", 400,

@@ -3,8 +3,8 @@
 
 #include "app/classroom_server.h"
 #include "channel/audience.h"
-#include "wire/json/json_read.h"
 #include "rooms/room_service.h"
+#include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,7 +62,8 @@ private slots:
 
         HttpClient http;
         json::DocumentParser parser;
-        const json::ObjectReader room(parser.parseObject(http.post(origin + QStringLiteral("/api/v0/rooms"), "{}").body));
+        const json::ObjectReader room(
+            parser.parseObject(http.post(origin + QStringLiteral("/api/v0/rooms"), "{}").body));
         const QString roomId = room.requiredText("room_id");
         const QString code = room.requiredText("code");
         const QString teacherPath = room.requiredText("ws_url");

@@ -52,17 +52,17 @@ json::Value valueAt(const json::Value &object, const QString &key)
     return value ? *value : json::Value();
 }
 
-const QStringList kSharedKeys{
-    QStringLiteral("member_count"), QStringLiteral("current_question"), QStringLiteral("protocol_version"),
-    QStringLiteral("capabilities"), QStringLiteral("agora_whiteboards"), QStringLiteral("member_display_names"),
-    QStringLiteral("collaboration_enabled"), QStringLiteral("max_whiteboard_pages"),
-    QStringLiteral("current_page_index"), QStringLiteral("pages")};
-const QStringList kTeacherKeys = kSharedKeys + QStringList{QStringLiteral("focused_student_client_id"),
-                                                           QStringLiteral("student_questions"),
-                                                           QStringLiteral("scores")};
-const QStringList kStudentKeys = kSharedKeys + QStringList{QStringLiteral("my_student_question"),
-                                                           QStringLiteral("my_student_whiteboard_pages"),
-                                                           QStringLiteral("my_scores")};
+const QStringList kSharedKeys{QStringLiteral("member_count"),          QStringLiteral("current_question"),
+                              QStringLiteral("protocol_version"),      QStringLiteral("capabilities"),
+                              QStringLiteral("agora_whiteboards"),     QStringLiteral("member_display_names"),
+                              QStringLiteral("collaboration_enabled"), QStringLiteral("max_whiteboard_pages"),
+                              QStringLiteral("current_page_index"),    QStringLiteral("pages")};
+const QStringList kTeacherKeys = kSharedKeys
+    + QStringList{QStringLiteral("focused_student_client_id"), QStringLiteral("student_questions"),
+                  QStringLiteral("scores")};
+const QStringList kStudentKeys = kSharedKeys
+    + QStringList{QStringLiteral("my_student_question"), QStringLiteral("my_student_whiteboard_pages"),
+                  QStringLiteral("my_scores")};
 
 } // namespace
 
@@ -88,24 +88,24 @@ private:
 
     Student join(const TestServer &server, const Room &room, const QString &displayName)
     {
-        const QByteArray request = QStringLiteral(R"({"role":"student","display_name":"%1"})").arg(displayName).toUtf8();
-        const HttpAnswer answer =
-            m_http.post(server.apiBaseUrl() + QStringLiteral("/rooms/%1/join").arg(room.code), request);
+        const QByteArray request =
+            QStringLiteral(R"({"role":"student","display_name":"%1"})").arg(displayName).toUtf8();
+        const HttpAnswer answer = m_http.post(server.apiBaseUrl() + QStringLiteral("/rooms/%1/join").arg(room.code),
+                                              request);
         const json::ObjectReader body(m_parser.parseObject(answer.body));
         return Student{body.requiredText("client_id"), body.requiredText("ws_url"), body.integer("member_count", -1)};
     }
 
     qint64 snapshotMemberCount(const TestServer &server, const Room &room)
     {
-        const HttpAnswer answer =
-            m_http.get(server.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
+        const HttpAnswer answer = m_http.get(server.apiBaseUrl()
+                                             + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
         return json::ObjectReader(m_parser.parseObject(answer.body)).integer("member_count", -1);
     }
 
     // Opens a channel and takes its "room_joined".
-    static std::optional<WsEnvelope> connectMember(ChannelClient &client, const TestServer &server,
-                                                   const QString &path, const QString &clientId,
-                                                   const QString &role)
+    static std::optional<WsEnvelope> connectMember(ChannelClient &client, const TestServer &server, const QString &path,
+                                                   const QString &clientId, const QString &role)
     {
         if (!client.open(server.origin(), path, clientId, role))
             return std::nullopt;
@@ -136,8 +136,8 @@ private slots:
         const Student second = join(server, room, QStringLiteral("李四"));
 
         ChannelClient teacher;
-        const std::optional<WsEnvelope> teacherJoined =
-            connectMember(teacher, server, room.teacherPath, newId(), QStringLiteral("teacher"));
+        const std::optional<WsEnvelope> teacherJoined = connectMember(teacher, server, room.teacherPath, newId(),
+                                                                      QStringLiteral("teacher"));
         QVERIFY(teacherJoined);
         const json::Value &forTeacher = teacherJoined->payload();
         QCOMPARE(keysOf(forTeacher), sorted(kTeacherKeys));
@@ -162,8 +162,8 @@ private slots:
         QVERIFY(firstAnswerUuid != valueAt(answerUuids, second.clientId).toText());
 
         ChannelClient student;
-        const std::optional<WsEnvelope> studentJoined =
-            connectMember(student, server, first.wsPath, first.clientId, QStringLiteral("student"));
+        const std::optional<WsEnvelope> studentJoined = connectMember(student, server, first.wsPath, first.clientId,
+                                                                      QStringLiteral("student"));
         QVERIFY(studentJoined);
         const json::Value &forStudent = studentJoined->payload();
         QCOMPARE(keysOf(forStudent), sorted(kStudentKeys));
@@ -177,12 +177,13 @@ private slots:
                  QStringLiteral(R"({"%1":"张三"})").arg(first.clientId).toUtf8());
         QCOMPARE(valueAt(forStudent, QStringLiteral("agora_whiteboards")).toJson(),
                  QStringLiteral(R"({"shared_uuid":"%1","answer_uuids":{"%2":"%3"}})")
-                     .arg(sharedUuid, first.clientId, firstAnswerUuid).toUtf8());
+                     .arg(sharedUuid, first.clientId, firstAnswerUuid)
+                     .toUtf8());
 
         // The board ids are stored: a reconnection sees the same ones.
         ChannelClient again;
-        const std::optional<WsEnvelope> rejoined =
-            connectMember(again, server, first.wsPath, first.clientId, QStringLiteral("student"));
+        const std::optional<WsEnvelope> rejoined = connectMember(again, server, first.wsPath, first.clientId,
+                                                                 QStringLiteral("student"));
         QVERIFY(rejoined);
         QCOMPARE(valueAt(rejoined->payload(), QStringLiteral("agora_whiteboards")).toJson(),
                  valueAt(forStudent, QStringLiteral("agora_whiteboards")).toJson());
@@ -226,7 +227,8 @@ private slots:
                 QVERIFY(!payload.member(QStringLiteral("protocol_version")));
                 QVERIFY(!payload.member(QStringLiteral("capabilities")));
             } else {
-                QCOMPARE(valueAt(payload, QStringLiteral("protocol_version")).toInteger(), std::optional<qint64>(level));
+                QCOMPARE(valueAt(payload, QStringLiteral("protocol_version")).toInteger(),
+                         std::optional<qint64>(level));
                 QCOMPARE(valueAt(payload, QStringLiteral("capabilities")).toJson(), capabilities);
             }
         }
@@ -234,7 +236,7 @@ private slots:
 
     void mismatchedIdentityIsClosedBeforeAnythingIsSent_data()
     {
-        QTest::addColumn<QString>("path");     // "teacher", "student", or a path of its own
+        QTest::addColumn<QString>("path"); // "teacher", "student", or a path of its own
         QTest::addColumn<QString>("clientId"); // "teacher", "student", or an id of its own
         QTest::addColumn<QString>("role");
         QTest::addColumn<int>("closeCode");
@@ -248,11 +250,11 @@ private slots:
         QTest::newRow("teacher id as a student") << teacher << teacher << student << 4403;
         QTest::newRow("another teacher id after the first bound") << teacher << other << teacher << 4403;
         QTest::newRow("teacher id on a student's path") << student << teacher << teacher << 4403;
-        QTest::newRow("unknown path secret") << QStringLiteral("/api/v0/rooms/{room}/ws/") + QString(64, QLatin1Char('a'))
-                                             << student << student << 4403;
-        QTest::newRow("short path secret") << QStringLiteral("/api/v0/rooms/{room}/ws/x") << student << student
-                                           << 4403;
-        QTest::newRow("unknown room") << QStringLiteral("/api/v0/rooms/%1/ws/").arg(newId()) + QString(64, QLatin1Char('a'))
+        QTest::newRow("unknown path secret")
+            << QStringLiteral("/api/v0/rooms/{room}/ws/") + QString(64, QLatin1Char('a')) << student << student << 4403;
+        QTest::newRow("short path secret") << QStringLiteral("/api/v0/rooms/{room}/ws/x") << student << student << 4403;
+        QTest::newRow("unknown room") << QStringLiteral("/api/v0/rooms/%1/ws/").arg(newId())
+                + QString(64, QLatin1Char('a'))
                                       << teacher << teacher << 4404;
         QTest::newRow("unknown role") << student << student << QStringLiteral("admin") << 4400;
         QTest::newRow("empty client id") << student << QString() << student << 4400;
@@ -328,7 +330,8 @@ private slots:
         QVERIFY(teacherCopy);
         QCOMPARE(teacherCopy->payload().toJson(),
                  QStringLiteral(R"({"member_count":2,"member_display_names":{"%1":"王五"}})")
-                     .arg(student.clientId).toUtf8());
+                     .arg(student.clientId)
+                     .toUtf8());
         const std::optional<WsEnvelope> studentCopy = studentClient.next(QStringLiteral("member_count_changed"));
         QVERIFY(studentCopy);
         QCOMPARE(studentCopy->payload().toJson(), QByteArray(R"({"member_count":2})"));
@@ -348,8 +351,8 @@ private slots:
     {
         const TestServer &server = *m_sharedServer;
         ChannelClient older;
-        QVERIFY(connectMember(older, server, m_sharedStudent.wsPath, m_sharedStudent.clientId,
-                              QStringLiteral("student")));
+        QVERIFY(
+            connectMember(older, server, m_sharedStudent.wsPath, m_sharedStudent.clientId, QStringLiteral("student")));
         const qint64 countBefore = snapshotMemberCount(server, m_sharedRoom);
 
         ChannelClient newer;
@@ -386,8 +389,8 @@ private slots:
         QFETCH(bool, binary);
         const TestServer &server = *m_sharedServer;
         ChannelClient sender;
-        QVERIFY(connectMember(sender, server, m_sharedStudent.wsPath, m_sharedStudent.clientId,
-                              QStringLiteral("student")));
+        QVERIFY(
+            connectMember(sender, server, m_sharedStudent.wsPath, m_sharedStudent.clientId, QStringLiteral("student")));
         ChannelClient other;
         QVERIFY(connectMember(other, server, m_sharedRoom.teacherPath, m_sharedTeacherId, QStringLiteral("teacher")));
 
@@ -426,7 +429,8 @@ private slots:
         QVERIFY(teacher.next(QStringLiteral("member_count_changed"))); // its own arrival
         QVERIFY(teacher.next(QStringLiteral("member_count_changed"))); // the student's
 
-        sender.sendText(QStringLiteral(R"({"type":"heartbeat","payload":{"pad":"%1"}})").arg(QString(5000, QLatin1Char('x'))));
+        sender.sendText(
+            QStringLiteral(R"({"type":"heartbeat","payload":{"pad":"%1"}})").arg(QString(5000, QLatin1Char('x'))));
         QVERIFY(sender.waitForClose());
         QCOMPARE(sender.closeCode(), 1009);
 

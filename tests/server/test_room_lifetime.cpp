@@ -2,8 +2,8 @@
 #include "http_client.h"
 
 #include "app/classroom_server.h"
-#include "wire/json/json_read.h"
 #include "rooms/room_service.h"
+#include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,8 +149,7 @@ private slots:
         const Student returning = server.join(room);
         {
             ChannelClient firstVisit;
-            QVERIFY(connectMember(firstVisit, server, returning.wsPath, returning.clientId,
-                                  QStringLiteral("student")));
+            QVERIFY(connectMember(firstVisit, server, returning.wsPath, returning.clientId, QStringLiteral("student")));
         }
         const Student absent = server.join(room);
         QCOMPARE(server.postJoin(room).status, 409);

@@ -31,7 +31,8 @@ struct Fixture
     explicit Fixture(RoomSettings settings = {}, RoomService::CodeSource codes = {})
         : database(directory.filePath(QStringLiteral("rooms.sqlite")))
         , repository(database)
-        , rooms(repository, settings, [this] { return now; }, std::move(codes))
+        , rooms(
+              repository, settings, [this] { return now; }, std::move(codes))
     {
     }
 
@@ -108,8 +109,9 @@ private slots:
 
     void codeIsNotReusedWhileItsRoomIsOpen()
     {
-        Fixture fixture({}, scriptedCodes({QStringLiteral("111111"), QStringLiteral("111111"),
-                                           QStringLiteral("222222"), QStringLiteral("111111")}));
+        Fixture fixture({},
+                        scriptedCodes({QStringLiteral("111111"), QStringLiteral("111111"), QStringLiteral("222222"),
+                                       QStringLiteral("111111")}));
         const CreatedRoom first = fixture.rooms.createRoom();
         const CreatedRoom second = fixture.rooms.createRoom();
         QCOMPARE(first.code, QStringLiteral("111111"));
@@ -124,8 +126,7 @@ private slots:
     {
         Fixture fixture({}, scriptedCodes({QStringLiteral("333333")}));
         fixture.rooms.createRoom();
-        QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(); }),
-                 std::optional(RoomRefusal::Reason::tooManyOpenRooms));
+        QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(); }), std::optional(RoomRefusal::Reason::tooManyOpenRooms));
     }
 
     void randomCodesAreSixDigitsWithLeadingZerosKept()
@@ -165,7 +166,7 @@ private slots:
         Fixture fixture;
         const CreatedRoom room = fixture.rooms.createRoom();
         const QString unknownCode = room.code == QLatin1String("000000") ? QStringLiteral("000001")
-                                                                          : QStringLiteral("000000");
+                                                                         : QStringLiteral("000000");
         QCOMPARE(refusalOf([&] { fixture.rooms.joinRoom(unknownCode, QString()); }),
                  std::optional(RoomRefusal::Reason::roomNotFound));
 
@@ -210,8 +211,7 @@ private slots:
         Fixture fixture(settings);
         const CreatedRoom first = fixture.rooms.createRoom();
         fixture.rooms.createRoom();
-        QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(); }),
-                 std::optional(RoomRefusal::Reason::tooManyOpenRooms));
+        QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(); }), std::optional(RoomRefusal::Reason::tooManyOpenRooms));
 
         fixture.rooms.endRoom(first.roomId);
         fixture.rooms.createRoom();
@@ -268,8 +268,8 @@ private slots:
         fixture.now += 5 * kMinuteMs;
         // Between sweeps the teacher's first connection finds the room expired all the same.
         QCOMPARE(refusalOf([&] {
-                     fixture.rooms.admitToChannel(latecomer.roomId, secretOf(latecomer.wsPath),
-                                                  QStringLiteral("t"), MemberRole::teacher);
+                     fixture.rooms.admitToChannel(latecomer.roomId, secretOf(latecomer.wsPath), QStringLiteral("t"),
+                                                  MemberRole::teacher);
                  }),
                  std::optional(RoomRefusal::Reason::roomNotFound));
         QCOMPARE(announced, (QStringList{swept.roomId, latecomer.roomId}));
@@ -332,8 +332,8 @@ private slots:
         Fixture fixture;
         const CreatedRoom room = fixture.rooms.createRoom();
         const QString teacherId = QStringLiteral("teacher-client-id");
-        const ChannelMember admitted =
-            fixture.rooms.admitToChannel(room.roomId, secretOf(room.wsPath), teacherId, MemberRole::teacher);
+        const ChannelMember admitted = fixture.rooms.admitToChannel(room.roomId, secretOf(room.wsPath), teacherId,
+                                                                    MemberRole::teacher);
         QCOMPARE(admitted.role, MemberRole::teacher);
         QCOMPARE(fixture.repository.findRoom(room.roomId)->teacherClientIdHash,
                  std::optional(secrets::sha256Hex(teacherId)));
@@ -412,10 +412,9 @@ private slots:
         QTest::newRow("trimmed") << QStringLiteral("  李四 \t") << QStringLiteral("李四");
         QTest::newRow("empty") << QString() << QStringLiteral("学生");
         QTest::newRow("blank") << QStringLiteral(" \u3000 ") << QStringLiteral("学生");
-        QTest::newRow("control characters") << QStringLiteral("王\n五\u0007\u0000")
-                                            << QStringLiteral("王五");
-        QTest::newRow("bidi override")
-            << QStringLiteral("\u202Eabc\u202C\u2066d\u2069\u200F") << QStringLiteral("abcd");
+        QTest::newRow("control characters") << QStringLiteral("王\n五\u0007\u0000") << QStringLiteral("王五");
+        QTest::newRow("bidi override") << QStringLiteral("\u202Eabc\u202C\u2066d\u2069\u200F")
+                                       << QStringLiteral("abcd");
         QTest::newRow("only controls") << QStringLiteral("\u202E\u0001") << QStringLiteral("学生");
         QTest::newRow("32 kept") << QString(32, QLatin1Char('a')) << QString(32, QLatin1Char('a'));
         QTest::newRow("33 truncated") << QString(33, QLatin1Char('b')) << QString(32, QLatin1Char('b'));

@@ -27,13 +27,14 @@ private slots:
     {
         const QHash<QString, QString> names{{QStringLiteral("student-1"), QStringLiteral("张三")}};
         QList<ScoreRecord> scores{scoreWith(QStringLiteral("很好"))};
-        ScoreRecord bare{QStringLiteral("student-gone"), QStringLiteral("retired"), 0, std::nullopt, std::nullopt,
-                         kScoredAt};
+        ScoreRecord bare{
+            QStringLiteral("student-gone"), QStringLiteral("retired"), 0, std::nullopt, std::nullopt, kScoredAt};
         scores.append(bare);
 
-        const QByteArray expected = kBom + kHeader +
-                                    QStringLiteral("张三,math-001,题干,90,很好,2024-05-06 14:03:05\r\n"
-                                                   "学生,retired,,0,,2024-05-06 14:03:05\r\n").toUtf8();
+        const QByteArray expected = kBom + kHeader
+            + QStringLiteral("张三,math-001,题干,90,很好,2024-05-06 14:03:05\r\n"
+                             "学生,retired,,0,,2024-05-06 14:03:05\r\n")
+                  .toUtf8();
         QCOMPARE(scoresCsv(scores, names), expected);
         // Client ids are credentials: never in the file.
         QVERIFY(!scoresCsv(scores, names).contains("student-"));
@@ -55,9 +56,8 @@ private slots:
         QTest::newRow("formula @") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
         QTest::newRow("leading tab") << QStringLiteral("\tx") << QStringLiteral("'\tx");
         QTest::newRow("leading carriage return") << QStringLiteral("\rx") << QStringLiteral("\"'\rx\"");
-        QTest::newRow("formula with comma")
-            << QStringLiteral("=HYPERLINK(\"http://x\",\"y\")")
-            << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+        QTest::newRow("formula with comma") << QStringLiteral("=HYPERLINK(\"http://x\",\"y\")")
+                                            << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
         QTest::newRow("sign inside is kept") << QStringLiteral("a=b") << QStringLiteral("a=b");
     }
 

@@ -135,7 +135,8 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(room.code).hasMatch());
         QVERIFY(!QUuid::fromString(room.roomId).isNull());
         QVERIFY(QRegularExpression(QStringLiteral("^/api/v0/rooms/%1/ws/[0-9a-f]{32,}$").arg(room.roomId))
-                    .match(room.wsUrl).hasMatch());
+                    .match(room.wsUrl)
+                    .hasMatch());
 
         const HttpAnswer joined = join(server, room.code);
         QCOMPARE(joined.status, 200);
@@ -151,8 +152,8 @@ private slots:
         // A body without a display name is fine too.
         QCOMPARE(joinAnswer(join(server, room.code, R"({"role":"student"})")).memberCount, qint64(1));
 
-        const HttpAnswer snapshot =
-            m_http.get(server.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
+        const HttpAnswer snapshot = m_http.get(server.apiBaseUrl()
+                                               + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
         QCOMPARE(snapshot.status, 200);
         QCOMPARE(snapshot.contentType, kJsonType);
         const json::ObjectReader body = bodyOf(snapshot);
@@ -181,24 +182,23 @@ private slots:
         QTest::addColumn<QString>("code");
 
         const QByteArray student = R"({"role":"student","display_name":"学生"})";
-        QTest::newRow("unknown path") << QByteArray("GET") << QStringLiteral("/nothing/here") << QByteArray()
-                                      << 404 << QStringLiteral("NOT_FOUND");
-        QTest::newRow("path outside the API") << QByteArray("GET") << QStringLiteral("/../etc/passwd")
-                                              << QByteArray() << 404 << QStringLiteral("NOT_FOUND");
-        QTest::newRow("trailing slash") << QByteArray("GET") << QStringLiteral("/api/v0/health/") << QByteArray()
-                                        << 404 << QStringLiteral("NOT_FOUND");
-        QTest::newRow("wrong method") << QByteArray("GET") << QStringLiteral("/api/v0/rooms") << QByteArray()
-                                      << 405 << QStringLiteral("METHOD_NOT_ALLOWED");
+        QTest::newRow("unknown path") << QByteArray("GET") << QStringLiteral("/nothing/here") << QByteArray() << 404
+                                      << QStringLiteral("NOT_FOUND");
+        QTest::newRow("path outside the API") << QByteArray("GET") << QStringLiteral("/../etc/passwd") << QByteArray()
+                                              << 404 << QStringLiteral("NOT_FOUND");
+        QTest::newRow("trailing slash") << QByteArray("GET") << QStringLiteral("/api/v0/health/") << QByteArray() << 404
+                                        << QStringLiteral("NOT_FOUND");
+        QTest::newRow("wrong method") << QByteArray("GET") << QStringLiteral("/api/v0/rooms") << QByteArray() << 405
+                                      << QStringLiteral("METHOD_NOT_ALLOWED");
         QTest::newRow("malformed JSON") << QByteArray("POST") << QStringLiteral("/api/v0/rooms")
                                         << QByteArray("{\"a\":") << 400 << QStringLiteral("BAD_REQUEST");
-        QTest::newRow("array body") << QByteArray("POST") << QStringLiteral("/api/v0/rooms") << QByteArray("[]")
-                                    << 400 << QStringLiteral("BAD_REQUEST");
+        QTest::newRow("array body") << QByteArray("POST") << QStringLiteral("/api/v0/rooms") << QByteArray("[]") << 400
+                                    << QStringLiteral("BAD_REQUEST");
         QTest::newRow("invalid UTF-8") << QByteArray("POST") << QStringLiteral("/api/v0/rooms/123456/join")
                                        << QByteArray("{\"role\":\"student\",\"display_name\":\"\xff\"}") << 400
                                        << QStringLiteral("BAD_REQUEST");
         QTest::newRow("join as teacher") << QByteArray("POST") << QStringLiteral("/api/v0/rooms/123456/join")
-                                         << QByteArray(R"({"role":"teacher"})") << 400
-                                         << QStringLiteral("BAD_REQUEST");
+                                         << QByteArray(R"({"role":"teacher"})") << 400 << QStringLiteral("BAD_REQUEST");
         QTest::newRow("join without role") << QByteArray("POST") << QStringLiteral("/api/v0/rooms/123456/join")
                                            << QByteArray("{}") << 400 << QStringLiteral("BAD_REQUEST");
         QTest::newRow("display name not text")
@@ -211,7 +211,8 @@ private slots:
             << QByteArray("GET") << QStringLiteral("/api/v0/rooms/r/ws/%1").arg(QString(64, QLatin1Char('a')))
             << QByteArray() << 400 << QStringLiteral("BAD_REQUEST");
         QTest::newRow("snapshot of unknown room")
-            << QByteArray("GET") << QStringLiteral("/api/v0/rooms/%1/snapshot").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
+            << QByteArray("GET")
+            << QStringLiteral("/api/v0/rooms/%1/snapshot").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
             << QByteArray() << 404 << QStringLiteral("ROOM_NOT_FOUND");
     }
 
@@ -234,7 +235,7 @@ private slots:
         QVERIFY(server.start());
         const RoomAnswer room = createRoom(server);
         const QString otherCode = room.code == QLatin1String("999999") ? QStringLiteral("999998")
-                                                                        : QStringLiteral("999999");
+                                                                       : QStringLiteral("999999");
         verifyError(join(server, otherCode), 404, QStringLiteral("ROOM_NOT_FOUND"),
                     QStringLiteral("房间不存在或已结束"));
 
@@ -284,8 +285,8 @@ private slots:
         QCOMPARE(joined.status, 200);
         const JoinAnswer student = joinAnswer(joined);
         QCOMPARE(student.roomId, room.roomId);
-        const HttpAnswer snapshot =
-            m_http.get(server.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
+        const HttpAnswer snapshot = m_http.get(server.apiBaseUrl()
+                                               + QStringLiteral("/rooms/%1/snapshot").arg(room.roomId));
         QCOMPARE(bodyOf(snapshot).requiredText("status"), QStringLiteral("open"));
     }
 };

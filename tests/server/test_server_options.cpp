@@ -36,15 +36,27 @@ private slots:
 
     void givenValues()
     {
-        const CommandLine commandLine = parseCommandLine(
-            {QStringLiteral("sorvaly-server"), QStringLiteral("--port"), QStringLiteral("0"),
-             QStringLiteral("--data-dir"), QStringLiteral("/tmp/d"), QStringLiteral("--protocol-version"),
-             QStringLiteral("2"), QStringLiteral("--whiteboard-provider"), QStringLiteral("none"),
-             QStringLiteral("--capacity"), QStringLiteral("5"), QStringLiteral("--room-idle-hours"),
-             QStringLiteral("1"), QStringLiteral("--seat-claim-seconds"), QStringLiteral("5"),
-             QStringLiteral("--unclaimed-room-minutes"), QStringLiteral("2"),
-             QStringLiteral("--max-open-rooms-per-address"), QStringLiteral("3"), QStringLiteral("--purge-room"),
-             QStringLiteral("123456")});
+        const CommandLine commandLine = parseCommandLine({QStringLiteral("sorvaly-server"),
+                                                          QStringLiteral("--port"),
+                                                          QStringLiteral("0"),
+                                                          QStringLiteral("--data-dir"),
+                                                          QStringLiteral("/tmp/d"),
+                                                          QStringLiteral("--protocol-version"),
+                                                          QStringLiteral("2"),
+                                                          QStringLiteral("--whiteboard-provider"),
+                                                          QStringLiteral("none"),
+                                                          QStringLiteral("--capacity"),
+                                                          QStringLiteral("5"),
+                                                          QStringLiteral("--room-idle-hours"),
+                                                          QStringLiteral("1"),
+                                                          QStringLiteral("--seat-claim-seconds"),
+                                                          QStringLiteral("5"),
+                                                          QStringLiteral("--unclaimed-room-minutes"),
+                                                          QStringLiteral("2"),
+                                                          QStringLiteral("--max-open-rooms-per-address"),
+                                                          QStringLiteral("3"),
+                                                          QStringLiteral("--purge-room"),
+                                                          QStringLiteral("123456")});
         QCOMPARE(commandLine.outcome, Outcome::run);
         const ServerOptions &options = commandLine.options;
         QCOMPARE(options.port, quint16(0));
@@ -69,8 +81,8 @@ private slots:
         QTest::newRow("stray argument") << QStringList{QStringLiteral("serve")} << Outcome::invalid;
         QTest::newRow("port too large") << QStringList{QStringLiteral("--port"), QStringLiteral("65536")}
                                         << Outcome::invalid;
-        QTest::newRow("port not a number") << QStringList{QStringLiteral("--port"), QStringLiteral("http")}
-                                           << Outcome::invalid;
+        QTest::newRow("port not a number")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("http")} << Outcome::invalid;
         QTest::newRow("protocol 0") << QStringList{QStringLiteral("--protocol-version"), QStringLiteral("0")}
                                     << Outcome::invalid;
         QTest::newRow("protocol 4") << QStringList{QStringLiteral("--protocol-version"), QStringLiteral("4")}
@@ -93,9 +105,9 @@ private slots:
                            QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("40000")}
             << Outcome::invalid;
         QTest::newRow("boards leave a quarter")
-            << QStringList{QStringLiteral("--max-body-bytes"), QStringLiteral("65536"),
+            << QStringList{QStringLiteral("--max-body-bytes"),          QStringLiteral("65536"),
                            QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("32768"),
-                           QStringLiteral("--max-answer-board-bytes"), QStringLiteral("16384")}
+                           QStringLiteral("--max-answer-board-bytes"),  QStringLiteral("16384")}
             << Outcome::run;
         QTest::newRow("request timeout below 100 ms")
             << QStringList{QStringLiteral("--request-timeout-ms"), QStringLiteral("10")} << Outcome::invalid;
@@ -111,18 +123,17 @@ private slots:
                                    << Outcome::invalid;
         QTest::newRow("localhost") << QStringList{QStringLiteral("--host"), QStringLiteral("localhost")}
                                    << Outcome::run;
-        QTest::newRow("IPv6 loopback") << QStringList{QStringLiteral("--host"), QStringLiteral("::1")}
-                                       << Outcome::run;
+        QTest::newRow("IPv6 loopback") << QStringList{QStringLiteral("--host"), QStringLiteral("::1")} << Outcome::run;
         QTest::newRow("LAN without TLS") << QStringList{QStringLiteral("--host"), QStringLiteral("0.0.0.0")}
                                          << Outcome::invalid;
-        QTest::newRow("LAN with TLS")
-            << QStringList{QStringLiteral("--host"), QStringLiteral("192.168.1.10"), QStringLiteral("--tls-cert"),
-                           QStringLiteral("c.pem"), QStringLiteral("--tls-key"), QStringLiteral("k.pem")}
-            << Outcome::run;
+        QTest::newRow("LAN with TLS") << QStringList{QStringLiteral("--host"),     QStringLiteral("192.168.1.10"),
+                                                     QStringLiteral("--tls-cert"), QStringLiteral("c.pem"),
+                                                     QStringLiteral("--tls-key"),  QStringLiteral("k.pem")}
+                                      << Outcome::run;
         QTest::newRow("certificate without key")
             << QStringList{QStringLiteral("--tls-cert"), QStringLiteral("c.pem")} << Outcome::invalid;
-        QTest::newRow("empty purge code") << QStringList{QStringLiteral("--purge-room"), QStringLiteral(" ")}
-                                          << Outcome::invalid;
+        QTest::newRow("empty purge code")
+            << QStringList{QStringLiteral("--purge-room"), QStringLiteral(" ")} << Outcome::invalid;
     }
 
     void outcome()

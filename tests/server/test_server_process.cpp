@@ -23,8 +23,7 @@ Run runServer(const QStringList &arguments)
         process.waitForFinished();
     }
     return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-               QString::fromUtf8(process.readAllStandardOutput()),
-               QString::fromUtf8(process.readAllStandardError())};
+               QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
@@ -38,18 +37,29 @@ private slots:
     {
         const Run run = runServer({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
-        const QStringList options{
-            QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--data-dir"),
-            QStringLiteral("--protocol-version"), QStringLiteral("--whiteboard-provider"),
-            QStringLiteral("--capacity"), QStringLiteral("--max-body-bytes"), QStringLiteral("--max-page-bytes"),
-            QStringLiteral("--max-lecture-board-bytes"), QStringLiteral("--max-answer-board-bytes"),
-            QStringLiteral("--max-room-board-bytes"), QStringLiteral("--member-write-rate"),
-            QStringLiteral("--room-idle-hours"),
-            QStringLiteral("--seat-claim-seconds"), QStringLiteral("--unclaimed-room-minutes"),
-            QStringLiteral("--max-open-rooms"), QStringLiteral("--max-open-rooms-per-address"),
-            QStringLiteral("--request-timeout-ms"), QStringLiteral("--max-member-backlog-bytes"),
-            QStringLiteral("--purge-room"), QStringLiteral("--tls-cert"), QStringLiteral("--tls-key"),
-            QStringLiteral("--help")};
+        const QStringList options{QStringLiteral("--host"),
+                                  QStringLiteral("--port"),
+                                  QStringLiteral("--data-dir"),
+                                  QStringLiteral("--protocol-version"),
+                                  QStringLiteral("--whiteboard-provider"),
+                                  QStringLiteral("--capacity"),
+                                  QStringLiteral("--max-body-bytes"),
+                                  QStringLiteral("--max-page-bytes"),
+                                  QStringLiteral("--max-lecture-board-bytes"),
+                                  QStringLiteral("--max-answer-board-bytes"),
+                                  QStringLiteral("--max-room-board-bytes"),
+                                  QStringLiteral("--member-write-rate"),
+                                  QStringLiteral("--room-idle-hours"),
+                                  QStringLiteral("--seat-claim-seconds"),
+                                  QStringLiteral("--unclaimed-room-minutes"),
+                                  QStringLiteral("--max-open-rooms"),
+                                  QStringLiteral("--max-open-rooms-per-address"),
+                                  QStringLiteral("--request-timeout-ms"),
+                                  QStringLiteral("--max-member-backlog-bytes"),
+                                  QStringLiteral("--purge-room"),
+                                  QStringLiteral("--tls-cert"),
+                                  QStringLiteral("--tls-key"),
+                                  QStringLiteral("--help")};
         for (const QString &option : options)
             QVERIFY2(run.standardOutput.contains(option), qPrintable(option));
     }
@@ -67,8 +77,9 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QTemporaryDir dataDirectory;
-        const Run run = runServer(arguments + QStringList{QStringLiteral("--data-dir"), dataDirectory.path(),
-                                                          QStringLiteral("--port"), QStringLiteral("0")});
+        const Run run = runServer(arguments
+                                  + QStringList{QStringLiteral("--data-dir"), dataDirectory.path(),
+                                                QStringLiteral("--port"), QStringLiteral("0")});
         QCOMPARE(run.exitCode, 2);
         QVERIFY(!run.standardError.trimmed().isEmpty());
         QVERIFY(!run.standardOutput.contains(QStringLiteral("listening")));
@@ -78,9 +89,9 @@ private slots:
     {
         QTemporaryDir dataDirectory;
         QProcess process;
-        process.start(QStringLiteral(SORVALY_SERVER_EXECUTABLE),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
-                       dataDirectory.path()});
+        process.start(
+            QStringLiteral(SORVALY_SERVER_EXECUTABLE),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), dataDirectory.path()});
         QVERIFY(process.waitForReadyRead(15000));
         QVERIFY(process.readLine().startsWith("listening on http://127.0.0.1:"));
 

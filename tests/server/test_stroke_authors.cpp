@@ -35,7 +35,8 @@ QByteArray clientsMerge(const QByteArray &stored, const QString &writer, const Q
 {
     json::DocumentParser storedParser;
     json::DocumentParser writtenParser;
-    AuthorStrokeBuckets buckets = groupStrokesByAuthor(StrokeList::fromJson(storedParser.parse(stored).get_array().value()));
+    AuthorStrokeBuckets buckets = groupStrokesByAuthor(
+        StrokeList::fromJson(storedParser.parse(stored).get_array().value()));
     std::vector<StrokeRecord> own;
     for (const StrokeRecord &record : StrokeList::fromJson(writtenParser.parse(written).get_array().value())) {
         if (record.authorClientId().isEmpty() || record.authorClientId() == writer)
@@ -72,7 +73,8 @@ private slots:
         QTest::addColumn<QList<Entry>>("written");
         const QString teacher = QStringLiteral("t-teacher");
         const QString student = QStringLiteral("a-student");
-        QTest::newRow("first write on an empty page") << QList<Entry>{} << teacher << QList<Entry>{{"1", ""}, {"2", ""}};
+        QTest::newRow("first write on an empty page")
+            << QList<Entry>{} << teacher << QList<Entry>{{"1", ""}, {"2", ""}};
         QTest::newRow("own bucket replaced, others kept in their order")
             << QList<Entry>{{"t1", teacher}, {"s1", student}, {"t2", teacher}, {"s2", student}} << teacher
             << QList<Entry>{{"t3", teacher}, {"t4", ""}};
@@ -82,7 +84,8 @@ private slots:
             << QList<Entry>{{"l1", ""}, {"t1", teacher}, {"l2", ""}} << student << QList<Entry>{{"s1", student}};
         QTest::newRow("others' records in a write are left out")
             << QList<Entry>{{"t1", teacher}} << student
-            << QList<Entry>{{"forged", teacher}, {"s1", ""}, {"alias", QStringLiteral("0b8f7a0e-0000-4000-8000-000000000000")}};
+            << QList<Entry>{
+                   {"forged", teacher}, {"s1", ""}, {"alias", QStringLiteral("0b8f7a0e-0000-4000-8000-000000000000")}};
         QTest::newRow("an empty write empties the writer's bucket only")
             << QList<Entry>{{"t1", teacher}, {"s1", student}} << student << QList<Entry>{};
     }
@@ -106,12 +109,14 @@ private slots:
         const AuthoredRecords own = writerRecords(parser.parse(written).get_array().value(), QStringLiteral("me"));
         QVERIFY(own.hasAuthor(QStringLiteral("me")));
         QVERIFY(!own.hasAuthor(QStringLiteral("someone else")));
-        QCOMPARE(own.write(), QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"me"},)"
-                                         R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"me"}])"));
+        QCOMPARE(own.write(),
+                 QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"me"},)"
+                            R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"me"}])"));
         // Mapped per receiver: one author aliased, the other left out.
         const QByteArray aliased = own.write([](const QString &) { return std::optional(QStringLiteral("alias")); });
-        QCOMPARE(aliased, QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"alias"},)"
-                                     R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"alias"}])"));
+        QCOMPARE(aliased,
+                 QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"alias"},)"
+                            R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"alias"}])"));
         QCOMPARE(own.write([](const QString &) { return std::optional<QString>(); }), QByteArray("[]"));
     }
 };

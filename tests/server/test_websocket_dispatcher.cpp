@@ -6,8 +6,8 @@
 #include "http_client.h"
 
 #include "app/classroom_server.h"
-#include "wire/json/json_read.h"
 #include "http/websocket_dispatcher.h"
+#include "wire/json/json_read.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,9 +31,10 @@ public:
         dispatcher.addPath([](const QString &path) { return path.startsWith(QLatin1String("/echo/")); },
                            [this](std::unique_ptr<QWebSocket> socket) {
                                QWebSocket *echo = socket.get();
-                               QObject::connect(echo, &QWebSocket::textMessageReceived, echo, [echo](const QString &text) {
-                                   echo->sendTextMessage(echo->requestUrl().path() + QLatin1Char(' ') + text);
-                               });
+                               QObject::connect(
+                                   echo, &QWebSocket::textMessageReceived, echo, [echo](const QString &text) {
+                                       echo->sendTextMessage(echo->requestUrl().path() + QLatin1Char(' ') + text);
+                                   });
                                m_sockets.push_back(std::move(socket));
                            });
     }
@@ -50,8 +51,8 @@ bool openSocket(QWebSocket &socket, const QString &origin, const QString &path)
     QSignalSpy connected(&socket, &QWebSocket::connected);
     QSignalSpy disconnected(&socket, &QWebSocket::disconnected);
     socket.open(url);
-    return QTest::qWaitFor([&] { return !connected.isEmpty() || !disconnected.isEmpty(); }, 10000) &&
-        !connected.isEmpty();
+    return QTest::qWaitFor([&] { return !connected.isEmpty() || !disconnected.isEmpty(); }, 10000)
+        && !connected.isEmpty();
 }
 
 } // namespace
@@ -75,7 +76,8 @@ private slots:
 
         HttpClient http;
         json::DocumentParser parser;
-        const json::ObjectReader room(parser.parseObject(http.post(origin + QStringLiteral("/api/v0/rooms"), "{}").body));
+        const json::ObjectReader room(
+            parser.parseObject(http.post(origin + QStringLiteral("/api/v0/rooms"), "{}").body));
         const QString teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         ChannelClient teacher;
         QVERIFY(teacher.open(origin, room.requiredText("ws_url"), teacherId, QStringLiteral("teacher")));
@@ -100,7 +102,8 @@ private slots:
         QVERIFY(teacher.next(QStringLiteral("heartbeat_ack")));
         // A member joining after the echo service registered still reaches the room channel.
         ChannelClient secondTeacherConnection;
-        QVERIFY(secondTeacherConnection.open(origin, room.requiredText("ws_url"), teacherId, QStringLiteral("teacher")));
+        QVERIFY(
+            secondTeacherConnection.open(origin, room.requiredText("ws_url"), teacherId, QStringLiteral("teacher")));
         QVERIFY(secondTeacherConnection.next(QStringLiteral("room_joined")));
 
         // Paths nobody registered get no handshake; a plain request on a registered path gets an error.

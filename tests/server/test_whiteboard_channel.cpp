@@ -5,8 +5,8 @@
 
 #include "wire/json/json_read.h"
 
-#include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
@@ -47,7 +47,6 @@ QString frame(const QString &type, const QString &payload)
 {
     return QStringLiteral(R"({"type":"%1","payload":%2})").arg(type, payload);
 }
-
 
 int countOf(const ChannelClient &client, const QString &type)
 {
@@ -220,7 +219,8 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
+        room.teacher->sendText(
+            frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         const std::optional<WsEnvelope> drawn = room.firstChannel->next(QStringLiteral("wb_snapshot"));
         QVERIFY(drawn && room.teacher->next(QStringLiteral("wb_snapshot")));
         const QString teacherAlias = authorsOf(drawn->payload()).first();
@@ -229,7 +229,8 @@ private slots:
         room.firstChannel->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[]})")));
         room.firstChannel->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral("{}")));
         QVERIFY(drained(*room.firstChannel));
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
+        room.teacher->sendText(
+            frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         const std::optional<WsEnvelope> second = room.teacher->next(QStringLiteral("wb_snapshot"));
         QVERIFY(second);
         QCOMPARE(revisionOf(*second), 2);
@@ -245,10 +246,10 @@ private slots:
 
         // The student's write replaces its own bucket only: an empty list, a record
         // forging the teacher's alias and one with its real id cannot touch the teacher's strokes.
-        room.firstChannel->sendText(frame(
-            QStringLiteral("wb_snapshot"),
-            QStringLiteral(R"({"strokes":[%1,%2,%3]})")
-                .arg(penRecord("own"), penRecord("forged", teacherAlias), penRecord("forged", room.teacherId))));
+        room.firstChannel->sendText(
+            frame(QStringLiteral("wb_snapshot"),
+                  QStringLiteral(R"({"strokes":[%1,%2,%3]})")
+                      .arg(penRecord("own"), penRecord("forged", teacherAlias), penRecord("forged", room.teacherId))));
         const std::optional<WsEnvelope> merged = room.firstChannel->next(QStringLiteral("wb_snapshot"));
         const std::optional<WsEnvelope> teacherCopy = room.teacher->next(QStringLiteral("wb_snapshot"));
         QVERIFY(merged && teacherCopy);
@@ -272,13 +273,20 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("payload");
 
-        QTest::newRow("text page index") << "wb_snapshot" << R"({"page_index":"0","strokes":[]})";
-        QTest::newRow("real page index") << "wb_clear" << R"({"page_index":1.0})";
-        QTest::newRow("strokes not a list") << "wb_snapshot" << R"({"strokes":{}})";
-        QTest::newRow("stroke not an object") << "wb_snapshot" << R"({"strokes":[1]})";
-        QTest::newRow("page past the last") << "wb_snapshot" << R"({"page_index":10,"strokes":[]})";
-        QTest::newRow("negative page") << "wb_page_change" << R"({"page_index":-1})";
-        QTest::newRow("answer page text id") << "student_wb_snapshot" << R"({"student_client_id":5,"strokes":[]})";
+        QTest::newRow("text page index") << "wb_snapshot"
+                                         << R"({"page_index":"0","strokes":[]})";
+        QTest::newRow("real page index") << "wb_clear"
+                                         << R"({"page_index":1.0})";
+        QTest::newRow("strokes not a list") << "wb_snapshot"
+                                            << R"({"strokes":{}})";
+        QTest::newRow("stroke not an object") << "wb_snapshot"
+                                              << R"({"strokes":[1]})";
+        QTest::newRow("page past the last") << "wb_snapshot"
+                                            << R"({"page_index":10,"strokes":[]})";
+        QTest::newRow("negative page") << "wb_page_change"
+                                       << R"({"page_index":-1})";
+        QTest::newRow("answer page text id") << "student_wb_snapshot"
+                                             << R"({"student_client_id":5,"strokes":[]})";
     }
 
     void malformedPayloadDropsOnlyThatMessage()
@@ -304,10 +312,9 @@ private slots:
         room.secondChannel->sendText(frame(
             QStringLiteral("student_wb_snapshot"),
             QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, penRecord("x"))));
-        room.firstChannel->sendText(frame(
-            QStringLiteral("student_wb_snapshot"),
-            QStringLiteral(R"({"student_client_id":"%1","page_index":2,"strokes":[%2]})")
-                .arg(room.first.clientId, penRecord("answer"))));
+        room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
+                                          QStringLiteral(R"({"student_client_id":"%1","page_index":2,"strokes":[%2]})")
+                                              .arg(room.first.clientId, penRecord("answer"))));
 
         const std::optional<WsEnvelope> toTeacher = room.teacher->next(QStringLiteral("student_wb_snapshot"));
         const std::optional<WsEnvelope> toStudent = room.firstChannel->next(QStringLiteral("student_wb_snapshot"));
@@ -322,9 +329,9 @@ private slots:
         QCOMPARE(countOf(*room.secondChannel, QStringLiteral("student_wb_snapshot")), 0);
         QCOMPARE(countOf(*room.teacher, QStringLiteral("student_wb_snapshot")), 1);
 
-        room.firstChannel->sendText(frame(QStringLiteral("student_wb_page_change"),
-                                          QStringLiteral(R"({"student_client_id":"%1","page_index":2})")
-                                              .arg(room.first.clientId)));
+        room.firstChannel->sendText(
+            frame(QStringLiteral("student_wb_page_change"),
+                  QStringLiteral(R"({"student_client_id":"%1","page_index":2})").arg(room.first.clientId)));
         const std::optional<WsEnvelope> moved = room.teacher->next(QStringLiteral("student_wb_page_change"));
         QVERIFY(moved);
         QCOMPARE(valueAt(moved->payload(), QStringLiteral("page_index")).toInteger(), std::optional<qint64>(2));
@@ -351,12 +358,17 @@ private slots:
             QCOMPARE(room.http.send("GET", room.roomApi(pagePath), {}, caller).status, 403);
             QCOMPARE(room.http.send("POST", room.roomApi(clearPath), R"({"scope":"all"})", caller).status, 403);
         }
-        QCOMPARE(room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(newId())), {},
-                                asTeacher).status,
-                 404);
-        QCOMPARE(room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard?page_index=10")
-                                                        .arg(room.first.clientId)), {}, asTeacher).status,
-                 400);
+        QCOMPARE(
+            room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(newId())), {}, asTeacher)
+                .status,
+            404);
+        QCOMPARE(
+            room.http
+                .send("GET",
+                      room.roomApi(QStringLiteral("/students/%1/whiteboard?page_index=10").arg(room.first.clientId)),
+                      {}, asTeacher)
+                .status,
+            400);
 
         json::DocumentParser parser;
         const HttpAnswer page = room.http.send("GET", room.roomApi(pagePath), {}, asTeacher);
@@ -403,7 +415,8 @@ private slots:
         QCOMPARE(valueAt(pages.first(), QStringLiteral("page_index")).toInteger(), std::optional<qint64>(1));
         QCOMPARE(valueAt(pages.first(), QStringLiteral("revision")).toInteger(), std::optional<qint64>(1));
         QCOMPARE(authorsOf(pages.first()), QStringList{room.teacherId});
-        const QList<json::Value> studentPages = valueAt(room.firstJoined->payload(), QStringLiteral("pages")).elements();
+        const QList<json::Value> studentPages =
+            valueAt(room.firstJoined->payload(), QStringLiteral("pages")).elements();
         QVERIFY(!authorsOf(studentPages.first()).contains(room.teacherId));
 
         const QList<json::Value> answers =
@@ -422,7 +435,8 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
+        room.teacher->sendText(
+            frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
         const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
         QCOMPARE(snapshot.status, 200);
@@ -528,14 +542,15 @@ private slots:
         json::DocumentParser parser;
         const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
         QCOMPARE(snapshot.status, 200);
-        const json::Value snapshotPages =
-            valueAt(json::Value::fromObject(parser.parseObject(snapshot.body)), QStringLiteral("pages"));
+        const json::Value snapshotPages = valueAt(json::Value::fromObject(parser.parseObject(snapshot.body)),
+                                                  QStringLiteral("pages"));
         QCOMPARE(tagsOf(snapshotPages.elements().first()), QStringList{QStringLiteral("t")});
-        const HttpAnswer answerPage =
-            room.http.send("GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(room.first.clientId)), {},
-                           Headers{{"X-Client-Id", room.teacherId.toUtf8()}});
+        const HttpAnswer answerPage = room.http.send(
+            "GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(room.first.clientId)), {},
+            Headers{{"X-Client-Id", room.teacherId.toUtf8()}});
         QCOMPARE(answerPage.status, 200);
-        QCOMPARE(tagsOf(json::Value::fromObject(parser.parseObject(answerPage.body))), QStringList{QStringLiteral("s")});
+        QCOMPARE(tagsOf(json::Value::fromObject(parser.parseObject(answerPage.body))),
+                 QStringList{QStringLiteral("s")});
 
         // A student's write merges with the teacher's records, never with the spoilt ones.
         QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
@@ -552,15 +567,15 @@ private slots:
     {
         TestServer::Options options;
         // A page and an answer board hold 16 KiB, the lecture board 32 KiB, all boards of the room 30000 bytes.
-        options.extraArguments = {QStringLiteral("--max-body-bytes"), QStringLiteral("65536"),
+        options.extraArguments = {QStringLiteral("--max-body-bytes"),       QStringLiteral("65536"),
                                   QStringLiteral("--max-room-board-bytes"), QStringLiteral("30000"),
-                                  QStringLiteral("--member-write-rate"), QStringLiteral("1024")};
+                                  QStringLiteral("--member-write-rate"),    QStringLiteral("1024")};
         Classroom room(options);
         QVERIFY(room.start());
         const auto writeLecture = [&](int pageIndex, qsizetype bytes) {
-            room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                         QStringLiteral(R"({"page_index":%1,"strokes":[%2]})")
-                                             .arg(pageIndex).arg(strokesOfSize(bytes))));
+            room.teacher->sendText(
+                frame(QStringLiteral("wb_snapshot"),
+                      QStringLiteral(R"({"page_index":%1,"strokes":[%2]})").arg(pageIndex).arg(strokesOfSize(bytes))));
         };
 
         writeLecture(0, 20000);

@@ -1,7 +1,6 @@
 #include "http_client.h"
 
 #include "boards/board_service.h"
-#include "wire/json/json_read.h"
 #include "http/api_router.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
@@ -11,13 +10,14 @@
 #include "whiteboard_tokens/whiteboard_token_api.h"
 #include "whiteboard_tokens/whiteboard_token_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
+#include "wire/json/json_read.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QHttpServer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -115,8 +115,8 @@ public:
         const RoomView view = rooms.roomView(created.roomId);
         classroom.sharedUuid = view.room.sharedBoardUuid;
         for (const MemberRecord &student : view.students)
-            (student.clientId == classroom.studentA ? classroom.answerUuidA : classroom.answerUuidB) =
-                student.answerBoardUuid;
+            (student.clientId == classroom.studentA ? classroom.answerUuidA
+                                                    : classroom.answerUuidB) = student.answerBoardUuid;
         return classroom;
     }
 
@@ -133,7 +133,8 @@ public:
         if (!clientId.isEmpty())
             headers.append({QByteArrayLiteral("X-Client-Id"), clientId.toUtf8()});
         const QString url = QStringLiteral("http://127.0.0.1:%1/api/v0/rooms/%2/agora/whiteboard/token%3")
-                                .arg(m_stack->port).arg(roomId, query);
+                                .arg(m_stack->port)
+                                .arg(roomId, query);
         return m_http.send("GET", url, QByteArray(), headers);
     }
 
@@ -208,8 +209,8 @@ private slots:
         fixture.setCollaboration(room.roomId, collaboration);
 
         const QString caller = asTeacher ? room.teacherId : room.studentA;
-        const TokenAnswer token =
-            fixture.token(room.roomId, caller, answerBoard ? answerQuery(room.studentA) : kShared);
+        const TokenAnswer token = fixture.token(room.roomId, caller,
+                                                answerBoard ? answerQuery(room.studentA) : kShared);
 
         QCOMPARE(token.uuid, answerBoard ? room.answerUuidA : room.sharedUuid);
         QCOMPARE(token.writable, writable);
@@ -217,7 +218,8 @@ private slots:
         QCOMPARE(token.appIdentifier, WhiteboardTokenSettings{}.appIdentifier);
         QVERIFY2(token.roomToken.size() >= 32, "at least 128 random bits in hexadecimal");
 
-        const std::optional<WhiteboardGrant> grant = fixture.stack().tokens.verify(token.uuid, token.uid, token.roomToken);
+        const std::optional<WhiteboardGrant> grant = fixture.stack().tokens.verify(token.uuid, token.uid,
+                                                                                   token.roomToken);
         QVERIFY(grant);
         QCOMPARE(grant->roomId, room.roomId);
         QCOMPARE(grant->writable, writable);
@@ -226,30 +228,46 @@ private slots:
     void refusals_data()
     {
         QTest::addColumn<QString>("caller"); // teacher, A, unknown, none, or the teacher of another room
-        QTest::addColumn<QString>("room");   // the classroom, an unknown room id, or the classroom ended
-        QTest::addColumn<QString>("query");  // {A} and {B} stand for the students' client ids
+        QTest::addColumn<QString>("room"); // the classroom, an unknown room id, or the classroom ended
+        QTest::addColumn<QString>("query"); // {A} and {B} stand for the students' client ids
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("code");
 
         const QString answerOfB = QStringLiteral("?scope=student_answer&student_client_id={B}");
-        QTest::newRow("unknown client id") << "unknown" << "classroom" << kShared << 403 << "FORBIDDEN";
-        QTest::newRow("no client id") << "none" << "classroom" << kShared << 403 << "FORBIDDEN";
-        QTest::newRow("teacher of another room") << "other teacher" << "classroom" << kShared << 403 << "FORBIDDEN";
-        QTest::newRow("student asks another student's answers") << "A" << "classroom" << answerOfB << 403 << "FORBIDDEN";
+        QTest::newRow("unknown client id") << "unknown"
+                                           << "classroom" << kShared << 403 << "FORBIDDEN";
+        QTest::newRow("no client id") << "none"
+                                      << "classroom" << kShared << 403 << "FORBIDDEN";
+        QTest::newRow("teacher of another room") << "other teacher"
+                                                 << "classroom" << kShared << 403 << "FORBIDDEN";
+        QTest::newRow("student asks another student's answers") << "A"
+                                                                << "classroom" << answerOfB << 403 << "FORBIDDEN";
         QTest::newRow("student asks an unknown student's answers")
-            << "A" << "classroom" << answerQuery(QStringLiteral("nobody")) << 403 << "FORBIDDEN";
+            << "A"
+            << "classroom" << answerQuery(QStringLiteral("nobody")) << 403 << "FORBIDDEN";
         QTest::newRow("teacher asks an unknown student's answers")
-            << "teacher" << "classroom" << answerQuery(QStringLiteral("nobody")) << 404 << "NOT_FOUND";
-        QTest::newRow("unknown scope") << "teacher" << "classroom" << "?scope=lecture" << 400 << "BAD_REQUEST";
-        QTest::newRow("no scope") << "teacher" << "classroom" << "" << 400 << "BAD_REQUEST";
-        QTest::newRow("answers without a student")
-            << "teacher" << "classroom" << "?scope=student_answer" << 400 << "BAD_REQUEST";
+            << "teacher"
+            << "classroom" << answerQuery(QStringLiteral("nobody")) << 404 << "NOT_FOUND";
+        QTest::newRow("unknown scope") << "teacher"
+                                       << "classroom"
+                                       << "?scope=lecture" << 400 << "BAD_REQUEST";
+        QTest::newRow("no scope") << "teacher"
+                                  << "classroom"
+                                  << "" << 400 << "BAD_REQUEST";
+        QTest::newRow("answers without a student") << "teacher"
+                                                   << "classroom"
+                                                   << "?scope=student_answer" << 400 << "BAD_REQUEST";
         QTest::newRow("answers with an empty student")
-            << "A" << "classroom" << "?scope=student_answer&student_client_id=" << 400 << "BAD_REQUEST";
-        QTest::newRow("unknown room") << "teacher" << "unknown" << kShared << 404 << "ROOM_NOT_FOUND";
-        QTest::newRow("ended room") << "teacher" << "ended" << kShared << 404 << "ROOM_NOT_FOUND";
-        QTest::newRow("ended room, student") << "A" << "ended" << answerQuery(QStringLiteral("{A}")) << 404
-                                             << "ROOM_NOT_FOUND";
+            << "A"
+            << "classroom"
+            << "?scope=student_answer&student_client_id=" << 400 << "BAD_REQUEST";
+        QTest::newRow("unknown room") << "teacher"
+                                      << "unknown" << kShared << 404 << "ROOM_NOT_FOUND";
+        QTest::newRow("ended room") << "teacher"
+                                    << "ended" << kShared << 404 << "ROOM_NOT_FOUND";
+        QTest::newRow("ended room, student")
+            << "A"
+            << "ended" << answerQuery(QStringLiteral("{A}")) << 404 << "ROOM_NOT_FOUND";
     }
 
     void refusals()
@@ -263,11 +281,12 @@ private slots:
         const Classroom classroom = fixture.openClassroom();
         const Classroom otherClassroom = fixture.openClassroom();
 
-        const QHash<QString, QString> callers{{QStringLiteral("teacher"), classroom.teacherId},
-                                              {QStringLiteral("A"), classroom.studentA},
-                                              {QStringLiteral("unknown"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                              {QStringLiteral("none"), QString()},
-                                              {QStringLiteral("other teacher"), otherClassroom.teacherId}};
+        const QHash<QString, QString> callers{
+            {QStringLiteral("teacher"), classroom.teacherId},
+            {QStringLiteral("A"), classroom.studentA},
+            {QStringLiteral("unknown"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("none"), QString()},
+            {QStringLiteral("other teacher"), otherClassroom.teacherId}};
         QString roomId = classroom.roomId;
         if (room == QLatin1String("unknown"))
             roomId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -413,8 +432,8 @@ private slots:
         const TokenAnswer before = fixture.token(room.roomId, room.studentA, answerQuery(room.studentA));
 
         fixture.reopen();
-        const std::optional<WhiteboardGrant> grant =
-            fixture.stack().tokens.verify(before.uuid, before.uid, before.roomToken);
+        const std::optional<WhiteboardGrant> grant = fixture.stack().tokens.verify(before.uuid, before.uid,
+                                                                                   before.roomToken);
         QVERIFY(grant);
         QCOMPARE(grant->roomId, room.roomId);
         QVERIFY(grant->writable);

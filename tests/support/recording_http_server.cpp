@@ -61,11 +61,8 @@ std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
 RecordingHttpServer::RecordingHttpServer()
 {
     m_server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        m_requests.append(RecordedRequest{methodName(request.method()),
-                                          request.url().path(QUrl::FullyEncoded),
-                                          request.url().query(QUrl::FullyEncoded),
-                                          request.headers(),
-                                          request.body()});
+        m_requests.append(RecordedRequest{methodName(request.method()), request.url().path(QUrl::FullyEncoded),
+                                          request.url().query(QUrl::FullyEncoded), request.headers(), request.body()});
         if (m_response.delay.count() == 0) {
             respond(responder, m_response);
             return;

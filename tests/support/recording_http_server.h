@@ -14,7 +14,7 @@ using HeaderPairs = QList<std::pair<QByteArray, QByteArray>>;
 struct RecordedRequest
 {
     QByteArray method;
-    QString path;  // percent-encoded, as sent
+    QString path; // percent-encoded, as sent
     QString query; // percent-encoded, as sent
     HeaderPairs headers;
     QByteArray body;

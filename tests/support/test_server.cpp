@@ -25,13 +25,20 @@ bool TestServer::start()
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments{
-        QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-        QStringLiteral("--port"), QString::number(m_port),
-        QStringLiteral("--data-dir"), m_dataDir.path(),
-        QStringLiteral("--protocol-version"), QString::number(m_options.protocolVersion),
-        QStringLiteral("--whiteboard-provider"), m_options.whiteboardProvider,
-        QStringLiteral("--capacity"), QString::number(m_options.capacity),
-        QStringLiteral("--max-open-rooms-per-address"), QString::number(m_options.maxOpenRoomsPerAddress),
+        QStringLiteral("--host"),
+        QStringLiteral("127.0.0.1"),
+        QStringLiteral("--port"),
+        QString::number(m_port),
+        QStringLiteral("--data-dir"),
+        m_dataDir.path(),
+        QStringLiteral("--protocol-version"),
+        QString::number(m_options.protocolVersion),
+        QStringLiteral("--whiteboard-provider"),
+        m_options.whiteboardProvider,
+        QStringLiteral("--capacity"),
+        QString::number(m_options.capacity),
+        QStringLiteral("--max-open-rooms-per-address"),
+        QString::number(m_options.maxOpenRoomsPerAddress),
     };
     arguments += m_options.extraArguments;
     m_process->start(QStringLiteral(SORVALY_SERVER_EXECUTABLE), arguments);

@@ -38,8 +38,8 @@ public:
     quint16 port() const { return m_port; }
     // The running process's id, 0 when it is not running.
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
-    QString origin() const;      // http://127.0.0.1:<port>
-    QString apiBaseUrl() const;  // origin() + "/api/v0"
+    QString origin() const; // http://127.0.0.1:<port>
+    QString apiBaseUrl() const; // origin() + "/api/v0"
     QString dataDirectory() const { return m_dataDir.path(); }
     // Everything the process printed so far (stdout and stderr), for failure messages.
     QByteArray output() const { return m_output; }

@@ -6,8 +6,8 @@
 #include <utility>
 
 LoopbackWsServer::LoopbackWsServer(QObject *parent)
-    : QObject(parent),
-      m_server(QStringLiteral("loopback"), QWebSocketServer::NonSecureMode)
+    : QObject(parent)
+    , m_server(QStringLiteral("loopback"), QWebSocketServer::NonSecureMode)
 {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QWebSocketServer::newConnection, this, &LoopbackWsServer::accept);
@@ -34,8 +34,7 @@ void LoopbackWsServer::accept()
         peer->setParent(this);
         m_peers.append(peer);
         m_requestUrls.append(peer->requestUrl());
-        connect(peer, &QWebSocket::textMessageReceived, this,
-                [this](const QString &text) { m_received.append(text); });
+        connect(peer, &QWebSocket::textMessageReceived, this, [this](const QString &text) { m_received.append(text); });
         connect(peer, &QWebSocket::disconnected, this, [this, peer] {
             m_lastCloseCode = peer->closeCode();
             m_lastCloseReason = peer->closeReason();
@@ -79,7 +78,8 @@ int LoopbackWsServer::openConnections() const
 }
 
 ScriptedHandshakeServer::ScriptedHandshakeServer(Answer answer, QObject *parent)
-    : QObject(parent), m_answer(answer)
+    : QObject(parent)
+    , m_answer(answer)
 {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHandshakeServer::accept);

@@ -77,8 +77,8 @@ private slots:
 
     void selectorKeepsOneSegmentAndReportsOnlyUserChanges()
     {
-        SegmentedSelector selector({{QStringLiteral("教师"), QStringLiteral("school")},
-                                    {QStringLiteral("学生"), QStringLiteral("person")}});
+        SegmentedSelector selector(
+            {{QStringLiteral("教师"), QStringLiteral("school")}, {QStringLiteral("学生"), QStringLiteral("person")}});
         QSignalSpy changes(&selector, &SegmentedSelector::selectionChanged);
         QCOMPARE(selector.selectedIndex(), 0);
 

@@ -1,9 +1,8 @@
+#include "wire/json/json_read.h"
 #include "wire/records/agora_room_options.h"
 #include "wire/records/agora_whiteboard_token.h"
-#include "wire/json/json_read.h"
 
 #include <QTest>
-
 
 using namespace Qt::StringLiterals;
 

@@ -41,9 +41,10 @@ private slots:
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<int>("kindIndex");
 
-        QTest::newRow("pen, points form") << withPaint(
-            R"({"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":true,)"
-            R"("points":[{"dx":1.5,"dy":2.0},{"dx":1933.25,"dy":-20.25}],)") << 1;
+        QTest::newRow("pen, points form")
+            << withPaint(R"({"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":true,)"
+                         R"("points":[{"dx":1.5,"dy":2.0},{"dx":1933.25,"dy":-20.25}],)")
+            << 1;
         QTest::newRow("pen, path form with every step") << withPaint(
             R"({"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":false,"path":{"fillType":1,"steps":[)"
             R"({"type":"moveTo","x":1.0,"y":2.0},)"
@@ -63,34 +64,43 @@ private slots:
             R"({"type":"relativeArcToPoint","arcEndDelta":{"dx":-3.0,"dy":4.0},"radius":{"x":5.0,"y":5.0},)"
             R"("rotation":0.0,"largeArc":false,"clockwise":true},)"
             R"({"type":"close"},)"
-            R"({"type":"shift","offset":{"dx":100.0,"dy":100.0}}]},)") << 1;
+            R"({"type":"shift","offset":{"dx":100.0,"dy":100.0}}]},)")
+                                                        << 1;
         QTest::newRow("brush") << withPaint(
             R"({"type":"SmoothLine","brushPrecision":0.8,"minPointDistance":2.0,"useBezierCurve":true,)"
             R"("smoothLevel":1,"points":[{"dx":0.0,"dy":0.0},{"dx":4.0,"dy":3.0}],)"
-            R"("strokeWidthList":[3.0,2.75],)") << 2;
+            R"("strokeWidthList":[3.0,2.75],)")
+                               << 2;
         QTest::newRow("straight line") << withPaint(
-            R"({"type":"StraightLine","startPoint":{"dx":0.0,"dy":0.0},"endPoint":{"dx":5.0,"dy":5.0},)") << 3;
+            R"({"type":"StraightLine","startPoint":{"dx":0.0,"dy":0.0},"endPoint":{"dx":5.0,"dy":5.0},)")
+                                       << 3;
         QTest::newRow("rectangle") << withPaint(
-            R"({"type":"Rectangle","startPoint":{"dx":9.0,"dy":9.0},"endPoint":{"dx":1.0,"dy":2.0},)") << 4;
+            R"({"type":"Rectangle","startPoint":{"dx":9.0,"dy":9.0},"endPoint":{"dx":1.0,"dy":2.0},)")
+                                   << 4;
         QTest::newRow("circle") << withPaint(
             R"({"type":"Circle","isEllipse":false,"startFromCenter":true,"center":{"dx":5.0,"dy":5.0},)"
-            R"("radius":7.5,"startPoint":{"dx":0.0,"dy":0.0},"endPoint":{"dx":10.0,"dy":10.0},)") << 5;
-        QTest::newRow("eraser without fill type") << withPaint(
-            R"({"type":"Eraser","path":{"steps":[{"type":"moveTo","x":1.0,"y":1.0},)"
-            R"({"type":"lineTo","x":2.0,"y":2.0}]},)") << 6;
+            R"("radius":7.5,"startPoint":{"dx":0.0,"dy":0.0},"endPoint":{"dx":10.0,"dy":10.0},)")
+                                << 5;
+        QTest::newRow("eraser without fill type")
+            << withPaint(R"({"type":"Eraser","path":{"steps":[{"type":"moveTo","x":1.0,"y":1.0},)"
+                         R"({"type":"lineTo","x":2.0,"y":2.0}]},)")
+            << 6;
         QTest::newRow("empty content") << QByteArray(R"({"type":"EmptyContent"})") << 0;
         // Reals in their shortest form (as peers write them) keep their bytes when forwarded.
         QTest::newRow("shortest reals") << withPaint(
             R"({"type":"SmoothLine","brushPrecision":0.30000000000000004,"minPointDistance":1e-7,"useBezierCurve":true,)"
             R"("smoothLevel":2,"points":[{"dx":7.0710678118654755,"dy":-0.0},{"dx":1e21,"dy":1933.207485}],)"
-            R"("strokeWidthList":[7.300000190734863,5e-324],)") << 2;
+            R"("strokeWidthList":[7.300000190734863,5e-324],)")
+                                        << 2;
         // Keys the reader does not use survive a pass through a record.
         QTest::newRow("unknown keys and author kept") << QByteArray(
-            R"({"type":"Rectangle","startPoint":{"dx":1.0,"dy":1.0},"endPoint":{"dx":2.0,"dy":2.0},"paint":)"
-            + kPaint + R"(,"layer":{"z":[1,2.5,null]},"author_client_id":"0f8e-id"})") << 4;
+            R"({"type":"Rectangle","startPoint":{"dx":1.0,"dy":1.0},"endPoint":{"dx":2.0,"dy":2.0},"paint":)" + kPaint
+            + R"(,"layer":{"z":[1,2.5,null]},"author_client_id":"0f8e-id"})")
+                                                      << 4;
         // A key of another kind is unknown to this one, and kept.
-        QTest::newRow("another kind's key kept") << QByteArray(
-            R"({"type":"Eraser","path":{"steps":[]},"paint":)" + kPaint + R"(,"startPoint":{"dx":1.0,"dy":1.0}})") << 6;
+        QTest::newRow("another kind's key kept") << QByteArray(R"({"type":"Eraser","path":{"steps":[]},"paint":)"
+                                                               + kPaint + R"(,"startPoint":{"dx":1.0,"dy":1.0}})")
+                                                 << 6;
     }
 
     void everyKindAndStepRoundTrips()
@@ -120,8 +130,8 @@ private slots:
     // is written in path form through its points.
     void penPointsWithoutCurveFlagComeBackAsPath()
     {
-        const PaintContent pen = decode(withPaint(
-            R"({"type":"SimpleLine","points":[{"dx":1.0,"dy":2.0},{"dx":3.0,"dy":4.0}],)"));
+        const PaintContent pen = decode(
+            withPaint(R"({"type":"SimpleLine","points":[{"dx":1.0,"dy":2.0},{"dx":3.0,"dy":4.0}],)"));
         QCOMPARE(paintContentToJson(pen),
                  withPaint(R"({"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":false,)"
                            R"("path":{"fillType":0,"steps":[{"type":"moveTo","x":1.0,"y":2.0},)"
@@ -130,8 +140,8 @@ private slots:
 
     void defaultsApplyWhenOptionalKeysAreAbsent()
     {
-        const auto brush = std::get<SmoothLine>(decode(withPaint(
-            R"({"type":"SmoothLine","points":[],"strokeWidthList":[],)")));
+        const auto brush = std::get<SmoothLine>(
+            decode(withPaint(R"({"type":"SmoothLine","points":[],"strokeWidthList":[],)")));
         QCOMPARE(brush.brushPrecision, 0.4);
         QCOMPARE(brush.minPointDistance, 2.0);
         QCOMPARE(brush.useBezierCurve, true);
@@ -157,20 +167,20 @@ private slots:
 
         QTest::newRow("integer point") << changed(R"({"dx":10.0,"dy":20.0})", R"({"dx":10,"dy":20})")
                                        << QStringLiteral("\"dx\"");
-        QTest::newRow("point without dy") << changed(R"({"dx":10.0,"dy":20.0})", R"({"dx":10.0})")
-                                          << QStringLiteral("\"dy\"");
+        QTest::newRow("point without dy")
+            << changed(R"({"dx":10.0,"dy":20.0})", R"({"dx":10.0})") << QStringLiteral("\"dy\"");
         QTest::newRow("null coordinate") << changed(R"({"dx":10.0,"dy":20.0})", R"({"dx":null,"dy":20.0})")
                                          << QStringLiteral("\"dx\"");
         QTest::newRow("integer width") << changed(R"("strokeWidth":3.0)", R"("strokeWidth":3)")
                                        << QStringLiteral("\"strokeWidth\"");
         QTest::newRow("real blend mode") << changed(R"("blendMode":3)", R"("blendMode":3.0)")
                                          << QStringLiteral("\"blendMode\"");
-        QTest::newRow("blend mode past the list") << changed(R"("blendMode":3)", R"("blendMode":29)")
-                                                  << QStringLiteral("\"blendMode\"");
+        QTest::newRow("blend mode past the list")
+            << changed(R"("blendMode":3)", R"("blendMode":29)") << QStringLiteral("\"blendMode\"");
         QTest::newRow("negative colour") << changed(R"("color":4279900698)", R"("color":-1)")
                                          << QStringLiteral("\"color\"");
-        QTest::newRow("null start point") << changed(R"({"dx":10.0,"dy":20.0})", "null")
-                                          << QStringLiteral("\"startPoint\"");
+        QTest::newRow("null start point")
+            << changed(R"({"dx":10.0,"dy":20.0})", "null") << QStringLiteral("\"startPoint\"");
         QTest::newRow("paint missing") << QByteArray(R"({"type":"Eraser","path":{"steps":[]}})")
                                        << QStringLiteral("\"paint\"");
         QTest::newRow("brush widths missing")

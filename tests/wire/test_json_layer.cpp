@@ -12,16 +12,28 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class Accessor {
-    RequiredText, Text, Integer, Real, Boolean, TextList, ObjectList, OptionalObject, ObjectIfAny, TextOfTwo, IntegerOfTwo,
-    RequiredInteger, RequiredReal, RequiredBoolean, RequiredObject, RequiredArray
+    RequiredText,
+    Text,
+    Integer,
+    Real,
+    Boolean,
+    TextList,
+    ObjectList,
+    OptionalObject,
+    ObjectIfAny,
+    TextOfTwo,
+    IntegerOfTwo,
+    RequiredInteger,
+    RequiredReal,
+    RequiredBoolean,
+    RequiredObject,
+    RequiredArray
 };
 
 // Renders what an accessor returned, so one table can cover every kind.
 QString readKey(const json::ObjectReader &reader, Accessor accessor, const std::string &key)
 {
-    const auto orAbsent = [](const auto &value, const auto &render) {
-        return value ? render(*value) : u"<absent>"_s;
-    };
+    const auto orAbsent = [](const auto &value, const auto &render) { return value ? render(*value) : u"<absent>"_s; };
     switch (accessor) {
     case Accessor::RequiredText:
         return reader.requiredText(key);
@@ -130,8 +142,8 @@ private Q_SLOTS:
         QTest::newRow("key is case sensitive") << QByteArray(R"({"K":"x"})") << Text << u"<fallback>"_s;
         QTest::newRow("integer") << QByteArray(R"({"k":-42})") << Integer << u"-42"_s;
         QTest::newRow("integer minus zero") << QByteArray(R"({"k":-0})") << Integer << u"0"_s;
-        QTest::newRow("integer int64 max") << QByteArray(R"({"k":9223372036854775807})") << Integer
-                                           << u"9223372036854775807"_s;
+        QTest::newRow("integer int64 max")
+            << QByteArray(R"({"k":9223372036854775807})") << Integer << u"9223372036854775807"_s;
         QTest::newRow("integer above int64") << QByteArray(R"({"k":9223372036854775808})") << Integer << kFails;
         QTest::newRow("integer written 2.0") << QByteArray(R"({"k":2.0})") << Integer << kFails;
         QTest::newRow("integer written 1e2") << QByteArray(R"({"k":1e2})") << Integer << kFails;
@@ -140,14 +152,14 @@ private Q_SLOTS:
         QTest::newRow("real") << QByteArray(R"({"k":2.0})") << Real << u"2"_s;
         QTest::newRow("real exponent") << QByteArray(R"({"k":25e-1})") << Real << u"2.5"_s;
         QTest::newRow("real written 2") << QByteArray(R"({"k":2})") << Real << kFails;
-        QTest::newRow("real with extreme exponent") << QByteArray(R"({"k":0.0000000001e-2147483639})") << Real << u"0"_s;
+        QTest::newRow("real with extreme exponent")
+            << QByteArray(R"({"k":0.0000000001e-2147483639})") << Real << u"0"_s;
         QTest::newRow("real absent") << QByteArray("{}") << Real << u"-1.5"_s;
         QTest::newRow("boolean") << QByteArray(R"({"k":true})") << Boolean << u"true"_s;
         QTest::newRow("boolean as 1") << QByteArray(R"({"k":1})") << Boolean << kFails;
         QTest::newRow("boolean as text") << QByteArray(R"({"k":"true"})") << Boolean << kFails;
-        QTest::newRow("text list of every kind")
-            << QByteArray(R"({"k":["a",3,2.5,2.0,-7,true,null,{"x":[1,"y"]},[]]})") << TextList
-            << uR"(a|3|2.5|2.0|-7|true|null|{"x":[1,"y"]}|[])"_s;
+        QTest::newRow("text list of every kind") << QByteArray(R"({"k":["a",3,2.5,2.0,-7,true,null,{"x":[1,"y"]},[]]})")
+                                                 << TextList << uR"(a|3|2.5|2.0|-7|true|null|{"x":[1,"y"]}|[])"_s;
         QTest::newRow("text list absent") << QByteArray("{}") << TextList << QString();
         QTest::newRow("text list not an array") << QByteArray(R"({"k":"a"})") << TextList << kFails;
         QTest::newRow("object list") << QByteArray(R"({"k":[{},{"a":1}]})") << ObjectList << u"2 objects"_s;
@@ -207,6 +219,7 @@ private Q_SLOTS:
     void writerNumberFormsAndOrder()
     {
         json::Writer writer;
+        // clang-format off
         writer.beginObject()
             .key("z").value(2.0)
             .key("a").value(2)
@@ -220,6 +233,7 @@ private Q_SLOTS:
             .key("none").null()
             .key("list").beginArray().value(true).value(false).raw(R"({"kept":[1.50]})").endArray()
             .endObject();
+        // clang-format on
         const QByteArray expected = R"({"z":2.0,"a":2,"width":7.300000190734863,"big":-9223372036854775808,)"
                                     "\"tiny\":1e-7,\"huge\":1e21,\"neg0\":-0.0,\"text\":\"引号\\\"\\\\\\n\\u0001\","
                                     "\"view\":\"a\\u0000b\",\"none\":null,\"list\":[true,false,{\"kept\":[1.50]}]}";

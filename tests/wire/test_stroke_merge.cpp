@@ -61,8 +61,8 @@ private slots:
     {
         QFETCH(QByteArray, authorJson);
         QFETCH(QString, key);
-        const StrokeList list =
-            decodeList("[" + record(authorJson.isEmpty() ? nullptr : authorJson.constData(), 1) + "]");
+        const StrokeList list = decodeList("[" + record(authorJson.isEmpty() ? nullptr : authorJson.constData(), 1)
+                                           + "]");
         QCOMPARE(strokeAuthorKey(list[0]), key);
         // A non-text author stays in the record as it was.
         if (authorJson == "42")
@@ -86,17 +86,14 @@ private slots:
         QTest::addColumn<QList<int>>("mergedTags");
         const QByteArray digit = R"("0c9d3a4e-1111-4222-8333-444455556666")";
         const QByteArray letter = R"("b2d5e6f7-1111-4222-8333-444455556666")";
-        QTest::newRow("letter, legacy, digit")
-            << "[" + record(letter, 1) + "," + record(nullptr, 2) + "," + record(digit, 3) + ","
-                   + record(letter, 4) + "]"
-            << QList<int>{3, 2, 1, 4};
-        QTest::newRow("fallback keys after legacy")
-            << "[" + record(R"("teacher")", 1) + "," + record(R"("student")", 2) + "," + record(nullptr, 3) + "]"
-            << QList<int>{3, 2, 1};
+        QTest::newRow("letter, legacy, digit") << "[" + record(letter, 1) + "," + record(nullptr, 2) + ","
+                + record(digit, 3) + "," + record(letter, 4)
+                + "]" << QList<int>{3, 2, 1, 4};
+        QTest::newRow("fallback keys after legacy") << "[" + record(R"("teacher")", 1) + "," + record(R"("student")", 2)
+                + "," + record(nullptr, 3) + "]" << QList<int>{3, 2, 1};
         // Code units, not locale: uppercase sorts before "_" and lowercase after.
-        QTest::newRow("case by code unit")
-            << "[" + record(R"("a")", 1) + "," + record(R"("B")", 2) + "," + record(nullptr, 3) + "]"
-            << QList<int>{2, 3, 1};
+        QTest::newRow("case by code unit") << "[" + record(R"("a")", 1) + "," + record(R"("B")", 2) + ","
+                + record(nullptr, 3) + "]" << QList<int>{2, 3, 1};
         QTest::newRow("empty page") << QByteArray("[]") << QList<int>{};
     }
 

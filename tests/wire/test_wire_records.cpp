@@ -1,6 +1,6 @@
+#include "wire/json/json_read.h"
 #include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/health_info.h"
-#include "wire/json/json_read.h"
 #include "wire/records/paper_items.h"
 #include "wire/records/question_snapshot.h"
 #include "wire/records/room_records.h"
@@ -64,9 +64,8 @@ QString describe(const StudentWhiteboardPageSnapshot &p)
 
 QString describe(const QuestionSnapshot &q)
 {
-    return u"item=\"%1\" type=%2 stem=\"%3\" images=%4 options=%5 latex=%6 optionsLatex=%7"_s
-        .arg(q.itemId, q.type, q.stem, list(q.stemImages), list(q.options), optionalText(q.stemLatex),
-             list(q.optionsLatex));
+    return u"item=\"%1\" type=%2 stem=\"%3\" images=%4 options=%5 latex=%6 optionsLatex=%7"_s.arg(
+        q.itemId, q.type, q.stem, list(q.stemImages), list(q.options), optionalText(q.stemLatex), list(q.optionsLatex));
 }
 
 QString describe(const RoomSnapshot &r)
@@ -183,7 +182,7 @@ private Q_SLOTS:
         addColumns();
         const auto join = [](const char *extra) {
             return QByteArray(R"({"room_id":"r","code":"c","role":"student","client_id":"s1","ws_url":"/w")") + extra
-                   + '}';
+                + '}';
         };
         QTest::newRow("member count absent") << join("") << u"r c s1 members=1 /w"_s;
         QTest::newRow("member count null") << join(R"(,"member_count":null)") << u"r c s1 members=1 /w"_s;
@@ -192,10 +191,11 @@ private Q_SLOTS:
         QTest::newRow("member count as text") << join(R"(,"member_count":"2")") << kFails;
         QTest::newRow("role missing") << QByteArray(R"({"room_id":"r","code":"c","client_id":"s","ws_url":"/w"})")
                                       << kFails;
-        QTest::newRow("role not text") << QByteArray(R"({"room_id":"r","code":"c","role":1,"client_id":"s","ws_url":"/w"})")
+        QTest::newRow("role not text") << QByteArray(
+            R"({"room_id":"r","code":"c","role":1,"client_id":"s","ws_url":"/w"})")
                                        << kFails;
-        QTest::newRow("client id missing") << QByteArray(R"({"room_id":"r","code":"c","role":"student","ws_url":"/w"})")
-                                           << kFails;
+        QTest::newRow("client id missing")
+            << QByteArray(R"({"room_id":"r","code":"c","role":"student","ws_url":"/w"})") << kFails;
     }
 
     void joinResult()
@@ -248,8 +248,8 @@ private Q_SLOTS:
     {
         addColumns();
         const QString noQuestion = u"question=absent"_s;
-        QTest::newRow("only room id") << QByteArray(R"({"room_id":"r"})")
-                                      << u"current=0 pages=[] members=1 question=absent collaboration=false maxPages=10"_s;
+        QTest::newRow("only room id") << QByteArray(
+            R"({"room_id":"r"})") << u"current=0 pages=[] members=1 question=absent collaboration=false maxPages=10"_s;
         QTest::newRow("room id missing") << QByteArray(R"({"status":"open"})") << kFails;
         QTest::newRow("room id number") << QByteArray(R"({"room_id":5})") << kFails;
         QTest::newRow("full")
@@ -326,28 +326,29 @@ private Q_SLOTS:
         QTest::newRow("snapshot: null stem uses preview")
             << u"snapshot"_s << QByteArray(R"({"stem":null,"stem_preview":"P"})")
             << u"item=\"i1\" type=unknown stem=\"P\" images=[] options=[] latex=absent optionsLatex=[]"_s;
-        QTest::newRow("snapshot: stem wins") << u"snapshot"_s << QByteArray(R"({"stem":"S","stem_preview":"P"})")
-                                             << u"item=\"i1\" type=unknown stem=\"S\" images=[] options=[] latex=absent optionsLatex=[]"_s;
+        QTest::newRow("snapshot: stem wins")
+            << u"snapshot"_s << QByteArray(R"({"stem":"S","stem_preview":"P"})")
+            << u"item=\"i1\" type=unknown stem=\"S\" images=[] options=[] latex=absent optionsLatex=[]"_s;
         QTest::newRow("snapshot: options not a list") << u"snapshot"_s << QByteArray(R"({"options":"A"})") << kFails;
         QTest::newRow("snapshot: latex number") << u"snapshot"_s << QByteArray(R"({"stem_latex":1})") << kFails;
-        QTest::newRow("snapshot: type null") << u"snapshot"_s << QByteArray(R"({"type":null})")
-                                             << u"item=\"i1\" type=unknown stem=\"\" images=[] options=[] latex=absent optionsLatex=[]"_s;
+        QTest::newRow("snapshot: type null")
+            << u"snapshot"_s << QByteArray(R"({"type":null})")
+            << u"item=\"i1\" type=unknown stem=\"\" images=[] options=[] latex=absent optionsLatex=[]"_s;
 
-        QTest::newRow("room: snapshot object") << u"room"_s << R"({"item_id":"i1","snapshot":{)" + fullKeys + "}}"
-                                               << full;
+        QTest::newRow("room: snapshot object")
+            << u"room"_s << R"({"item_id":"i1","snapshot":{)" + fullKeys + "}}" << full;
         QTest::newRow("room: snapshot not an object")
             << u"room"_s << QByteArray(R"({"item_id":"i1","type":"single_choice","snapshot":"x"})")
             << u"item=\"i1\" type=unknown stem=\"\" images=[] options=[] latex=absent optionsLatex=[]"_s;
         QTest::newRow("room: no item id")
             << u"room"_s << QByteArray(R"({"snapshot":{"stem":"S"}})")
             << u"item=\"\" type=unknown stem=\"S\" images=[] options=[] latex=absent optionsLatex=[]"_s;
-        QTest::newRow("room: snapshot of wrong form") << u"room"_s << QByteArray(R"({"snapshot":{"stem":[]}})")
-                                                      << kFails;
+        QTest::newRow("room: snapshot of wrong form")
+            << u"room"_s << QByteArray(R"({"snapshot":{"stem":[]}})") << kFails;
 
         QTest::newRow("payload: snapshot object")
             << u"payload"_s << R"({"item_id":"i1","stem":"top","snapshot":{)" + fullKeys + "}}" << full;
-        QTest::newRow("payload: keys at top level") << u"payload"_s << R"({"item_id":"i1",)" + fullKeys + '}'
-                                                    << full;
+        QTest::newRow("payload: keys at top level") << u"payload"_s << R"({"item_id":"i1",)" + fullKeys + '}' << full;
         QTest::newRow("payload: snapshot not an object uses top level")
             << u"payload"_s << QByteArray(R"({"item_id":"i1","stem":"top","snapshot":7})")
             << u"item=\"i1\" type=unknown stem=\"top\" images=[] options=[] latex=absent optionsLatex=[]"_s;
@@ -375,8 +376,9 @@ private Q_SLOTS:
         QTest::newRow("defaults") << QByteArray("{}")
                                   << u"student=\"\" item=\"\" score=0 comment=absent at=absent preview=absent"_s;
         QTest::newRow("all keys")
-            << QByteArray(R"({"student_client_id":"s","item_id":"i","score":95,"comment":"好","scored_at":"2024-05-01T08:30:00Z",)"
-                          R"("stem_preview":"P","student_display_name":"小明"})")
+            << QByteArray(
+                   R"({"student_client_id":"s","item_id":"i","score":95,"comment":"好","scored_at":"2024-05-01T08:30:00Z",)"
+                   R"("stem_preview":"P","student_display_name":"小明"})")
             << u"student=\"s\" item=\"i\" score=95 comment=\"好\" at=2024-05-01T08:30:00.000Z preview=\"P\""_s;
         QTest::newRow("fractions and offset")
             << QByteArray(R"({"scored_at":"2024-05-01T16:30:00.250+08:00"})")
@@ -384,8 +386,9 @@ private Q_SLOTS:
         QTest::newRow("microseconds")
             << QByteArray(R"({"scored_at":"2024-05-01T08:30:00.123456Z"})")
             << u"student=\"\" item=\"\" score=0 comment=absent at=2024-05-01T08:30:00.123Z preview=absent"_s;
-        QTest::newRow("negative offset") << QByteArray(R"({"scored_at":"2024-05-01T03:30:00-05:00"})")
-                                         << u"student=\"\" item=\"\" score=0 comment=absent at=2024-05-01T08:30:00.000Z preview=absent"_s;
+        QTest::newRow("negative offset")
+            << QByteArray(R"({"scored_at":"2024-05-01T03:30:00-05:00"})")
+            << u"student=\"\" item=\"\" score=0 comment=absent at=2024-05-01T08:30:00.000Z preview=absent"_s;
         QTest::newRow("date-time that does not parse")
             << QByteArray(R"({"scored_at":"yesterday"})")
             << u"student=\"\" item=\"\" score=0 comment=absent at=absent preview=absent"_s;
@@ -409,12 +412,12 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray("{}") << u"version=1 provider=absent agora=false"_s;
         QTest::newRow("integer") << QByteArray(R"({"protocol_version":3,"whiteboard_provider":"agora"})")
                                  << u"version=3 provider=\"agora\" agora=true"_s;
-        QTest::newRow("text with blanks") << QByteArray(R"({"protocol_version":" 3 "})")
-                                          << u"version=3 provider=absent agora=false"_s;
+        QTest::newRow("text with blanks")
+            << QByteArray(R"({"protocol_version":" 3 "})") << u"version=3 provider=absent agora=false"_s;
         QTest::newRow("real truncated") << QByteArray(R"({"protocol_version":2.9})")
                                         << u"version=2 provider=absent agora=false"_s;
-        QTest::newRow("text without integer") << QByteArray(R"({"protocol_version":"three"})")
-                                              << u"version=1 provider=absent agora=false"_s;
+        QTest::newRow("text without integer")
+            << QByteArray(R"({"protocol_version":"three"})") << u"version=1 provider=absent agora=false"_s;
         QTest::newRow("provider other") << QByteArray(R"({"whiteboard_provider":"Agora"})")
                                         << u"version=1 provider=\"Agora\" agora=false"_s;
         QTest::newRow("provider number") << QByteArray(R"({"whiteboard_provider":1})") << kFails;
@@ -433,9 +436,9 @@ private Q_SLOTS:
         QTest::newRow("complete without region")
             << QByteArray(R"({"app_identifier":"a","uuid":"u","room_token":"t","uid":"m","role":"writer"})")
             << u"a|u|t|m region=cn-hz writable=false complete=true"_s;
-        QTest::newRow("region and writable")
-            << QByteArray(R"({"app_identifier":"a","uuid":"u","room_token":"t","uid":"m","region":"us-sv","writable":true})")
-            << u"a|u|t|m region=us-sv writable=true complete=true"_s;
+        QTest::newRow("region and writable") << QByteArray(
+            R"({"app_identifier":"a","uuid":"u","room_token":"t","uid":"m","region":"us-sv","writable":true})")
+                                             << u"a|u|t|m region=us-sv writable=true complete=true"_s;
         QTest::newRow("empty uid is incomplete")
             << QByteArray(R"({"app_identifier":"a","uuid":"u","room_token":"t","uid":""})")
             << u"a|u|t| region=cn-hz writable=false complete=false"_s;

@@ -6,8 +6,7 @@
 #include <QPalette>
 #include <QToolButton>
 
-QToolButton *createBarButton(const QString &iconName, const QString &toolTip, QWidget *parent,
-                             const QString &text)
+QToolButton *createBarButton(const QString &iconName, const QString &toolTip, QWidget *parent, const QString &text)
 {
     constexpr int iconSize = 20;
     auto *button = new QToolButton(parent);
@@ -15,9 +14,9 @@ QToolButton *createBarButton(const QString &iconName, const QString &toolTip, QW
     QColor dimmed = palette.color(QPalette::Active, QPalette::WindowText);
     dimmed.setAlphaF(0.38f);
     QIcon icon;
-    icon.addPixmap(materialIcon(iconName, palette.color(QPalette::Active, QPalette::WindowText), iconSize)
-                       .pixmap(iconSize),
-                   QIcon::Normal);
+    icon.addPixmap(
+        materialIcon(iconName, palette.color(QPalette::Active, QPalette::WindowText), iconSize).pixmap(iconSize),
+        QIcon::Normal);
     icon.addPixmap(materialIcon(iconName, dimmed, iconSize).pixmap(iconSize), QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(QSize(iconSize, iconSize));

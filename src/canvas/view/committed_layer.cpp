@@ -15,8 +15,8 @@ bool CommittedLayer::canAppend(std::span<const PaintContentPtr> elements, const 
     return std::equal(m_rendered.begin(), m_rendered.end(), elements.begin());
 }
 
-bool CommittedLayer::sync(std::span<const PaintContentPtr> elements, const QTransform &boardToView,
-                          QSize viewSize, qreal pixelRatio)
+bool CommittedLayer::sync(std::span<const PaintContentPtr> elements, const QTransform &boardToView, QSize viewSize,
+                          qreal pixelRatio)
 {
     const QSize pixelSize = viewSize * pixelRatio;
     const bool appendOnly = canAppend(elements, boardToView, pixelSize, pixelRatio);

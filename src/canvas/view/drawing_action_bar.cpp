@@ -11,8 +11,7 @@
 
 #include <cmath>
 
-DrawingActionBar::DrawingActionBar(DrawingController *controller, ViewTransform *viewTransform,
-                                   QWidget *parent)
+DrawingActionBar::DrawingActionBar(DrawingController *controller, ViewTransform *viewTransform, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_widthSlider(new QSlider(Qt::Horizontal, this))

@@ -29,8 +29,7 @@ QPointF centroidOf(const QList<QEventPoint> &points, QPointF (QEventPoint::*posi
 
 } // namespace
 
-DrawingCanvasView::DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform,
-                                     QWidget *parent)
+DrawingCanvasView::DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_viewTransform(viewTransform)

@@ -29,8 +29,7 @@ class DrawingCanvasView : public QWidget
 
 public:
     // Either may be destroyed before the view; it then shows an empty board.
-    DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform,
-                      QWidget *parent = nullptr);
+    DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform, QWidget *parent = nullptr);
 
     bool isInteractive() const { return m_interactive; }
     // Turning it off drops a stroke in progress.

@@ -1,8 +1,8 @@
 #include "core/network/api_client.h"
 
-#include "wire/records/agora_room_options.h"
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/records/agora_room_options.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -288,8 +288,7 @@ QCoro::Task<> ApiClient::setFocusedStudent(QString clientId, QString roomId, std
 }
 
 QCoro::Task<StudentWhiteboardPageSnapshot> ApiClient::getStudentWhiteboardPage(QString clientId, int pageIndex,
-                                                                                 QString roomId,
-                                                                                 QString studentClientId)
+                                                                               QString roomId, QString studentClientId)
 {
     const auto call = ApiCall(HttpMethod::get, studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard"))
                           .withClientId(clientId)
@@ -299,12 +298,12 @@ QCoro::Task<StudentWhiteboardPageSnapshot> ApiClient::getStudentWhiteboardPage(Q
 }
 
 QCoro::Task<QList<StudentWhiteboardPageSnapshot>> ApiClient::clearStudentWhiteboard(QString clientId, QString roomId,
-                                                                                     QString studentClientId)
+                                                                                    QString studentClientId)
 {
-    const auto call =
-        ApiCall(HttpMethod::post, studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard/clear"))
-            .withClientId(clientId)
-            .withBody(jsonObject([](json::Writer &writer) { writer.key("scope").value("all"); }));
+    const auto call = ApiCall(HttpMethod::post,
+                              studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard/clear"))
+                          .withClientId(clientId)
+                          .withBody(jsonObject([](json::Writer &writer) { writer.key("scope").value("all"); }));
     return fetch<QList<StudentWhiteboardPageSnapshot>>(m_transport, toRequest(m_baseUrl, call), &decodeClearedPages);
 }
 

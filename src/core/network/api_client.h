@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/network/api_exception.h"
+#include "core/network/http_transport.h"
+#include "wire/records/agora_whiteboard_scope.h"
 #include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/health_info.h"
 #include "wire/records/paper_items.h"
 #include "wire/records/room_records.h"
 #include "wire/records/student_score.h"
-#include "wire/records/agora_whiteboard_scope.h"
-#include "core/network/api_exception.h"
-#include "core/network/http_transport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +21,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
 
 // The scores file as the server sends it.
 struct CsvDownloadResult
@@ -66,8 +65,8 @@ public:
     QCoro::Task<bool> setCollaboration(QString clientId, bool enabled, QString roomId);
     // An absent student clears the focus.
     QCoro::Task<> setFocusedStudent(QString clientId, QString roomId, std::optional<QString> studentClientId);
-    QCoro::Task<StudentWhiteboardPageSnapshot> getStudentWhiteboardPage(QString clientId, int pageIndex,
-                                                                        QString roomId, QString studentClientId);
+    QCoro::Task<StudentWhiteboardPageSnapshot> getStudentWhiteboardPage(QString clientId, int pageIndex, QString roomId,
+                                                                        QString studentClientId);
     // The cleared pages; elements of "cleared" that are not objects are skipped.
     QCoro::Task<QList<StudentWhiteboardPageSnapshot>> clearStudentWhiteboard(QString clientId, QString roomId,
                                                                              QString studentClientId);

@@ -131,7 +131,8 @@ public:
     private:
         friend class EventStream;
         Subscription(std::weak_ptr<State> state, std::shared_ptr<Slot> slot)
-            : m_state(std::move(state)), m_slot(std::move(slot))
+            : m_state(std::move(state))
+            , m_slot(std::move(slot))
         {
         }
 
@@ -139,7 +140,10 @@ public:
         std::shared_ptr<Slot> m_slot;
     };
 
-    EventStream() : m_state(std::make_shared<State>()) {}
+    EventStream()
+        : m_state(std::make_shared<State>())
+    {
+    }
     ~EventStream() { m_state->close(); }
     EventStream(const EventStream &) = delete;
     EventStream &operator=(const EventStream &) = delete;

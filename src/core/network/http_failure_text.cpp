@@ -14,20 +14,13 @@ QString withStatus(const QString &text, int statusCode)
 QString httpStatusText(int statusCode)
 {
     static const QHash<int, QString> texts{
-        {400, QStringLiteral("请求无效")},
-        {401, QStringLiteral("需要身份验证")},
-        {403, QStringLiteral("没有访问权限")},
-        {404, QStringLiteral("请求的资源不存在")},
-        {405, QStringLiteral("不支持该请求方法")},
-        {408, QStringLiteral("请求超时")},
-        {409, QStringLiteral("请求与当前状态冲突")},
-        {410, QStringLiteral("请求的资源已不存在")},
-        {413, QStringLiteral("请求内容过大")},
-        {429, QStringLiteral("请求过于频繁，请稍后重试")},
-        {500, QStringLiteral("服务器错误")},
-        {501, QStringLiteral("服务器不支持该请求")},
-        {502, QStringLiteral("网关错误")},
-        {503, QStringLiteral("服务暂时不可用")},
+        {400, QStringLiteral("请求无效")},           {401, QStringLiteral("需要身份验证")},
+        {403, QStringLiteral("没有访问权限")},       {404, QStringLiteral("请求的资源不存在")},
+        {405, QStringLiteral("不支持该请求方法")},   {408, QStringLiteral("请求超时")},
+        {409, QStringLiteral("请求与当前状态冲突")}, {410, QStringLiteral("请求的资源已不存在")},
+        {413, QStringLiteral("请求内容过大")},       {429, QStringLiteral("请求过于频繁，请稍后重试")},
+        {500, QStringLiteral("服务器错误")},         {501, QStringLiteral("服务器不支持该请求")},
+        {502, QStringLiteral("网关错误")},           {503, QStringLiteral("服务暂时不可用")},
         {504, QStringLiteral("网关超时")},
     };
     if (const auto it = texts.constFind(statusCode); it != texts.constEnd())

@@ -91,8 +91,8 @@ HttpResponse responseOf(QNetworkReply &reply, const ReplyWatchdog &watchdog)
     }
 
     const QNetworkReply::NetworkError error = reply.error();
-    response.outcome =
-        isConnectionFailure(error, watchdog.requestSent()) ? Outcome::connectionFailed : Outcome::otherFailure;
+    response.outcome = isConnectionFailure(error, watchdog.requestSent()) ? Outcome::connectionFailed
+                                                                          : Outcome::otherFailure;
     response.failureText = networkErrorText(error);
     return response;
 }

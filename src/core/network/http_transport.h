@@ -35,10 +35,10 @@ struct HttpRequest
 struct HttpResponse
 {
     enum class Outcome {
-        success,          // status 200–299
-        refusedStatus,    // the server answered with any other status
+        success, // status 200–299
+        refusedStatus, // the server answered with any other status
         connectionFailed, // no connection: refused, unreachable, not resolved, connect time-out
-        otherFailure,     // anything else (TLS, cancelled, closed mid-answer, body too large)
+        otherFailure, // anything else (TLS, cancelled, closed mid-answer, body too large)
     };
 
     Outcome outcome = Outcome::otherFailure;

@@ -28,7 +28,7 @@ class SocketWait
 public:
     enum class Until {
         handshakeEnds, // true once connected; false on an error, an end or destruction
-        closed,        // the connection has ended or the socket is destroyed
+        closed, // the connection has ended or the socket is destroyed
     };
 
     SocketWait(QWebSocket *socket, Until until)
@@ -41,10 +41,9 @@ public:
         m_connections.push_back(QObject::connect(socket, &QWebSocket::disconnected, socket, fail));
         m_connections.push_back(QObject::connect(socket, &QObject::destroyed, socket, fail));
         if (until == Until::handshakeEnds) {
+            m_connections.push_back(QObject::connect(socket, &QWebSocket::connected, socket, [this] { settle(true); }));
             m_connections.push_back(
-                QObject::connect(socket, &QWebSocket::connected, socket, [this] { settle(true); }));
-            m_connections.push_back(QObject::connect(
-                socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, fail));
+                QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, fail));
         }
     }
     ~SocketWait() { stopListening(); }
@@ -58,7 +57,7 @@ public:
         void await_suspend(std::coroutine_handle<> awaiter) noexcept { wait->m_awaiter = awaiter; }
         bool await_resume() const noexcept { return wait->m_connected; }
     };
-    Awaiter operator co_await() & noexcept { return Awaiter{this}; }
+    Awaiter operator co_await() &noexcept { return Awaiter{this}; }
 
 private:
     void settle(bool connected)
@@ -88,16 +87,16 @@ private:
 
 } // namespace
 
-ReconnectingWebSocket::ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes,
-                                             QObject *parent)
-    : QObject(parent), m_url(std::move(url)), m_timing(timing), m_maxMessageBytes(maxMessageBytes)
+ReconnectingWebSocket::ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes, QObject *parent)
+    : QObject(parent)
+    , m_url(std::move(url))
+    , m_timing(timing)
+    , m_maxMessageBytes(maxMessageBytes)
 {
     m_heartbeatTimer.setInterval(m_timing.heartbeatInterval);
-    QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this,
-                     &ReconnectingWebSocket::heartbeatDue);
+    QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this, &ReconnectingWebSocket::heartbeatDue);
     m_reconnectTimer.setSingleShot(true);
-    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this,
-                     [this] { startDetached(connectInternal()); });
+    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { startDetached(connectInternal()); });
 }
 
 QCoro::Task<> ReconnectingWebSocket::connect()
@@ -144,8 +143,7 @@ void ReconnectingWebSocket::dispose()
 QCoro::Task<> ReconnectingWebSocket::connectInternal()
 {
     m_reconnectTimer.stop();
-    setState(m_reconnectAttempts == 0 ? WsConnectionState::connecting
-                                      : WsConnectionState::reconnecting);
+    setState(m_reconnectAttempts == 0 ? WsConnectionState::connecting : WsConnectionState::reconnecting);
     QWebSocket *const socket = createSocket();
     m_pendingChannel = socket;
     const QPointer<ReconnectingWebSocket> self(this);
@@ -180,12 +178,9 @@ QWebSocket *ReconnectingWebSocket::createSocket()
 
 void ReconnectingWebSocket::listenTo(QWebSocket *channel)
 {
-    QObject::connect(channel, &QWebSocket::textMessageReceived, this,
-                     &ReconnectingWebSocket::textMessageReceived);
-    QObject::connect(channel, &QWebSocket::binaryMessageReceived, this,
-                     &ReconnectingWebSocket::binaryMessageReceived);
-    QObject::connect(channel, &QWebSocket::disconnected, this,
-                     [this, channel] { onChannelLost(channel); });
+    QObject::connect(channel, &QWebSocket::textMessageReceived, this, &ReconnectingWebSocket::textMessageReceived);
+    QObject::connect(channel, &QWebSocket::binaryMessageReceived, this, &ReconnectingWebSocket::binaryMessageReceived);
+    QObject::connect(channel, &QWebSocket::disconnected, this, [this, channel] { onChannelLost(channel); });
     QObject::connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this, channel] { onChannelLost(channel); });
 }
@@ -207,8 +202,7 @@ void ReconnectingWebSocket::handleDisconnect()
         setState(WsConnectionState::failed);
         return;
     }
-    const auto delay = m_timing.firstReconnectDelay
-        * std::min(1 << m_reconnectAttempts, kMaxDelayFactor);
+    const auto delay = m_timing.firstReconnectDelay * std::min(1 << m_reconnectAttempts, kMaxDelayFactor);
     ++m_reconnectAttempts;
     setState(WsConnectionState::reconnecting);
     m_reconnectTimer.start(delay);

@@ -36,8 +36,7 @@ public:
 
     // A received message larger than maxMessageBytes closes the connection
     // (as a loss, so reconnection follows) instead of being handed on.
-    ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes,
-                          QObject *parent = nullptr);
+    ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes, QObject *parent = nullptr);
 
     // Every announced state (no replay of the current one).
     EventStream<WsConnectionState> &connectionState() { return m_connectionState; }
@@ -81,7 +80,7 @@ private:
 
     EventStream<WsConnectionState> m_connectionState;
 
-    QWebSocket *m_channel = nullptr;        // the open connection
+    QWebSocket *m_channel = nullptr; // the open connection
     QWebSocket *m_pendingChannel = nullptr; // an attempt waiting for its handshake
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;

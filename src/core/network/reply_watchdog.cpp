@@ -8,8 +8,7 @@ constexpr qint64 kReadBufferMargin = 64 * 1024;
 
 } // namespace
 
-ReplyWatchdog::ReplyWatchdog(QNetworkReply *reply, std::chrono::milliseconds connectTimeout,
-                             std::int64_t maxBodyBytes)
+ReplyWatchdog::ReplyWatchdog(QNetworkReply *reply, std::chrono::milliseconds connectTimeout, std::int64_t maxBodyBytes)
     : QObject(reply)
     , m_reply(reply)
     , m_maxBodyBytes(maxBodyBytes)

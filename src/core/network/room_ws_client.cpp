@@ -1,9 +1,9 @@
 #include "core/network/room_ws_client.h"
 
-#include "wire/records/wire_types.h"
 #include "core/uncaught_error.h"
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/records/wire_types.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -19,8 +19,7 @@ namespace {
 QUrl connectionUrl(const QString &wsUrl, const QString &clientId, WhiteboardRole role)
 {
     QUrl url(wsUrl);
-    url.setQuery(QStringLiteral("client_id=")
-                 + QString::fromLatin1(QUrl::toPercentEncoding(clientId))
+    url.setQuery(QStringLiteral("client_id=") + QString::fromLatin1(QUrl::toPercentEncoding(clientId))
                  + QStringLiteral("&role=") + whiteboardRoleToWire(role));
     return url;
 }
@@ -32,14 +31,12 @@ RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl,
 {
 }
 
-RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl, Timing timing,
-                           QObject *parent)
-    : QObject(parent),
-      m_socket(connectionUrl(wsUrl, clientId, role), timing, json::kMaxDocumentBytes)
+RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_socket(connectionUrl(wsUrl, clientId, role), timing, json::kMaxDocumentBytes)
 {
     // Binary frames are not listened to: they are dropped.
-    QObject::connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this,
-                     &RoomWsClient::onTextMessage);
+    QObject::connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this, &RoomWsClient::onTextMessage);
     QObject::connect(&m_socket, &ReconnectingWebSocket::heartbeatDue, this,
                      [this] { send(wire_types::heartbeat, json::Value()); });
 }
@@ -56,9 +53,7 @@ void RoomWsClient::sendPayloadText(const QString &type, const QByteArray &payloa
 {
     if (!m_socket.isOpen())
         return;
-    const QByteArray text = WsEnvelope::toJson(
-        type, json::bytesView(payloadJson),
-        QDateTime::currentMSecsSinceEpoch());
+    const QByteArray text = WsEnvelope::toJson(type, json::bytesView(payloadJson), QDateTime::currentMSecsSinceEpoch());
     m_socket.sendText(QString::fromUtf8(text));
 }
 

@@ -26,8 +26,7 @@ public:
     using Timing = ReconnectingWebSocket::Timing;
 
     RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl, QObject *parent = nullptr);
-    RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl, Timing timing,
-                 QObject *parent = nullptr);
+    RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl, Timing timing, QObject *parent = nullptr);
 
     // Every decoded incoming envelope, from the time of subscription on.
     EventStream<WsEnvelope> &messages() { return m_messages; }

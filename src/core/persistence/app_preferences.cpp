@@ -72,8 +72,7 @@ QCoro::Task<std::shared_ptr<AppPreferences>> AppPreferences::open()
 
 QString AppPreferences::storeFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-        + QStringLiteral("/preferences.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini");
 }
 
 QCoro::Task<QString> AppPreferences::getOrCreateClientId()

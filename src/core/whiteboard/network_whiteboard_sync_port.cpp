@@ -4,9 +4,9 @@
 #include "wire/json/json_write.h"
 #include "wire/records/wire_types.h"
 
-
 NetworkWhiteboardSyncPort::NetworkWhiteboardSyncPort(WhiteboardRole role, RoomWsClient &wsClient)
-    : RoomWhiteboardSyncPort(wsClient), m_role(role)
+    : RoomWhiteboardSyncPort(wsClient)
+    , m_role(role)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wire/records/room_records.h"
 #include "core/whiteboard/room_whiteboard_sync_port.h"
+#include "wire/records/room_records.h"
 #include "wire/records/whiteboard_role.h"
 
 // The sync port of a room's shared lecture board. Turns the room's whiteboard
@@ -32,8 +32,7 @@ protected:
     void handleMessage(const WsEnvelope &envelope) override;
 
 private:
-    void applyJoin(qint64 currentPageIndex, bool collaborationEnabled,
-                   const QList<WhiteboardPageSnapshot> &pages);
+    void applyJoin(qint64 currentPageIndex, bool collaborationEnabled, const QList<WhiteboardPageSnapshot> &pages);
     bool mayPublish() const;
 
     const WhiteboardRole m_role;

@@ -1,11 +1,14 @@
 #include "core/whiteboard/room_whiteboard_sync_port.h"
 
-#include "wire/json/json_read.h"
 #include "core/network/room_ws_client.h"
+#include "wire/json/json_read.h"
 
 #include <utility>
 
-RoomWhiteboardSyncPort::RoomWhiteboardSyncPort(RoomWsClient &wsClient) : m_wsClient(&wsClient) {}
+RoomWhiteboardSyncPort::RoomWhiteboardSyncPort(RoomWsClient &wsClient)
+    : m_wsClient(&wsClient)
+{
+}
 
 RoomWhiteboardSyncPort::~RoomWhiteboardSyncPort() = default;
 
@@ -13,8 +16,7 @@ void RoomWhiteboardSyncPort::start()
 {
     if (m_disposed || m_subscription.isActive() || !m_wsClient)
         return;
-    m_subscription = m_wsClient->messages().subscribe(
-        [this](const WsEnvelope &envelope) { onMessage(envelope); });
+    m_subscription = m_wsClient->messages().subscribe([this](const WsEnvelope &envelope) { onMessage(envelope); });
 }
 
 void RoomWhiteboardSyncPort::dispose()
@@ -39,8 +41,7 @@ void RoomWhiteboardSyncPort::emitEvent(WhiteboardSyncEvent event)
     m_events.add(std::move(event));
 }
 
-void RoomWhiteboardSyncPort::receiveSnapshot(qint64 pageIndex, qint64 revision, StrokeList strokes,
-                                             qint64 currentPage)
+void RoomWhiteboardSyncPort::receiveSnapshot(qint64 pageIndex, qint64 revision, StrokeList strokes, qint64 currentPage)
 {
     m_pages.store(pageIndex, revision, strokes);
     if (m_pages.acceptRevision(pageIndex, revision) && pageIndex == currentPage)

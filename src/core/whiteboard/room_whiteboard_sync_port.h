@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/network/event_stream.h"
-#include "wire/records/ws_envelope.h"
 #include "core/whiteboard/whiteboard_page_cache.h"
 #include "core/whiteboard/whiteboard_sync_port.h"
+#include "wire/records/ws_envelope.h"
 
 #include <QByteArray>
 #include <QPointer>

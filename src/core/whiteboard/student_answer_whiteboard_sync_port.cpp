@@ -4,12 +4,11 @@
 #include "wire/json/json_write.h"
 #include "wire/records/wire_types.h"
 
-
 #include <utility>
 
-StudentAnswerWhiteboardSyncPort::StudentAnswerWhiteboardSyncPort(QString studentClientId,
-                                                                 RoomWsClient &wsClient)
-    : RoomWhiteboardSyncPort(wsClient), m_studentClientId(std::move(studentClientId))
+StudentAnswerWhiteboardSyncPort::StudentAnswerWhiteboardSyncPort(QString studentClientId, RoomWsClient &wsClient)
+    : RoomWhiteboardSyncPort(wsClient)
+    , m_studentClientId(std::move(studentClientId))
 {
 }
 

@@ -3,7 +3,6 @@
 #include "wire/json/json_read.h"
 #include "wire/records/wire_types.h"
 
-
 bool TeacherStudentAnswerCache::handleWsMessage(const WsEnvelope &envelope)
 {
     const QString &type = envelope.type();

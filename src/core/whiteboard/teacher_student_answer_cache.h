@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/whiteboard/whiteboard_page_cache.h"
 #include "wire/records/room_records.h"
 #include "wire/records/ws_envelope.h"
-#include "core/whiteboard/whiteboard_page_cache.h"
 
 #include <QHash>
 #include <QString>

@@ -61,8 +61,7 @@ WhiteboardPageChangeEvent WhiteboardPageCache::pageChangeEvent(qint64 pageIndex)
     return WhiteboardPageChangeEvent{pageIndex, revisionForPage(pageIndex), strokesForPage(pageIndex)};
 }
 
-QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &payload,
-                                                    std::string_view key)
+QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &payload, std::string_view key)
 {
     QList<WhiteboardPageSnapshot> pages;
     const auto entries = payload.optionalArray(key);

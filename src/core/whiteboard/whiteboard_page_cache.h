@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/whiteboard/whiteboard_sync_port.h"
 #include "wire/json/json_read.h"
 #include "wire/records/room_records.h"
 #include "wire/strokes/stroke_record.h"
-#include "core/whiteboard/whiteboard_sync_port.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -58,5 +58,4 @@ private:
 
 // Reads the "pages" list of a join payload: absent or null is empty, another
 // kind throws json::FormatError; entries that are not objects are skipped.
-QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &payload,
-                                                    std::string_view key);
+QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &payload, std::string_view key);

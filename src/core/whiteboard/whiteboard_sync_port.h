@@ -33,8 +33,7 @@ struct WhiteboardPageChangeEvent
 };
 
 // Events are immutable values; their stroke lists are shared, never copied.
-using WhiteboardSyncEvent =
-    std::variant<WhiteboardSnapshotEvent, WhiteboardClearEvent, WhiteboardPageChangeEvent>;
+using WhiteboardSyncEvent = std::variant<WhiteboardSnapshotEvent, WhiteboardClearEvent, WhiteboardPageChangeEvent>;
 
 // How whiteboard page state travels, as seen by a session: it publishes its
 // local page state and listens to remote page state.

@@ -12,6 +12,5 @@ class ClassroomPlaceholderPage : public QWidget
     Q_OBJECT
 
 public:
-    ClassroomPlaceholderPage(const ClassroomRouteArgs &args, Navigator &navigator,
-                             QWidget *parent = nullptr);
+    ClassroomPlaceholderPage(const ClassroomRouteArgs &args, Navigator &navigator, QWidget *parent = nullptr);
 };

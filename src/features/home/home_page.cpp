@@ -5,10 +5,10 @@
 #include "core/detached_task.h"
 #include "core/persistence/app_preferences.h"
 #include "core/uncaught_error.h"
-#include "session/classroom/classroom_route_args.h"
 #include "features/home/role_actions.h"
 #include "features/home/room_code.h"
 #include "features/legal/privacy_consent.h"
+#include "session/classroom/classroom_route_args.h"
 #include "ui/cross_fade_stack.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -141,9 +141,8 @@ QWidget *HomePage::createCard()
     layout->addWidget(iAm);
     layout->addSpacing(8);
 
-    m_roleSelector = new SegmentedSelector({{QStringLiteral("教师"), QStringLiteral("school")},
-                                            {QStringLiteral("学生"), QStringLiteral("person")}},
-                                           card);
+    m_roleSelector = new SegmentedSelector(
+        {{QStringLiteral("教师"), QStringLiteral("school")}, {QStringLiteral("学生"), QStringLiteral("person")}}, card);
     connect(m_roleSelector, &SegmentedSelector::selectionChanged, this, [this](int index) {
         selectRole(index == studentIndex ? WhiteboardRole::student : WhiteboardRole::teacher);
     });

@@ -4,6 +4,5 @@
 
 bool isValidRoomCode(QStringView code)
 {
-    return code.size() == 6
-        && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return code.size() == 6 && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }

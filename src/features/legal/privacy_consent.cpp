@@ -25,8 +25,7 @@ QCoro::Task<bool> showPrivacyConsentDialog(QWidget *page, Navigator &navigator)
     co_return *accepted;
 }
 
-QCoro::Task<> maybeShowConsentDialog(QWidget *page, Navigator &navigator,
-                                     std::shared_ptr<AppPreferences> preferences)
+QCoro::Task<> maybeShowConsentDialog(QWidget *page, Navigator &navigator, std::shared_ptr<AppPreferences> preferences)
 {
     if (preferences->hasConsent())
         co_return;

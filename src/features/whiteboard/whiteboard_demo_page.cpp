@@ -84,9 +84,9 @@ QWidget *createReadOnlyBadge(QWidget *parent)
 
 WhiteboardDemoPage::WhiteboardDemoPage(Navigator &navigator, QWidget *parent)
     : QWidget(parent)
-    , m_roleSelector(new SegmentedSelector({{QStringLiteral("教师"), QStringLiteral("school")},
-                                            {QStringLiteral("学生"), QStringLiteral("person")}},
-                                           this))
+    , m_roleSelector(new SegmentedSelector(
+          {{QStringLiteral("教师"), QStringLiteral("school")}, {QStringLiteral("学生"), QStringLiteral("person")}},
+          this))
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -182,8 +182,8 @@ QWidget *WhiteboardDemoPage::createBoardCard(QWidget *parent)
 QWidget *WhiteboardDemoPage::createBelowBoard(QWidget *parent)
 {
     if (m_session->readOnly()) {
-        QLabel *hint = plainLabel(
-            QStringLiteral("学生端只读：切换为「教师」绘制，再切回「学生」查看同步效果。"), parent);
+        QLabel *hint = plainLabel(QStringLiteral("学生端只读：切换为「教师」绘制，再切回「学生」查看同步效果。"),
+                                  parent);
         hint->setObjectName(QStringLiteral("readOnlyHint"));
         hint->setWordWrap(true);
         return hint;

@@ -71,10 +71,9 @@ struct RoomEnded
 {
 };
 
-using ClassroomEvent =
-    std::variant<RoomJoinedPayload, MemberCountChanged, CollaborationChanged, QuestionDisplayed, QuestionClosed,
-                 StudentQuestionDisplayed, StudentQuestionClosed, ScoreReceived, StudentScoreUpdated, MemberRenamed,
-                 FocusChanged, RoomEnded>;
+using ClassroomEvent = std::variant<RoomJoinedPayload, MemberCountChanged, CollaborationChanged, QuestionDisplayed,
+                                    QuestionClosed, StudentQuestionDisplayed, StudentQuestionClosed, ScoreReceived,
+                                    StudentScoreUpdated, MemberRenamed, FocusChanged, RoomEnded>;
 
 // The lesson event of a room message of this type, read for the receiver's
 // role. None for other types and for a rename without both keys; a payload of

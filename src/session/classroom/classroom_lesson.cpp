@@ -112,8 +112,8 @@ void apply(ClassroomLesson &lesson, const RoomEnded &)
 
 bool applyMemberCountChange(ClassroomLesson &lesson, qint64 previous, qint64 current)
 {
-    if (!lesson.collaborationEnabled || previous > kCollaborationHintThreshold ||
-        current <= kCollaborationHintThreshold)
+    if (!lesson.collaborationEnabled || previous > kCollaborationHintThreshold
+        || current <= kCollaborationHintThreshold)
         return false;
     lesson.collaborationHint = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
     return true;

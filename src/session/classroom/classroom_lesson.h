@@ -30,9 +30,9 @@ struct ClassroomLesson
     QSet<QString> capabilities;
     bool serverOutdated = false;
     AgoraWhiteboardsSummary agoraWhiteboards;
-    std::optional<QuestionSnapshot> myStudentQuestion;     // a student's
-    QMap<QString, QuestionSnapshot> studentQuestions;      // the teacher's, by student
-    std::optional<QString> focusedStudentClientId;         // the teacher's
+    std::optional<QuestionSnapshot> myStudentQuestion; // a student's
+    QMap<QString, QuestionSnapshot> studentQuestions; // the teacher's, by student
+    std::optional<QString> focusedStudentClientId; // the teacher's
     TeacherPatrolView patrolView = TeacherPatrolView::shared;
 
     bool useAgoraWhiteboard() const;

@@ -11,8 +11,8 @@
 class ClassroomRouteArgs
 {
 public:
-    ClassroomRouteArgs(QString roomId, QString roomCode, QString wsUrl, WhiteboardRole role,
-                       QString clientId, std::optional<int> memberCount)
+    ClassroomRouteArgs(QString roomId, QString roomCode, QString wsUrl, WhiteboardRole role, QString clientId,
+                       std::optional<int> memberCount)
         : m_roomId(std::move(roomId))
         , m_roomCode(std::move(roomCode))
         , m_wsUrl(std::move(wsUrl))

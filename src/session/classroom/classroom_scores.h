@@ -13,7 +13,7 @@
 // own with the notice of its latest. Changed only by the apply functions below.
 struct ClassroomScores
 {
-    QList<StudentScore> scores;   // the teacher's
+    QList<StudentScore> scores; // the teacher's
     QList<StudentScore> myScores; // a student's
     std::optional<QString> scoreNotification;
 };

@@ -25,8 +25,8 @@ QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString stud
     const QPointer<ClassroomSessionController> self(this);
     try {
         const qint64 page = m_answerCache.currentPageFor(studentClientId);
-        const StudentWhiteboardPageSnapshot snapshot =
-            co_await m_roomApi.studentWhiteboardPage(studentClientId, int(page));
+        const StudentWhiteboardPageSnapshot snapshot = co_await m_roomApi.studentWhiteboardPage(studentClientId,
+                                                                                                int(page));
         if (!isLive(self))
             co_return;
         m_answerCache.applyRestSnapshot(snapshot);
@@ -149,8 +149,7 @@ QCoro::Task<CsvDownloadResult> ClassroomSessionController::exportScoresCsv()
 QCoro::Task<> ClassroomSessionController::clearStudentWhiteboard(QString studentClientId)
 {
     const QPointer<ClassroomSessionController> self(this);
-    const QList<StudentWhiteboardPageSnapshot> cleared =
-        co_await m_roomApi.clearStudentWhiteboard(studentClientId);
+    const QList<StudentWhiteboardPageSnapshot> cleared = co_await m_roomApi.clearStudentWhiteboard(studentClientId);
     if (!isLive(self))
         co_return;
     for (const StudentWhiteboardPageSnapshot &page : cleared)

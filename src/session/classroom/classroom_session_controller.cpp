@@ -1,9 +1,6 @@
 #include "session/classroom/classroom_session_controller.h"
 
 #include "core/detached_task.h"
-#include "wire/records/health_info.h"
-#include "wire/json/json_read.h"
-#include "wire/records/wire_types.h"
 #include "core/persistence/app_preferences.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
@@ -11,6 +8,9 @@
 #include "session/whiteboard/agora_whiteboard_session.h"
 #include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "session/whiteboard/whiteboard_session.h"
+#include "wire/json/json_read.h"
+#include "wire/records/health_info.h"
+#include "wire/records/wire_types.h"
 
 ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeArgs,
                                                        const ApiClientFactory &apiClientFactory, Timing timing,
@@ -64,12 +64,10 @@ QCoro::Task<> ClassroomSessionController::start()
     }
     // The ports subscribe first, so they have taken a message when the controller handles it.
     m_syncPort->start();
-    m_messageSubscription = m_wsClient->messages().subscribe([this](const WsEnvelope &envelope) {
-        onWsMessage(envelope);
-    });
-    m_stateSubscription = m_wsClient->connectionState().subscribe([this](WsConnectionState state) {
-        onConnectionState(state);
-    });
+    m_messageSubscription = m_wsClient->messages().subscribe(
+        [this](const WsEnvelope &envelope) { onWsMessage(envelope); });
+    m_stateSubscription = m_wsClient->connectionState().subscribe(
+        [this](WsConnectionState state) { onConnectionState(state); });
 
     const QPointer<ClassroomSessionController> self(this);
     co_await m_wsClient->connect();
@@ -291,8 +289,8 @@ ClassroomChanges ClassroomSessionController::trackStudentFromAnswerWs(const WsEn
 
 ClassroomChanges ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
 {
-    const std::optional<ClassroomEvent> event =
-        decodeClassroomEvent(envelope.type(), envelope.payloadObject(), m_routeArgs.role());
+    const std::optional<ClassroomEvent> event = decodeClassroomEvent(envelope.type(), envelope.payloadObject(),
+                                                                     m_routeArgs.role());
     if (!event)
         return {};
     const ClassroomChanges changes = apply(m_state, *event);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "wire/records/agora_whiteboard_token.h"
-#include "wire/records/question_snapshot.h"
-#include "wire/records/student_score.h"
 #include "core/network/api_client.h"
 #include "core/network/api_client_factory.h"
 #include "core/network/event_stream.h"
@@ -12,6 +9,9 @@
 #include "session/classroom/classroom_state.h"
 #include "session/classroom/room_api.h"
 #include "session/classroom/room_member_list.h"
+#include "wire/records/agora_whiteboard_token.h"
+#include "wire/records/question_snapshot.h"
+#include "wire/records/student_score.h"
 
 #include <QList>
 #include <QMap>

@@ -52,8 +52,8 @@ ClassroomChanges applyTo(ClassroomState &state, const MemberRenamed &event)
 }
 
 template<typename ScoreEvent>
-    requires std::same_as<ScoreEvent, ScoreReceived> || std::same_as<ScoreEvent, StudentScoreUpdated>
-ClassroomChanges applyTo(ClassroomState &state, const ScoreEvent &event)
+requires std::same_as<ScoreEvent, ScoreReceived> || std::same_as<ScoreEvent, StudentScoreUpdated> ClassroomChanges
+applyTo(ClassroomState &state, const ScoreEvent &event)
 {
     apply(state.scores, event);
     return ClassroomChange::scores;

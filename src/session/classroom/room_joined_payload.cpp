@@ -1,7 +1,7 @@
 #include "session/classroom/room_joined_payload.h"
 
-#include "wire/records/agora_room_options.h"
 #include "wire/json/json_read.h"
+#include "wire/records/agora_room_options.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wire/records/agora_whiteboard_token.h"
 #include "wire/json/json_read.h"
+#include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/question_snapshot.h"
 #include "wire/records/room_records.h"
 #include "wire/records/student_score.h"
@@ -25,7 +25,7 @@ struct RoomJoinedPayload
     // Both roles.
     std::optional<qint64> memberCount;
     std::optional<QuestionSnapshot> currentQuestion; // none unless shown to the room
-    std::optional<int> protocolVersion;              // none when absent or not a version
+    std::optional<int> protocolVersion; // none when absent or not a version
     std::optional<QSet<QString>> capabilities;
     std::optional<AgoraWhiteboardsSummary> agoraWhiteboards;
     std::optional<QMap<QString, QString>> memberDisplayNames;

@@ -31,8 +31,8 @@ QList<RoomMemberInfo> buildMemberList(const QStringList &studentIds, const QMap<
         return {};
 
     QList<RoomMemberInfo> rows;
-    rows.append({displayNames.value(selfClientId, QStringLiteral("我（教师）")), true,
-                 role == WhiteboardRole::teacher, selfClientId, false});
+    rows.append({displayNames.value(selfClientId, QStringLiteral("我（教师）")), true, role == WhiteboardRole::teacher,
+                 selfClientId, false});
 
     const QStringList ids = knownStudentIds(studentIds, displayNames, selfClientId);
     if (ids.isEmpty()) {

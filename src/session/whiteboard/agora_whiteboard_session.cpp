@@ -1,8 +1,8 @@
 #include "session/whiteboard/agora_whiteboard_session.h"
 
-#include "wire/records/agora_room_options.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
+#include "wire/records/agora_room_options.h"
 
 #include <QPointer>
 
@@ -34,7 +34,7 @@ QString AgoraWhiteboardSession::cacheKeyFor(AgoraWhiteboardScope scope, const QS
 }
 
 std::optional<AgoraWhiteboardToken> AgoraWhiteboardSession::tokenFor(AgoraWhiteboardScope scope,
-                                                                      const QString &studentClientId)
+                                                                     const QString &studentClientId)
 {
     return stateFor(scope, studentClientId).token;
 }
@@ -49,8 +49,9 @@ bool AgoraWhiteboardSession::isLoadingFor(AgoraWhiteboardScope scope, const QStr
     return stateFor(scope, studentClientId).loading;
 }
 
-QCoro::Task<std::optional<AgoraWhiteboardToken>>
-AgoraWhiteboardSession::ensureToken(AgoraWhiteboardScope scope, QString studentClientId, bool forceRefresh)
+QCoro::Task<std::optional<AgoraWhiteboardToken>> AgoraWhiteboardSession::ensureToken(AgoraWhiteboardScope scope,
+                                                                                     QString studentClientId,
+                                                                                     bool forceRefresh)
 {
     const QString key = cacheKeyFor(scope, studentClientId);
     ScopedTokenState &state = m_states[key];

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/agora_whiteboard_scope.h"
+#include "wire/records/agora_whiteboard_token.h"
 
 #include <QHash>
 #include <QObject>

@@ -8,8 +8,8 @@
 #include <exception>
 #include <utility>
 
-StrokePageBinding::StrokePageBinding(WhiteboardSyncPort &port, Handlers handlers,
-                                     PageIndexCallback onPageIndexChanged, QObject *parent)
+StrokePageBinding::StrokePageBinding(WhiteboardSyncPort &port, Handlers handlers, PageIndexCallback onPageIndexChanged,
+                                     QObject *parent)
     : QObject(parent)
     , m_port(port)
     , m_handlers(std::move(handlers))

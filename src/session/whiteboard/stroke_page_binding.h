@@ -28,7 +28,7 @@ public:
     using PageIndexCallback = std::function<void(qint64 pageIndex)>;
 
     enum class LocalChange {
-        edited,  // a commit, undo or redo changed the history
+        edited, // a commit, undo or redo changed the history
         cleared, // a clear or an undo left nothing visible where something was
     };
 

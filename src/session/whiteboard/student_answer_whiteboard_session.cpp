@@ -4,18 +4,17 @@
 #include <vector>
 
 StudentAnswerWhiteboardSession::StudentAnswerWhiteboardSession(PageIndexCallback onPageIndexChanged,
-                                                               WhiteboardSyncPort &port,
-                                                               QObject *parent)
+                                                               WhiteboardSyncPort &port, QObject *parent)
     : QObject(parent)
     , m_binding(port,
                 {
-                    .takeRemotePage = [this](qint64 page, const StrokeList &strokes) {
-                        return std::optional(m_pageStrokes[page] = strokes);
-                    },
+                    .takeRemotePage =
+                        [this](qint64 page, const StrokeList &strokes) {
+                            return std::optional(m_pageStrokes[page] = strokes);
+                        },
                     .clearRemotePage = [this](qint64 page) { m_pageStrokes[page] = StrokeList(); },
-                    .storeInitialPage = [this](qint64 page, const StrokeList &strokes) {
-                        return m_pageStrokes[page] = strokes;
-                    },
+                    .storeInitialPage = [this](qint64 page,
+                                               const StrokeList &strokes) { return m_pageStrokes[page] = strokes; },
                     .localChange = [this](StrokePageBinding::LocalChange change) { handleLocalChange(change); },
                 },
                 std::move(onPageIndexChanged))
@@ -39,8 +38,7 @@ StrokeList StudentAnswerWhiteboardSession::pageStrokes(qint64 pageIndex) const
     return found == m_pageStrokes.end() ? StrokeList() : found->second;
 }
 
-void StudentAnswerWhiteboardSession::applyInitialPage(qint64 pageIndex, const StrokeList &strokes,
-                                                      qint64 revision)
+void StudentAnswerWhiteboardSession::applyInitialPage(qint64 pageIndex, const StrokeList &strokes, qint64 revision)
 {
     m_binding.applyInitialPage(pageIndex, strokes, revision);
 }

@@ -4,22 +4,21 @@
 
 #include <unordered_set>
 
-WhiteboardSession::WhiteboardSession(WhiteboardRole role, WhiteboardSyncPort *syncPort,
-                                     QString authorClientId, PageIndexCallback onPageIndexChanged,
-                                     QObject *parent)
+WhiteboardSession::WhiteboardSession(WhiteboardRole role, WhiteboardSyncPort *syncPort, QString authorClientId,
+                                     PageIndexCallback onPageIndexChanged, QObject *parent)
     : QObject(parent)
     , m_role(role)
     , m_authorClientId(std::move(authorClientId))
     , m_binding(syncPort ? *syncPort : WhiteboardSyncBus::instance(),
                 {
-                    .takeRemotePage = [this](qint64 page, const StrokeList &strokes) {
-                        return takeRemotePage(page, strokes);
-                    },
+                    .takeRemotePage = [this](qint64 page,
+                                             const StrokeList &strokes) { return takeRemotePage(page, strokes); },
                     .clearRemotePage = [this](qint64 page) { m_pageBuckets[page] = AuthorStrokeBuckets(); },
-                    .storeInitialPage = [this](qint64 page, const StrokeList &strokes) {
-                        m_pageBuckets[page] = groupStrokesByAuthor(strokes);
-                        return mergedStrokesForPage(page);
-                    },
+                    .storeInitialPage =
+                        [this](qint64 page, const StrokeList &strokes) {
+                            m_pageBuckets[page] = groupStrokesByAuthor(strokes);
+                            return mergedStrokesForPage(page);
+                        },
                     .localChange = [this](StrokePageBinding::LocalChange change) { handleLocalChange(change); },
                 },
                 std::move(onPageIndexChanged))

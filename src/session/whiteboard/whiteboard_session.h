@@ -28,10 +28,8 @@ public:
     // syncPort null means the process-wide WhiteboardSyncBus; the port must
     // outlive the session (or its dispose()). An empty authorClientId stamps
     // no author on published records.
-    explicit WhiteboardSession(WhiteboardRole role, WhiteboardSyncPort *syncPort = nullptr,
-                               QString authorClientId = {},
-                               PageIndexCallback onPageIndexChanged = {},
-                               QObject *parent = nullptr);
+    explicit WhiteboardSession(WhiteboardRole role, WhiteboardSyncPort *syncPort = nullptr, QString authorClientId = {},
+                               PageIndexCallback onPageIndexChanged = {}, QObject *parent = nullptr);
     ~WhiteboardSession() override;
 
     // The canvas and its view transform; nullptr after dispose().

@@ -259,8 +259,8 @@ std::vector<simdjson::dom::object> ObjectReader::objectList(std::string_view key
     objects.reserve(array->size());
     for (const element item : *array) {
         if (!item.is_object()) {
-            failKey(key, "element " + std::to_string(objects.size()) + " is " + kindName(item)
-                             + ", expected an object");
+            failKey(key,
+                    "element " + std::to_string(objects.size()) + " is " + kindName(item) + ", expected an object");
         }
         objects.push_back(item.get_object().value_unsafe());
     }

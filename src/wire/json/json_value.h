@@ -56,9 +56,11 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, bool, qint64, quint64, double, QString,
-                                 std::shared_ptr<const QList<Value>>,
-                                 std::shared_ptr<const QList<Member>>>;
-    explicit Value(Storage storage) : m_storage(std::move(storage)) {}
+                                 std::shared_ptr<const QList<Value>>, std::shared_ptr<const QList<Member>>>;
+    explicit Value(Storage storage)
+        : m_storage(std::move(storage))
+    {
+    }
 
     Storage m_storage;
 };

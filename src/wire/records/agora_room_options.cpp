@@ -9,8 +9,7 @@
 namespace {
 
 // Regions in the order in which a text is matched against them.
-constexpr std::array kRegions{FastRegion::cnHz, FastRegion::usSv, FastRegion::sg, FastRegion::inMum,
-                              FastRegion::gbLon};
+constexpr std::array kRegions{FastRegion::cnHz, FastRegion::usSv, FastRegion::sg, FastRegion::inMum, FastRegion::gbLon};
 
 std::optional<int> intIfInRange(double number)
 {

@@ -33,7 +33,7 @@ struct FastRoomOptions
     QString appIdentifier;
     QString roomUuid;
     QString roomToken; // secret: never shown or logged
-    QString uid;       // this member inside the room
+    QString uid; // this member inside the room
     FastRegion region = FastRegion::cnHz;
     bool writable = false;
     // The room's scene is shown in the component's multi-page view, which the

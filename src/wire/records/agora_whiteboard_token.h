@@ -13,9 +13,9 @@
 struct AgoraWhiteboardToken
 {
     QString appIdentifier;
-    QString uuid;      // the service's room id
+    QString uuid; // the service's room id
     QString roomToken; // secret: never shown or logged
-    QString uid;       // the user id inside the service's room
+    QString uid; // the user id inside the service's room
     QString region = QStringLiteral("cn-hz");
     bool writable = false;
 

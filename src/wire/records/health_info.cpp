@@ -1,7 +1,7 @@
 #include "wire/records/health_info.h"
 
-#include "wire/records/agora_room_options.h"
 #include "wire/json/json_read.h"
+#include "wire/records/agora_room_options.h"
 
 HealthInfo HealthInfo::fromJson(simdjson::dom::object object)
 {

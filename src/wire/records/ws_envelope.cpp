@@ -69,13 +69,15 @@ DecodedEnvelope decodeEnvelope(simdjson::dom::object object)
 } // namespace
 
 WsEnvelope::WsEnvelope(QString type, json::Value payload)
-    : m_type(std::move(type)), m_body(std::make_shared<Body>())
+    : m_type(std::move(type))
+    , m_body(std::make_shared<Body>())
 {
     m_body->value = payload.isNull() ? emptyObject() : std::move(payload);
 }
 
 WsEnvelope::WsEnvelope(QString type, std::shared_ptr<Body> body)
-    : m_type(std::move(type)), m_body(std::move(body))
+    : m_type(std::move(type))
+    , m_body(std::move(body))
 {
 }
 
@@ -106,8 +108,7 @@ simdjson::dom::object WsEnvelope::payloadObject() const
 QByteArray WsEnvelope::toJson(qint64 tsMillis) const
 {
     const QByteArray payloadJson = payload().toJson();
-    return toJson(m_type, json::bytesView(payloadJson),
-                  tsMillis);
+    return toJson(m_type, json::bytesView(payloadJson), tsMillis);
 }
 
 QByteArray WsEnvelope::toJson(const QString &type, std::string_view payloadJson, qint64 tsMillis)
@@ -118,7 +119,10 @@ QByteArray WsEnvelope::toJson(const QString &type, std::string_view payloadJson,
     return writer.toByteArray();
 }
 
-WsFrameReader::WsFrameReader() : m_pool(std::make_shared<Pool>()) {}
+WsFrameReader::WsFrameReader()
+    : m_pool(std::make_shared<Pool>())
+{
+}
 
 WsFrameReader::~WsFrameReader() = default;
 

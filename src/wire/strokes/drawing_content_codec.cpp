@@ -13,8 +13,8 @@
 
 namespace {
 
-using json::FormatError;
 using json::failKey;
+using json::FormatError;
 using json::ObjectReader;
 using simdjson::dom::element;
 using simdjson::dom::object;
@@ -246,8 +246,8 @@ PathStep stepFrom(element value)
     } else if (name == "arcTo") {
         step.type = PathStepType::arcTo;
         const ObjectReader rect(reader.requiredObject("rect"));
-        step.values = {rect.requiredReal("left"), rect.requiredReal("top"),
-                       rect.requiredReal("right"), rect.requiredReal("bottom"),
+        step.values = {rect.requiredReal("left"),         rect.requiredReal("top"),
+                       rect.requiredReal("right"),        rect.requiredReal("bottom"),
                        reader.requiredReal("startAngle"), reader.requiredReal("sweepAngle")};
         step.flag = reader.requiredBoolean("forceMoveTo");
     } else if (name == "arcToPoint") {
@@ -374,11 +374,16 @@ void writePaint(json::Writer &writer, std::string_view key, const PaintStyle &pa
 std::string_view stepName(PathStepType type)
 {
     switch (type) {
-    case PathStepType::arcTo: return "arcTo";
-    case PathStepType::arcToPoint: return "arcToPoint";
-    case PathStepType::relativeArcToPoint: return "relativeArcToPoint";
-    case PathStepType::shift: return "shift";
-    default: break;
+    case PathStepType::arcTo:
+        return "arcTo";
+    case PathStepType::arcToPoint:
+        return "arcToPoint";
+    case PathStepType::relativeArcToPoint:
+        return "relativeArcToPoint";
+    case PathStepType::shift:
+        return "shift";
+    default:
+        break;
     }
     for (const StepKind &kind : kRealSteps) {
         if (kind.type == type)
@@ -488,7 +493,7 @@ void writeMembers(json::Writer &writer, const SmoothLine &line)
 }
 
 template<typename Shape>
-    requires std::derived_from<Keys<Shape>, TwoPointKeys>
+requires std::derived_from<Keys<Shape>, TwoPointKeys>
 void writeMembers(json::Writer &writer, const Shape &shape)
 {
     using K = Keys<Shape>;
@@ -546,10 +551,13 @@ PaintContent paintContentFromJson(simdjson::dom::object record)
 
 bool isRecordKey(const PaintContent &content, std::string_view key)
 {
-    return key == kTypeKey || std::visit([key](const auto &element) {
-               const auto &keys = KeysOf<decltype(element)>::all;
-               return std::ranges::find(keys, key) != keys.end();
-           }, content);
+    return key == kTypeKey
+        || std::visit(
+               [key](const auto &element) {
+                   const auto &keys = KeysOf<decltype(element)>::all;
+                   return std::ranges::find(keys, key) != keys.end();
+               },
+               content);
 }
 
 std::vector<PaintContentPtr> paintContentsFromJsonList(const StrokeList &records)
@@ -566,10 +574,12 @@ std::vector<PaintContentPtr> paintContentsFromJsonList(const StrokeList &records
 
 void writePaintContentMembers(json::Writer &writer, const PaintContent &content)
 {
-    std::visit([&writer](const auto &element) {
-        writer.key(kTypeKey).value(KeysOf<decltype(element)>::type);
-        writeMembers(writer, element);
-    }, content);
+    std::visit(
+        [&writer](const auto &element) {
+            writer.key(kTypeKey).value(KeysOf<decltype(element)>::type);
+            writeMembers(writer, element);
+        },
+        content);
 }
 
 QByteArray paintContentToJson(const PaintContent &content)

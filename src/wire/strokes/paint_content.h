@@ -17,9 +17,35 @@
 
 // Compositing modes, in the order of their wire index (0 to 28).
 enum class BlendMode : quint8 {
-    clear, src, dst, srcOver, dstOver, srcIn, dstIn, srcOut, dstOut, srcATop, dstATop, xor_,
-    plus, modulate, screen, overlay, darken, lighten, colorDodge, colorBurn, hardLight,
-    softLight, difference, exclusion, multiply, hue, saturation, color, luminosity,
+    clear,
+    src,
+    dst,
+    srcOver,
+    dstOver,
+    srcIn,
+    dstIn,
+    srcOut,
+    dstOut,
+    srcATop,
+    dstATop,
+    xor_,
+    plus,
+    modulate,
+    screen,
+    overlay,
+    darken,
+    lighten,
+    colorDodge,
+    colorBurn,
+    hardLight,
+    softLight,
+    difference,
+    exclusion,
+    multiply,
+    hue,
+    saturation,
+    color,
+    luminosity,
 };
 inline constexpr int kBlendModeCount = 29;
 
@@ -48,11 +74,19 @@ struct PaintStyle
 
 // One step of a recorded path, replayed in order to build the path.
 enum class PathStepType : quint8 {
-    moveTo, lineTo, relativeMoveTo, relativeLineTo,
-    quadraticBezierTo, relativeQuadraticBezierTo,
-    cubicTo, relativeCubicTo,
-    conicTo, relativeConicTo,
-    arcTo, arcToPoint, relativeArcToPoint,
+    moveTo,
+    lineTo,
+    relativeMoveTo,
+    relativeLineTo,
+    quadraticBezierTo,
+    relativeQuadraticBezierTo,
+    cubicTo,
+    relativeCubicTo,
+    conicTo,
+    relativeConicTo,
+    arcTo,
+    arcToPoint,
+    relativeArcToPoint,
     close,
     shift, // kept in the list, but replaying it changes nothing
 };
@@ -177,8 +211,8 @@ struct EraserContent
     bool operator==(const EraserContent &) const = default;
 };
 
-using PaintContent = std::variant<EmptyContent, SimpleLine, SmoothLine, StraightLine,
-                                  RectangleContent, CircleContent, EraserContent>;
+using PaintContent =
+    std::variant<EmptyContent, SimpleLine, SmoothLine, StraightLine, RectangleContent, CircleContent, EraserContent>;
 using PaintContentPtr = std::shared_ptr<const PaintContent>;
 
 // The paint of an element, or nothing for EmptyContent.

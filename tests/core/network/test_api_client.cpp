@@ -2,8 +2,8 @@
 #include "support/recording_http_server.h"
 #include "unresponsive_listener.h"
 
-#include "wire/json/json_read.h"
 #include "core/network/api_client.h"
+#include "wire/json/json_read.h"
 
 #include <QtTest>
 
@@ -110,19 +110,18 @@ void TestApiClient::exceptionProperties_data()
     QTest::newRow("room full") << std::optional<int>(409) << std::optional<QString>(QStringLiteral("ROOM_FULL"))
                                << QStringLiteral("房间已满") << QStringLiteral("ApiException(409, ROOM_FULL, 房间已满)")
                                << true << false;
-    QTest::newRow("room not found")
-        << std::optional<int>(404) << std::optional<QString>(QStringLiteral("ROOM_NOT_FOUND"))
-        << QStringLiteral("房间不存在") << QStringLiteral("ApiException(404, ROOM_NOT_FOUND, 房间不存在)") << false
-        << true;
+    QTest::newRow("room not found") << std::optional<int>(404)
+                                    << std::optional<QString>(QStringLiteral("ROOM_NOT_FOUND"))
+                                    << QStringLiteral("房间不存在")
+                                    << QStringLiteral("ApiException(404, ROOM_NOT_FOUND, 房间不存在)") << false << true;
     QTest::newRow("codes compare exactly")
         << std::optional<int>(409) << std::optional<QString>(QStringLiteral("room_full")) << QStringLiteral("x")
         << QStringLiteral("ApiException(409, room_full, x)") << false << false;
     QTest::newRow("absent values are null")
         << std::optional<int>() << std::optional<QString>() << kConnectionFailed
         << QStringLiteral("ApiException(null, null, 无法连接服务器，请稍后重试)") << false << false;
-    QTest::newRow("empty message falls back")
-        << std::optional<int>(500) << std::optional<QString>() << QString()
-        << QStringLiteral("ApiException(500, null, 请求失败)") << false << false;
+    QTest::newRow("empty message falls back") << std::optional<int>(500) << std::optional<QString>() << QString()
+                                              << QStringLiteral("ApiException(500, null, 请求失败)") << false << false;
 }
 
 void TestApiClient::exceptionProperties()
@@ -155,113 +154,107 @@ void TestApiClient::requestShapes_data()
     const QString student = QStringLiteral("stu-1");
 
     QTest::newRow("fetchHealth") << Operation([](ApiClient &c) { awaitTask(c.fetchHealth()); }) << QByteArray("GET")
-                                 << "/api/v0/health" << "" << false << QByteArray();
+                                 << "/api/v0/health"
+                                 << "" << false << QByteArray();
     QTest::newRow("createRoom") << Operation([](ApiClient &c) { awaitTask(c.createRoom()); }) << QByteArray("POST")
-                                << "/api/v0/rooms" << "" << false << QByteArray("{}");
+                                << "/api/v0/rooms"
+                                << "" << false << QByteArray("{}");
     QTest::newRow("joinRoom") << Operation([](ApiClient &c) { awaitTask(c.joinRoom(QStringLiteral("123456"))); })
-                              << QByteArray("POST") << "/api/v0/rooms/123456/join" << "" << false
-                              << QByteArray(R"({"role":"student","display_name":"学生"})");
+                              << QByteArray("POST") << "/api/v0/rooms/123456/join"
+                              << "" << false << QByteArray(R"({"role":"student","display_name":"学生"})");
     QTest::newRow("getRoomSnapshot") << Operation([=](ApiClient &c) { awaitTask(c.getRoomSnapshot(room)); })
-                                     << QByteArray("GET") << "/api/v0/rooms/room-1/snapshot" << "" << false
-                                     << QByteArray();
-    QTest::newRow("setCollaboration")
-        << Operation([=](ApiClient &c) { awaitTask(c.setCollaboration(teacher, true, room)); }) << QByteArray("PATCH")
-        << "/api/v0/rooms/room-1/whiteboard/collaboration" << "" << true << QByteArray(R"({"enabled":true})");
-    QTest::newRow("setFocusedStudent")
-        << Operation([=](ApiClient &c) { awaitTask(c.setFocusedStudent(teacher, room, student)); })
-        << QByteArray("PUT") << "/api/v0/rooms/room-1/focus" << "" << true
-        << QByteArray(R"({"student_client_id":"stu-1"})");
+                                     << QByteArray("GET") << "/api/v0/rooms/room-1/snapshot"
+                                     << "" << false << QByteArray();
+    QTest::newRow("setCollaboration") << Operation([=](ApiClient &c) {
+        awaitTask(c.setCollaboration(teacher, true, room));
+    }) << QByteArray("PATCH") << "/api/v0/rooms/room-1/whiteboard/collaboration"
+                                      << "" << true << QByteArray(R"({"enabled":true})");
+    QTest::newRow("setFocusedStudent") << Operation([=](ApiClient &c) {
+        awaitTask(c.setFocusedStudent(teacher, room, student));
+    }) << QByteArray("PUT") << "/api/v0/rooms/room-1/focus"
+                                       << "" << true << QByteArray(R"({"student_client_id":"stu-1"})");
     QTest::newRow("setFocusedStudent cleared")
         << Operation([=](ApiClient &c) { awaitTask(c.setFocusedStudent(teacher, room, std::nullopt)); })
-        << QByteArray("PUT") << "/api/v0/rooms/room-1/focus" << "" << true
-        << QByteArray(R"({"student_client_id":null})");
+        << QByteArray("PUT") << "/api/v0/rooms/room-1/focus"
+        << "" << true << QByteArray(R"({"student_client_id":null})");
     QTest::newRow("getStudentWhiteboardPage")
         << Operation([=](ApiClient &c) { awaitTask(c.getStudentWhiteboardPage(teacher, 3, room, student)); })
-        << QByteArray("GET") << "/api/v0/rooms/room-1/students/stu-1/whiteboard" << "page_index=3" << true
-        << QByteArray();
+        << QByteArray("GET") << "/api/v0/rooms/room-1/students/stu-1/whiteboard"
+        << "page_index=3" << true << QByteArray();
     QTest::newRow("clearStudentWhiteboard")
         << Operation([=](ApiClient &c) { awaitTask(c.clearStudentWhiteboard(teacher, room, student)); })
-        << QByteArray("POST") << "/api/v0/rooms/room-1/students/stu-1/whiteboard/clear" << "" << true
-        << QByteArray(R"({"scope":"all"})");
-    QTest::newRow("updateMemberDisplayName")
-        << Operation([=](ApiClient &c) {
-               awaitTask(c.updateMemberDisplayName(teacher, QStringLiteral("小明 \"A\""), student, room));
-           })
-        << QByteArray("PATCH") << "/api/v0/rooms/room-1/members/stu-1" << "" << true
-        << QByteArray(R"({"display_name":"小明 \"A\""})");
-    QTest::newRow("displayQuestion")
-        << Operation([=](ApiClient &c) { awaitTask(c.displayQuestion(teacher, QStringLiteral("item-9"), room)); })
-        << QByteArray("POST") << "/api/v0/rooms/room-1/question/display" << "" << true
-        << QByteArray(R"({"item_id":"item-9"})");
+        << QByteArray("POST") << "/api/v0/rooms/room-1/students/stu-1/whiteboard/clear"
+        << "" << true << QByteArray(R"({"scope":"all"})");
+    QTest::newRow("updateMemberDisplayName") << Operation([=](ApiClient &c) {
+        awaitTask(c.updateMemberDisplayName(teacher, QStringLiteral("小明 \"A\""), student, room));
+    }) << QByteArray("PATCH") << "/api/v0/rooms/room-1/members/stu-1"
+                                             << "" << true << QByteArray(R"({"display_name":"小明 \"A\""})");
+    QTest::newRow("displayQuestion") << Operation([=](ApiClient &c) {
+        awaitTask(c.displayQuestion(teacher, QStringLiteral("item-9"), room));
+    }) << QByteArray("POST") << "/api/v0/rooms/room-1/question/display"
+                                     << "" << true << QByteArray(R"({"item_id":"item-9"})");
     QTest::newRow("closeQuestion") << Operation([=](ApiClient &c) { awaitTask(c.closeQuestion(teacher, room)); })
-                                   << QByteArray("POST") << "/api/v0/rooms/room-1/question/close" << "" << true
-                                   << QByteArray();
-    QTest::newRow("assignQuestionToStudent")
-        << Operation([=](ApiClient &c) {
-               awaitTask(c.assignQuestionToStudent(teacher, QStringLiteral("item-9"), room, student));
-           })
-        << QByteArray("POST") << "/api/v0/rooms/room-1/students/stu-1/question" << "" << true
-        << QByteArray(R"({"item_id":"item-9"})");
-    QTest::newRow("assignQuestionBatch")
-        << Operation([=](ApiClient &c) {
-               awaitTask(c.assignQuestionBatch(teacher, QStringLiteral("item-9"), room,
-                                               {QStringLiteral("s2"), QStringLiteral("s1")}));
-           })
-        << QByteArray("POST") << "/api/v0/rooms/room-1/students/batch/question" << "" << true
-        << QByteArray(R"({"client_ids":["s2","s1"],"item_id":"item-9"})");
+                                   << QByteArray("POST") << "/api/v0/rooms/room-1/question/close"
+                                   << "" << true << QByteArray();
+    QTest::newRow("assignQuestionToStudent") << Operation([=](ApiClient &c) {
+        awaitTask(c.assignQuestionToStudent(teacher, QStringLiteral("item-9"), room, student));
+    }) << QByteArray("POST") << "/api/v0/rooms/room-1/students/stu-1/question"
+                                             << "" << true << QByteArray(R"({"item_id":"item-9"})");
+    QTest::newRow("assignQuestionBatch") << Operation([=](ApiClient &c) {
+        awaitTask(c.assignQuestionBatch(teacher, QStringLiteral("item-9"), room,
+                                        {QStringLiteral("s2"), QStringLiteral("s1")}));
+    }) << QByteArray("POST") << "/api/v0/rooms/room-1/students/batch/question"
+                                         << "" << true
+                                         << QByteArray(R"({"client_ids":["s2","s1"],"item_id":"item-9"})");
     QTest::newRow("submitScore with comment")
         << Operation([=](ApiClient &c) {
                awaitTask(c.submitScore(teacher, QStringLiteral("很好"), QStringLiteral("item-9"), room, 5, student));
            })
-        << QByteArray("PUT") << "/api/v0/rooms/room-1/scores" << "" << true
-        << QByteArray(R"({"student_client_id":"stu-1","item_id":"item-9","score":5,"comment":"很好"})");
+        << QByteArray("PUT") << "/api/v0/rooms/room-1/scores"
+        << "" << true << QByteArray(R"({"student_client_id":"stu-1","item_id":"item-9","score":5,"comment":"很好"})");
     QTest::newRow("submitScore with empty comment")
         << Operation([=](ApiClient &c) {
                awaitTask(c.submitScore(teacher, QString(), QStringLiteral("item-9"), room, 0, student));
            })
-        << QByteArray("PUT") << "/api/v0/rooms/room-1/scores" << "" << true
-        << QByteArray(R"({"student_client_id":"stu-1","item_id":"item-9","score":0})");
+        << QByteArray("PUT") << "/api/v0/rooms/room-1/scores"
+        << "" << true << QByteArray(R"({"student_client_id":"stu-1","item_id":"item-9","score":0})");
     QTest::newRow("submitScore without comment")
         << Operation([=](ApiClient &c) {
                awaitTask(c.submitScore(teacher, std::nullopt, QStringLiteral("item-9"), room, -2, student));
            })
-        << QByteArray("PUT") << "/api/v0/rooms/room-1/scores" << "" << true
-        << QByteArray(R"({"student_client_id":"stu-1","item_id":"item-9","score":-2})");
+        << QByteArray("PUT") << "/api/v0/rooms/room-1/scores"
+        << "" << true << QByteArray(R"({"student_client_id":"stu-1","item_id":"item-9","score":-2})");
     QTest::newRow("getRoomScores") << Operation([=](ApiClient &c) { awaitTask(c.getRoomScores(teacher, room)); })
-                                   << QByteArray("GET") << "/api/v0/rooms/room-1/scores" << "" << true
-                                   << QByteArray();
-    QTest::newRow("downloadScoresCsv")
-        << Operation([=](ApiClient &c) { awaitTask(c.downloadScoresCsv(teacher, room)); }) << QByteArray("GET")
-        << "/api/v0/rooms/room-1/export/scores.csv" << "" << true << QByteArray();
+                                   << QByteArray("GET") << "/api/v0/rooms/room-1/scores"
+                                   << "" << true << QByteArray();
+    QTest::newRow("downloadScoresCsv") << Operation([=](ApiClient &c) {
+        awaitTask(c.downloadScoresCsv(teacher, room));
+    }) << QByteArray("GET") << "/api/v0/rooms/room-1/export/scores.csv"
+                                       << "" << true << QByteArray();
     QTest::newRow("endRoom") << Operation([=](ApiClient &c) { awaitTask(c.endRoom(teacher, room)); })
-                             << QByteArray("POST") << "/api/v0/rooms/room-1/end" << "" << true << QByteArray();
-    QTest::newRow("token shared")
-        << Operation([=](ApiClient &c) {
-               awaitTask(c.fetchAgoraWhiteboardToken(teacher, room, AgoraWhiteboardScope::shared));
-           })
-        << QByteArray("GET") << "/api/v0/rooms/room-1/agora/whiteboard/token" << "scope=shared" << true
-        << QByteArray();
-    QTest::newRow("token student answer")
-        << Operation([=](ApiClient &c) {
-               awaitTask(c.fetchAgoraWhiteboardToken(teacher, room, AgoraWhiteboardScope::studentAnswer, student));
-           })
-        << QByteArray("GET") << "/api/v0/rooms/room-1/agora/whiteboard/token"
-        << "scope=student_answer&student_client_id=stu-1" << true << QByteArray();
-    QTest::newRow("token empty student id")
-        << Operation([=](ApiClient &c) {
-               awaitTask(c.fetchAgoraWhiteboardToken(teacher, room, AgoraWhiteboardScope::studentAnswer, QString()));
-           })
-        << QByteArray("GET") << "/api/v0/rooms/room-1/agora/whiteboard/token" << "scope=student_answer" << true
-        << QByteArray();
-    QTest::newRow("searchPaperItems")
-        << Operation([](ApiClient &c) {
-               awaitTask(c.searchPaperItems(QStringLiteral("函数 a&b=c+d"), QStringLiteral("math")));
-           })
-        << QByteArray("GET") << "/api/v0/tobrin/paper-items"
-        << "subject=math&keyword=%E5%87%BD%E6%95%B0%20a%26b%3Dc%2Bd&page=1&page_size=20" << false << QByteArray();
-    QTest::newRow("getPaperItemDetail")
-        << Operation([](ApiClient &c) { awaitTask(c.getPaperItemDetail(QStringLiteral("item-9"))); })
-        << QByteArray("GET") << "/api/v0/tobrin/paper-items/item-9" << "" << false << QByteArray();
+                             << QByteArray("POST") << "/api/v0/rooms/room-1/end"
+                             << "" << true << QByteArray();
+    QTest::newRow("token shared") << Operation([=](ApiClient &c) {
+        awaitTask(c.fetchAgoraWhiteboardToken(teacher, room, AgoraWhiteboardScope::shared));
+    }) << QByteArray("GET") << "/api/v0/rooms/room-1/agora/whiteboard/token"
+                                  << "scope=shared" << true << QByteArray();
+    QTest::newRow("token student answer") << Operation([=](ApiClient &c) {
+        awaitTask(c.fetchAgoraWhiteboardToken(teacher, room, AgoraWhiteboardScope::studentAnswer, student));
+    }) << QByteArray("GET") << "/api/v0/rooms/room-1/agora/whiteboard/token"
+                                          << "scope=student_answer&student_client_id=stu-1" << true << QByteArray();
+    QTest::newRow("token empty student id") << Operation([=](ApiClient &c) {
+        awaitTask(c.fetchAgoraWhiteboardToken(teacher, room, AgoraWhiteboardScope::studentAnswer, QString()));
+    }) << QByteArray("GET") << "/api/v0/rooms/room-1/agora/whiteboard/token"
+                                            << "scope=student_answer" << true << QByteArray();
+    QTest::newRow("searchPaperItems") << Operation([](ApiClient &c) {
+        awaitTask(c.searchPaperItems(QStringLiteral("函数 a&b=c+d"), QStringLiteral("math")));
+    }) << QByteArray("GET") << "/api/v0/tobrin/paper-items"
+                                      << "subject=math&keyword=%E5%87%BD%E6%95%B0%20a%26b%3Dc%2Bd&page=1&page_size=20"
+                                      << false << QByteArray();
+    QTest::newRow("getPaperItemDetail") << Operation([](ApiClient &c) {
+        awaitTask(c.getPaperItemDetail(QStringLiteral("item-9")));
+    }) << QByteArray("GET") << "/api/v0/tobrin/paper-items/item-9"
+                                        << "" << false << QByteArray();
 }
 
 void TestApiClient::requestShapes()
@@ -304,20 +297,19 @@ void TestApiClient::errorMapping_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<std::optional<QString>>("code");
 
-    QTest::newRow("error object") << 404
-                                  << QByteArray(R"({"error":{"code":"ROOM_NOT_FOUND","message":"房间不存在"}})")
+    QTest::newRow("error object") << 404 << QByteArray(R"({"error":{"code":"ROOM_NOT_FOUND","message":"房间不存在"}})")
                                   << QStringLiteral("房间不存在")
                                   << std::optional<QString>(QStringLiteral("ROOM_NOT_FOUND"));
-    QTest::newRow("error without message") << 409 << QByteArray(R"({"error":{"code":"ROOM_FULL"}})")
-                                           << QStringLiteral("请求失败")
-                                           << std::optional<QString>(QStringLiteral("ROOM_FULL"));
-    QTest::newRow("error with null message and no code") << 403 << QByteArray(R"({"error":{"message":null}})")
-                                                         << QStringLiteral("请求失败") << std::optional<QString>();
-    QTest::newRow("message that is not text") << 400 << QByteArray(R"({"error":{"message":7,"code":"BAD"}})")
-                                              << QStringLiteral("请求失败")
-                                              << std::optional<QString>(QStringLiteral("BAD"));
+    QTest::newRow("error without message")
+        << 409 << QByteArray(R"({"error":{"code":"ROOM_FULL"}})") << QStringLiteral("请求失败")
+        << std::optional<QString>(QStringLiteral("ROOM_FULL"));
+    QTest::newRow("error with null message and no code")
+        << 403 << QByteArray(R"({"error":{"message":null}})") << QStringLiteral("请求失败") << std::optional<QString>();
+    QTest::newRow("message that is not text")
+        << 400 << QByteArray(R"({"error":{"message":7,"code":"BAD"}})") << QStringLiteral("请求失败")
+        << std::optional<QString>(QStringLiteral("BAD"));
     QTest::newRow("error object without code") << 422 << QByteArray(R"({"error":{"message":"名称过长"}})")
-                                                       << QStringLiteral("名称过长") << std::optional<QString>();
+                                               << QStringLiteral("名称过长") << std::optional<QString>();
     QTest::newRow("body not JSON") << 500 << QByteArray("Internal Server Error") << QStringLiteral("服务器错误（500）")
                                    << std::optional<QString>();
     QTest::newRow("error not an object") << 500 << QByteArray(R"({"error":"boom"})")
@@ -476,9 +468,9 @@ void TestApiClient::clearStudentWhiteboardSkipsNonObjects_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QList<qint64>>("pageIndices");
 
-    QTest::newRow("mixed elements")
-        << QByteArray(R"({"cleared":[1,{"student_client_id":"s1","page_index":0},null,"x",{"page_index":2}]})")
-        << QList<qint64>{0, 2};
+    QTest::newRow("mixed elements") << QByteArray(
+        R"({"cleared":[1,{"student_client_id":"s1","page_index":0},null,"x",{"page_index":2}]})")
+                                    << QList<qint64>{0, 2};
     QTest::newRow("null") << QByteArray(R"({"cleared":null})") << QList<qint64>{};
     QTest::newRow("absent") << QByteArray("{}") << QList<qint64>{};
 }
@@ -489,8 +481,8 @@ void TestApiClient::clearStudentWhiteboardSkipsNonObjects()
     QFETCH(QList<qint64>, pageIndices);
 
     startServer(CannedResponse(body));
-    const auto pages = awaitTask(m_client->clearStudentWhiteboard(QStringLiteral("t"), QStringLiteral("r"),
-                                                                  QStringLiteral("s1")));
+    const auto pages = awaitTask(
+        m_client->clearStudentWhiteboard(QStringLiteral("t"), QStringLiteral("r"), QStringLiteral("s1")));
     QList<qint64> indices;
     for (const auto &page : pages)
         indices << page.pageIndex;
@@ -503,13 +495,13 @@ void TestApiClient::getRoomScores_data()
     QTest::addColumn<bool>("formatError");
     QTest::addColumn<QStringList>("students");
 
-    QTest::newRow("two scores")
-        << QByteArray(R"({"scores":[{"student_client_id":"s1","score":3},{"student_client_id":"s2","score":5}]})")
-        << false << QStringList{"s1", "s2"};
+    QTest::newRow("two scores") << QByteArray(
+        R"({"scores":[{"student_client_id":"s1","score":3},{"student_client_id":"s2","score":5}]})")
+                                << false << QStringList{"s1", "s2"};
     QTest::newRow("absent") << QByteArray("{}") << false << QStringList{};
     QTest::newRow("null") << QByteArray(R"({"scores":null})") << false << QStringList{};
-    QTest::newRow("element not an object") << QByteArray(R"({"scores":[{"student_client_id":"s1"},5]})") << true
-                                           << QStringList{};
+    QTest::newRow("element not an object")
+        << QByteArray(R"({"scores":[{"student_client_id":"s1"},5]})") << true << QStringList{};
     QTest::newRow("not an array") << QByteArray(R"({"scores":{}})") << true << QStringList{};
 }
 
@@ -544,9 +536,8 @@ void TestApiClient::downloadScoresCsv_data()
         << QStringLiteral("s.csv");
     QTest::newRow("no file name") << HeaderPairs{{"Content-Disposition", "attachment"}} << csv
                                   << QStringLiteral("scores.csv");
-    QTest::newRow("only the encoded form")
-        << HeaderPairs{{"Content-Disposition", "attachment; filename*=UTF-8''a.csv"}} << csv
-        << QStringLiteral("scores.csv");
+    QTest::newRow("only the encoded form") << HeaderPairs{{"Content-Disposition", "attachment; filename*=UTF-8''a.csv"}}
+                                           << csv << QStringLiteral("scores.csv");
     QTest::newRow("no header, empty body") << HeaderPairs{} << QByteArray() << QStringLiteral("scores.csv");
 }
 

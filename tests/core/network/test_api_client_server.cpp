@@ -11,10 +11,7 @@ class TestApiClientServer : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_server.start(), m_server.output().constData());
-    }
+    void initTestCase() { QVERIFY2(m_server.start(), m_server.output().constData()); }
 
     void createJoinAndSnapshot()
     {

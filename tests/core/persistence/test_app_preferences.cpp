@@ -45,15 +45,17 @@ QByteArray storeFileText()
 #ifdef Q_OS_UNIX
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 #endif
 
 bool isCanonicalUuidV4(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     return pattern.match(text).hasMatch();
 }
 
@@ -165,10 +167,8 @@ private slots:
         QTest::newRow("current version") << QVariant(QStringLiteral("0.0.1plus-1")) << absent << true;
         QTest::newRow("current version, legacy false")
             << QVariant(QStringLiteral("0.0.1plus-1")) << QVariant(false) << true;
-        QTest::newRow("older version, legacy true")
-            << QVariant(QStringLiteral("0.0.1")) << QVariant(true) << false;
-        QTest::newRow("version differing in case")
-            << QVariant(QStringLiteral("0.0.1PLUS-1")) << absent << false;
+        QTest::newRow("older version, legacy true") << QVariant(QStringLiteral("0.0.1")) << QVariant(true) << false;
+        QTest::newRow("version differing in case") << QVariant(QStringLiteral("0.0.1PLUS-1")) << absent << false;
         QTest::newRow("empty version, legacy true") << QVariant(QString()) << QVariant(true) << true;
     }
     void hasConsent()
@@ -197,11 +197,9 @@ private slots:
         QVERIFY(preferences->hasConsent());
 
         QSettings raw(AppPreferences::storeFilePath(), QSettings::IniFormat);
-        QCOMPARE(raw.value(QStringLiteral("privacy_consent_version")).toString(),
-                 QStringLiteral("0.0.1plus-1"));
+        QCOMPARE(raw.value(QStringLiteral("privacy_consent_version")).toString(), QStringLiteral("0.0.1plus-1"));
         const QString at = raw.value(QStringLiteral("privacy_consent_at")).toString();
-        QVERIFY2(QRegularExpression(QStringLiteral(
-                     "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z$"))
                      .match(at)
                      .hasMatch(),
                  qPrintable(at));
@@ -259,7 +257,10 @@ private slots:
     }
 
 private:
-    static QString storeDirectory() { return QFileInfo(AppPreferences::storeFilePath()).absolutePath(); }
+    static QString storeDirectory()
+    {
+        return QFileInfo(AppPreferences::storeFilePath()).absolutePath();
+    }
 
     QTemporaryDir m_home;
 };

@@ -1,7 +1,7 @@
 #include "port_test_rig.h"
 
-#include "wire/json/json_read.h"
 #include "support/await_task.h"
+#include "wire/json/json_read.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -9,9 +9,9 @@
 QByteArray strokeJson(int tag)
 {
     return R"({"type":"StraightLine","startPoint":{"dx":)" + QByteArray::number(tag)
-           + R"(.0,"dy":0.0},"endPoint":{"dx":1.0,"dy":1.0},"paint":{"blendMode":3,"color":4279900698,)"
-             R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
-             R"("strokeJoin":1,"strokeWidth":3.0,"style":1}})";
+        + R"(.0,"dy":0.0},"endPoint":{"dx":1.0,"dy":1.0},"paint":{"blendMode":3,"color":4279900698,)"
+          R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
+          R"("strokeJoin":1,"strokeWidth":3.0,"style":1}})";
 }
 
 QByteArray strokesJson(const QList<int> &tags)
@@ -58,7 +58,10 @@ QString tagList(const StrokeList &strokes)
 QString describe(const WhiteboardSyncEvent &event)
 {
     if (const auto *snapshot = std::get_if<WhiteboardSnapshotEvent>(&event))
-        return QStringLiteral("snapshot r%1 p%2 %3").arg(snapshot->revision).arg(snapshot->pageIndex).arg(tagList(snapshot->strokes));
+        return QStringLiteral("snapshot r%1 p%2 %3")
+            .arg(snapshot->revision)
+            .arg(snapshot->pageIndex)
+            .arg(tagList(snapshot->strokes));
     if (const auto *clear = std::get_if<WhiteboardClearEvent>(&event))
         return QStringLiteral("clear r%1 p%2").arg(clear->revision).arg(clear->pageIndex);
     const auto &page = std::get<WhiteboardPageChangeEvent>(event);
@@ -66,7 +69,8 @@ QString describe(const WhiteboardSyncEvent &event)
 }
 
 PortRig::PortRig(WhiteboardRole role)
-    : m_client(std::make_unique<RoomWsClient>(QStringLiteral("self-id"), role, m_server.url(QStringLiteral("/ws/room"))))
+    : m_client(
+        std::make_unique<RoomWsClient>(QStringLiteral("self-id"), role, m_server.url(QStringLiteral("/ws/room"))))
 {
 }
 
@@ -84,7 +88,8 @@ bool PortRig::connectAndStart(RoomWhiteboardSyncPort &port)
         return false;
     port.start();
     m_messageCounter = m_client->messages().subscribe([this](const WsEnvelope &) { ++m_handledMessages; });
-    m_eventLog = port.events().subscribe([this](const WhiteboardSyncEvent &event) { m_events.append(describe(event)); });
+    m_eventLog = port.events().subscribe(
+        [this](const WhiteboardSyncEvent &event) { m_events.append(describe(event)); });
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "core/whiteboard/network_whiteboard_sync_port.h"
-#include "wire/json/json_read.h"
 #include "port_test_rig.h"
+#include "wire/json/json_read.h"
 
 #include <QTest>
 
@@ -10,13 +10,18 @@ namespace {
 
 QByteArray snapshot(int page, int revision, const QList<int> &tags)
 {
-    return messageJson("wb_snapshot", QStringLiteral(R"({"page_index":%1,"revision":%2,"strokes":%3})")
-                                          .arg(page).arg(revision).arg(QString::fromUtf8(strokesJson(tags))).toUtf8());
+    return messageJson("wb_snapshot",
+                       QStringLiteral(R"({"page_index":%1,"revision":%2,"strokes":%3})")
+                           .arg(page)
+                           .arg(revision)
+                           .arg(QString::fromUtf8(strokesJson(tags)))
+                           .toUtf8());
 }
 
 QByteArray clear(int page, int revision)
 {
-    return messageJson("wb_clear", QStringLiteral(R"({"page_index":%1,"revision":%2})").arg(page).arg(revision).toUtf8());
+    return messageJson("wb_clear",
+                       QStringLiteral(R"({"page_index":%1,"revision":%2})").arg(page).arg(revision).toUtf8());
 }
 
 QByteArray pageChange(int page)
@@ -49,8 +54,8 @@ private slots:
         const auto student = WhiteboardRole::student;
 
         QTest::newRow("equal revision emitted once, cached twice")
-            << student << QList{snapshot(0, 7, {1}), snapshot(0, 7, {2})}
-            << QStringList{"snapshot r7 p0 [1]"} << 0 << "r7 [2]";
+            << student << QList{snapshot(0, 7, {1}), snapshot(0, 7, {2})} << QStringList{"snapshot r7 p0 [1]"} << 0
+            << "r7 [2]";
         // A later revision 6 is still stale: the accepted revision stayed 6.
         QTest::newRow("lower revision cached, accepted revision kept")
             << student << QList{snapshot(0, 6, {1}), snapshot(0, 5, {2}), snapshot(0, 6, {3})}
@@ -58,26 +63,26 @@ private slots:
         QTest::newRow("clear without revision is stale but empties the cache")
             << student << QList{snapshot(0, 2, {1}), messageJson("wb_clear", R"({"page_index":0})")}
             << QStringList{"snapshot r2 p0 [1]"} << 0 << "r0 []";
-        QTest::newRow("accepted clear")
-            << teacher << QList{snapshot(0, 2, {1}), clear(0, 3)}
-            << QStringList{"snapshot r2 p0 [1]", "clear r3 p0"} << 0 << "r3 []";
+        QTest::newRow("accepted clear") << teacher << QList{snapshot(0, 2, {1}), clear(0, 3)}
+                                        << QStringList{"snapshot r2 p0 [1]", "clear r3 p0"} << 0 << "r3 []";
         QTest::newRow("other page cached silently, then followed by a student")
             << student << QList{snapshot(1, 4, {5}), pageChange(1), snapshot(1, 4, {6})}
             << QStringList{"page p1 r4 [5]"} << 1 << "r4 [6]";
-        QTest::newRow("teacher keeps its page on a page change")
-            << teacher << QList{pageChange(2), snapshot(2, 1, {3})}
-            << QStringList{"snapshot r1 p2 [3]"} << 2 << "r1 [3]";
+        QTest::newRow("teacher keeps its page on a page change") << teacher << QList{pageChange(2), snapshot(2, 1, {3})}
+                                                                 << QStringList{"snapshot r1 p2 [3]"} << 2 << "r1 [3]";
         QTest::newRow("page change to an unknown page")
             << student << QList{pageChange(3)} << QStringList{"page p3 r0 []"} << 3 << "r0 []";
         QTest::newRow("join loads object pages and emits the current one")
             << student
-            << QList{messageJson("room_joined", R"({"current_page_index":1,"pages":[{"page_index":1,"revision":3,"strokes":)"
-                                                    + strokesJson({1, 2}) + R"(},5,null,{"revision":2}]})")}
+            << QList{messageJson("room_joined",
+                                 R"({"current_page_index":1,"pages":[{"page_index":1,"revision":3,"strokes":)"
+                                     + strokesJson({1, 2}) + R"(},5,null,{"revision":2}]})")}
             << QStringList{"page p1 r3 [1,2]"} << 0 << "r2 []";
         QTest::newRow("join resets a higher accepted revision")
             << student
             << QList{snapshot(0, 9, {1}),
-                     messageJson("room_joined", R"({"pages":[{"page_index":0,"revision":2,"strokes":)" + strokesJson({2}) + "}]}"),
+                     messageJson("room_joined",
+                                 R"({"pages":[{"page_index":0,"revision":2,"strokes":)" + strokesJson({2}) + "}]}"),
                      snapshot(0, 3, {3})}
             << QStringList{"snapshot r9 p0 [1]", "page p0 r2 [2]", "snapshot r3 p0 [3]"} << 0 << "r3 [3]";
         QTest::newRow("join without pages keeps the cache")
@@ -148,25 +153,29 @@ private slots:
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QString>("cache");
 
-        const QString teacherSnapshot =
-            R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)" + QString::fromUtf8(strokesJson({1})) + "}";
+        const QString teacherSnapshot = R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":)"
+            + QString::fromUtf8(strokesJson({1})) + "}";
         QTest::newRow("teacher snapshot, no revision sent, cached revision kept")
-            << WhiteboardRole::teacher << QList{snapshot(0, 4, {9})} << false << QStringList{teacherSnapshot} << "r4 [1]";
-        QTest::newRow("teacher clear")
-            << WhiteboardRole::teacher << QList{snapshot(0, 4, {9})} << true
-            << QStringList{R"({"type":"wb_clear","payload":{"page_index":0})"} << "r0 []";
+            << WhiteboardRole::teacher << QList{snapshot(0, 4, {9})} << false << QStringList{teacherSnapshot}
+            << "r4 [1]";
+        QTest::newRow("teacher clear") << WhiteboardRole::teacher << QList{snapshot(0, 4, {9})} << true
+                                       << QStringList{R"({"type":"wb_clear","payload":{"page_index":0})"} << "r0 []";
         QTest::newRow("teacher publishes to the room's page, not the event's")
             << WhiteboardRole::teacher << QList{pageChange(3)} << false
-            << QStringList{R"({"type":"wb_snapshot","payload":{"page_index":3,"strokes":)" + QString::fromUtf8(strokesJson({1})) + "}"}
+            << QStringList{R"({"type":"wb_snapshot","payload":{"page_index":3,"strokes":)"
+                           + QString::fromUtf8(strokesJson({1})) + "}"}
             << "r0 [1]";
         QTest::newRow("student without collaboration sends nothing")
             << WhiteboardRole::student << QList{snapshot(0, 2, {9})} << false << QStringList{} << "r2 [9]";
         QTest::newRow("student with collaboration sends snapshots")
-            << WhiteboardRole::student << QList{collaboration(true)} << false << QStringList{teacherSnapshot} << "r0 [1]";
+            << WhiteboardRole::student << QList{collaboration(true)} << false << QStringList{teacherSnapshot}
+            << "r0 [1]";
         QTest::newRow("student never sends clears")
-            << WhiteboardRole::student << QList{collaboration(true), snapshot(0, 2, {9})} << true << QStringList{} << "r2 [9]";
+            << WhiteboardRole::student << QList{collaboration(true), snapshot(0, 2, {9})} << true << QStringList{}
+            << "r2 [9]";
         QTest::newRow("collaboration switched off again")
-            << WhiteboardRole::student << QList{collaboration(true), collaboration(false)} << false << QStringList{} << "r0 []";
+            << WhiteboardRole::student << QList{collaboration(true), collaboration(false)} << false << QStringList{}
+            << "r0 []";
     }
 
     void publishing()

@@ -1,7 +1,7 @@
-#include "wire/json/json_read.h"
-#include "wire/records/ws_envelope.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
 #include "port_test_rig.h"
+#include "wire/json/json_read.h"
+#include "wire/records/ws_envelope.h"
 
 #include <QTest>
 
@@ -16,24 +16,33 @@ WsEnvelope incoming(const QByteArray &message)
 
 WsEnvelope snapshot(const char *student, int page, int revision, const QList<int> &tags)
 {
-    return incoming(messageJson("student_wb_snapshot",
-                                QStringLiteral(R"({"student_client_id":"%1","page_index":%2,"revision":%3,"strokes":%4})")
-                                    .arg(QLatin1String(student)).arg(page).arg(revision)
-                                    .arg(QString::fromUtf8(strokesJson(tags))).toUtf8()));
+    return incoming(
+        messageJson("student_wb_snapshot",
+                    QStringLiteral(R"({"student_client_id":"%1","page_index":%2,"revision":%3,"strokes":%4})")
+                        .arg(QLatin1String(student))
+                        .arg(page)
+                        .arg(revision)
+                        .arg(QString::fromUtf8(strokesJson(tags)))
+                        .toUtf8()));
 }
 
 WsEnvelope clear(const char *student, int page, int revision)
 {
     return incoming(messageJson("student_wb_clear",
                                 QStringLiteral(R"({"student_client_id":"%1","page_index":%2,"revision":%3})")
-                                    .arg(QLatin1String(student)).arg(page).arg(revision).toUtf8()));
+                                    .arg(QLatin1String(student))
+                                    .arg(page)
+                                    .arg(revision)
+                                    .toUtf8()));
 }
 
 WsEnvelope pageChange(const char *student, int page)
 {
     return incoming(messageJson("student_wb_page_change",
                                 QStringLiteral(R"({"student_client_id":"%1","page_index":%2})")
-                                    .arg(QLatin1String(student)).arg(page).toUtf8()));
+                                    .arg(QLatin1String(student))
+                                    .arg(page)
+                                    .toUtf8()));
 }
 
 StudentWhiteboardPageSnapshot restPage(const char *student, int page, int revision, const QList<int> &tags)
@@ -48,7 +57,8 @@ QString cached(const TeacherStudentAnswerCache &cache, const char *student, int 
     QStringList tags;
     for (const int tag : tagsOf(cache.strokesForPage(QString::fromLatin1(student), page)))
         tags.append(QString::number(tag));
-    return QStringLiteral("r%1 [%2]").arg(cache.revisionForPage(QString::fromLatin1(student), page))
+    return QStringLiteral("r%1 [%2]")
+        .arg(cache.revisionForPage(QString::fromLatin1(student), page))
         .arg(tags.join(QLatin1Char(',')));
 }
 
@@ -146,14 +156,18 @@ private slots:
         QTest::addColumn<QByteArray>("message");
 
         QTest::newRow("other type") << messageJson("wb_snapshot", R"({"student_client_id":"s1","revision":1})");
-        QTest::newRow("snapshot without student") << messageJson("student_wb_snapshot", R"({"revision":1,"strokes":[]})");
+        QTest::newRow("snapshot without student")
+            << messageJson("student_wb_snapshot", R"({"revision":1,"strokes":[]})");
         QTest::newRow("clear without student") << messageJson("student_wb_clear", R"({"revision":1})");
         QTest::newRow("page change without student") << messageJson("student_wb_page_change", R"({"page_index":1})");
-        QTest::newRow("student of the wrong kind") << messageJson("student_wb_page_change", R"({"student_client_id":1})");
-        QTest::newRow("text revision") << messageJson("student_wb_snapshot", R"({"student_client_id":"s1","revision":"1"})");
+        QTest::newRow("student of the wrong kind")
+            << messageJson("student_wb_page_change", R"({"student_client_id":1})");
+        QTest::newRow("text revision") << messageJson("student_wb_snapshot",
+                                                      R"({"student_client_id":"s1","revision":"1"})");
         QTest::newRow("stroke that is not an object")
             << messageJson("student_wb_snapshot", R"({"student_client_id":"s1","revision":1,"strokes":[1]})");
-        QTest::newRow("real page index") << messageJson("student_wb_page_change", R"({"student_client_id":"s1","page_index":1.0})");
+        QTest::newRow("real page index") << messageJson("student_wb_page_change",
+                                                        R"({"student_client_id":"s1","page_index":1.0})");
     }
 
     void messagesThatChangeNothing()
@@ -182,7 +196,9 @@ private slots:
         QVERIFY(cache.handleWsMessage(pageChange("s1", 3)));
         json::DocumentParser parser;
         cache.applyJoinedStudentQuestions(
-            parser.parse(R"([{"student_client_id":"s1"},{"student_client_id":"s2","answer":"A"},7,{"name":"x"},{"student_client_id":5}])")
+            parser
+                .parse(
+                    R"([{"student_client_id":"s1"},{"student_client_id":"s2","answer":"A"},7,{"name":"x"},{"student_client_id":5}])")
                 .get_array()
                 .value());
         QCOMPARE(cache.currentPageFor(QStringLiteral("s1")), 3);

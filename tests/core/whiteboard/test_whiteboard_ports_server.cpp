@@ -1,4 +1,3 @@
-#include "wire/json/json_read.h"
 #include "core/network/api_client.h"
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
@@ -7,6 +6,7 @@
 #include "port_test_rig.h"
 #include "support/await_task.h"
 #include "support/test_server.h"
+#include "wire/json/json_read.h"
 
 #include <QTest>
 #include <QUrl>
@@ -28,7 +28,8 @@ QString wsUrl(const TestServer &server, const QString &path)
 struct Member
 {
     Member(WhiteboardRole role, QString clientId, const QString &url)
-        : client(clientId, role, url), board(role, client)
+        : client(clientId, role, url)
+        , board(role, client)
     {
         if (role == WhiteboardRole::student)
             answerBoard = std::make_unique<StudentAnswerWhiteboardSyncPort>(clientId, client);

@@ -1,5 +1,5 @@
-#include "wire/records/whiteboard_role.h"
 #include "core/whiteboard/whiteboard_sync_bus.h"
+#include "wire/records/whiteboard_role.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -94,10 +94,7 @@ private slots:
         QCOMPARE(log, (QStringList{"AS1@0", "BS1@0", "AC9@0", "BC9@0"}));
     }
 
-    void processWideInstanceIsOne()
-    {
-        QCOMPARE(&WhiteboardSyncBus::instance(), &WhiteboardSyncBus::instance());
-    }
+    void processWideInstanceIsOne() { QCOMPARE(&WhiteboardSyncBus::instance(), &WhiteboardSyncBus::instance()); }
 };
 
 QTEST_GUILESS_MAIN(TestWhiteboardSyncBus)

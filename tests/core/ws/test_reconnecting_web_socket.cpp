@@ -24,8 +24,7 @@ constexpr quint64 kLargeCap = 1 << 20;
 struct SocketLog
 {
     explicit SocketLog(ReconnectingWebSocket &socket)
-        : stateSubscription(
-              socket.connectionState().subscribe([this](const State &state) { states.append(state); }))
+        : stateSubscription(socket.connectionState().subscribe([this](const State &state) { states.append(state); }))
     {
         QObject::connect(&socket, &ReconnectingWebSocket::opened, &context,
                          [this] { events.append(QStringLiteral("opened")); });
@@ -155,8 +154,8 @@ private slots:
         expected << QStringLiteral("text:after");
         QCOMPARE(log.events, expected);
         const QList<State> reconnected{State::reconnecting, State::reconnecting, State::connected};
-        QTRY_COMPARE(log.states, QList<State>({State::connecting, State::connected})
-                                     + (delivered ? QList<State>() : reconnected));
+        QTRY_COMPARE(log.states,
+                     QList<State>({State::connecting, State::connected}) + (delivered ? QList<State>() : reconnected));
     }
 };
 

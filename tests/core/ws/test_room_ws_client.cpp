@@ -1,7 +1,7 @@
-#include "wire/json/json_read.h"
-#include "wire/json/json_value.h"
 #include "core/network/room_ws_client.h"
 #include "support/ws_test_servers.h"
+#include "wire/json/json_read.h"
+#include "wire/json/json_value.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -56,12 +56,11 @@ std::shared_ptr<bool> start(QCoro::Task<> task, std::function<void()> onDone = {
 struct ClientLog
 {
     explicit ClientLog(RoomWsClient &client)
-        : stateSubscription(client.connectionState().subscribe(
-              [this](const State &state) { states.append(state); })),
-          messageSubscription(client.messages().subscribe([this](const WsEnvelope &envelope) {
-              types.append(envelope.type());
-              payloads.append(envelope.payload().toJson());
-          }))
+        : stateSubscription(client.connectionState().subscribe([this](const State &state) { states.append(state); }))
+        , messageSubscription(client.messages().subscribe([this](const WsEnvelope &envelope) {
+            types.append(envelope.type());
+            payloads.append(envelope.payload().toJson());
+        }))
     {
     }
 
@@ -134,8 +133,7 @@ private slots:
 
         QTest::newRow("teacher, no query") << kClientId << WhiteboardRole::teacher << "/ws/rooms/r1";
         QTest::newRow("student, query and fragment replaced")
-            << kClientId << WhiteboardRole::student
-            << "/ws/rooms/r1/s/abc?role=teacher&client_id=other&x=1#top";
+            << kClientId << WhiteboardRole::student << "/ws/rooms/r1/s/abc?role=teacher&client_id=other&x=1#top";
         QTest::newRow("client id with query delimiters")
             << "a&role=teacher b+c=%20#" << WhiteboardRole::student << "/ws/rooms/r1";
     }
@@ -165,8 +163,7 @@ private slots:
         LoopbackWsServer server;
         // Sent at once after each handshake: must not be lost while the client settles.
         server.setGreeting(QStringLiteral(R"({"type":"room_joined","payload":{}})"));
-        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"),
-                            fastTiming());
+        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"), fastTiming());
         ClientLog log(client);
         start(client.connect());
         QTRY_COMPARE(client.currentState(), State::connected);
@@ -188,8 +185,7 @@ private slots:
     void sendWhileReconnectingSendsNothing()
     {
         LoopbackWsServer server;
-        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"),
-                            fastTiming(300ms));
+        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"), fastTiming(300ms));
         start(client.connect());
         QTRY_COMPARE(client.currentState(), State::connected);
 
@@ -213,8 +209,7 @@ private slots:
     void disconnectDuringPendingReconnectEndsDisconnected()
     {
         ScriptedHandshakeServer server(ScriptedHandshakeServer::Answer::refuse);
-        RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"),
-                            fastTiming(100ms));
+        RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"), fastTiming(100ms));
         ClientLog log(client);
         // Disconnects the moment connect() completes, while the first retry is still pending.
         State stateWhenDone = State::disconnected;
@@ -245,8 +240,7 @@ private slots:
         QFETCH(bool, dispose);
         QFETCH(QList<State>, expectedStates);
         ScriptedHandshakeServer server(ScriptedHandshakeServer::Answer::stall);
-        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"),
-                            fastTiming());
+        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"), fastTiming());
         ClientLog log(client);
         const auto connected = start(client.connect());
         QTRY_COMPARE(server.handshakeRequests(), 1);
@@ -269,8 +263,7 @@ private slots:
     {
         QTest::addColumn<bool>("dispose");
         QTest::addColumn<QList<State>>("expectedStates");
-        QTest::newRow("disconnect")
-            << false << QList<State>{State::connecting, State::connected, State::disconnected};
+        QTest::newRow("disconnect") << false << QList<State>{State::connecting, State::connected, State::disconnected};
         QTest::newRow("dispose") << true << QList<State>{State::connecting, State::connected};
     }
 
@@ -279,8 +272,7 @@ private slots:
         QFETCH(bool, dispose);
         QFETCH(QList<State>, expectedStates);
         LoopbackWsServer server;
-        RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"),
-                            fastTiming());
+        RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"), fastTiming());
         ClientLog log(client);
         start(client.connect());
         // Wait for the delivery, not only the state: dispose drops undelivered rounds.
@@ -335,8 +327,7 @@ private slots:
     void disposeInsideListenerStopsQueuedMessages()
     {
         LoopbackWsServer server;
-        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"),
-                            fastTiming());
+        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"), fastTiming());
         QStringList delivered;
         const auto subscription = client.messages().subscribe([&](const WsEnvelope &envelope) {
             delivered.append(envelope.type());
@@ -361,11 +352,11 @@ private slots:
 
         const QByteArray dropped;
         QTest::newRow("no payload") << QByteArray(R"({"type":"a"})") << false << "a" << QByteArray("{}");
-        QTest::newRow("null payload")
-            << QByteArray(R"({"type":"a","payload":null})") << false << "a" << QByteArray("{}");
+        QTest::newRow("null payload") << QByteArray(R"({"type":"a","payload":null})") << false << "a"
+                                      << QByteArray("{}");
         QTest::newRow("object payload and integer ts kept as sent")
-            << QByteArray(R"({"ts":1700000000000,"payload":{"k":[1,2.0,"中文"],"n":null},"type":"a"})")
-            << false << "a" << QByteArray(R"({"k":[1,2.0,"中文"],"n":null})");
+            << QByteArray(R"({"ts":1700000000000,"payload":{"k":[1,2.0,"中文"],"n":null},"type":"a"})") << false << "a"
+            << QByteArray(R"({"k":[1,2.0,"中文"],"n":null})");
         QTest::newRow("array payload") << QByteArray(R"({"type":"a","payload":[]})") << false << "" << dropped;
         QTest::newRow("text payload") << QByteArray(R"({"type":"a","payload":"x"})") << false << "" << dropped;
         QTest::newRow("text ts") << QByteArray(R"({"type":"a","ts":"1"})") << false << "" << dropped;
@@ -385,8 +376,7 @@ private slots:
         QFETCH(QString, expectedType);
         QFETCH(QByteArray, expectedPayload);
         LoopbackWsServer server;
-        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"),
-                            fastTiming());
+        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"), fastTiming());
         ClientLog log(client);
         start(client.connect());
         QTRY_COMPARE(client.currentState(), State::connected);
@@ -426,8 +416,7 @@ private slots:
         QFETCH(QByteArray, payload);
         QFETCH(QByteArray, expectedPayload);
         LoopbackWsServer server;
-        RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"),
-                            fastTiming());
+        RoomWsClient client(kClientId, WhiteboardRole::teacher, server.url("/ws/rooms/r1"), fastTiming());
         start(client.connect());
         QTRY_COMPARE(client.currentState(), State::connected);
 
@@ -436,9 +425,8 @@ private slots:
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QTRY_COMPARE(server.receivedTexts().size(), 1);
 
-        static const QRegularExpression shape(
-            QStringLiteral(R"(^\{"type":"wb_snapshot","payload":(.*),"ts":(\d+)\}$)"),
-            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression shape(QStringLiteral(R"(^\{"type":"wb_snapshot","payload":(.*),"ts":(\d+)\}$)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
         const auto match = shape.match(server.receivedTexts().constFirst());
         QVERIFY2(match.hasMatch(), qPrintable(server.receivedTexts().constFirst()));
         QCOMPARE(match.captured(1).toUtf8(), expectedPayload);

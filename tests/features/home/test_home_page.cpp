@@ -3,8 +3,8 @@
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
 #include "core/persistence/app_preferences.h"
-#include "session/classroom/classroom_route_args.h"
 #include "features/home/home_page.h"
+#include "session/classroom/classroom_route_args.h"
 #include "support/await_task.h"
 #include "support/preference_store.h"
 #include "support/test_server.h"
@@ -126,17 +126,14 @@ public:
                 m_entered = *args;
             return new QWidget;
         };
-        m_router = new AppRouter({{QStringLiteral("/"),
-                                   [factory](const RouteContext &, Navigator &navigator) {
-                                       return new HomePage(navigator, factory);
-                                   }},
-                                  {QStringLiteral("/classroom/teacher/:roomId"), classroom},
-                                  {QStringLiteral("/classroom/student/:roomId"), classroom},
-                                  {QStringLiteral("/legal/privacy"),
-                                   [](const RouteContext &, Navigator &) { return new QWidget; }},
-                                  {QStringLiteral("/demo/whiteboard"),
-                                   [](const RouteContext &, Navigator &) { return new QWidget; }}},
-                                 &m_window);
+        m_router = new AppRouter(
+            {{QStringLiteral("/"),
+              [factory](const RouteContext &, Navigator &navigator) { return new HomePage(navigator, factory); }},
+             {QStringLiteral("/classroom/teacher/:roomId"), classroom},
+             {QStringLiteral("/classroom/student/:roomId"), classroom},
+             {QStringLiteral("/legal/privacy"), [](const RouteContext &, Navigator &) { return new QWidget; }},
+             {QStringLiteral("/demo/whiteboard"), [](const RouteContext &, Navigator &) { return new QWidget; }}},
+            &m_window);
         layout->addWidget(m_router);
         m_window.resize(480, 860);
         m_window.show();
@@ -297,9 +294,12 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such room") << "not found" << "房间不存在或已结束";
-        QTest::newRow("room full") << "full" << "房间已满，请稍后再试";
-        QTest::newRow("server unreachable") << "unreachable" << "无法连接服务器，请稍后重试";
+        QTest::newRow("no such room") << "not found"
+                                      << "房间不存在或已结束";
+        QTest::newRow("room full") << "full"
+                                   << "房间已满，请稍后再试";
+        QTest::newRow("server unreachable") << "unreachable"
+                                            << "无法连接服务器，请稍后重试";
     }
     void failedJoinsExplainWhy()
     {

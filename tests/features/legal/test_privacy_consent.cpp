@@ -55,9 +55,8 @@ bool hasConsent()
 // The whole program's window at 480 pixels wide; nothing here reaches a server.
 std::unique_ptr<SorvalyApp> startProgram()
 {
-    auto app = std::make_unique<SorvalyApp>(createAppTheme(), [] {
-        return std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9/api/v0"));
-    });
+    auto app = std::make_unique<SorvalyApp>(
+        createAppTheme(), [] { return std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9/api/v0")); });
     app->resize(480, 860);
     app->show();
     settle();
@@ -109,9 +108,8 @@ private slots:
         const QString legacy = QStringLiteral("consent_v1");
         QTest::newRow("fresh installation") << StoredValues{} << true;
         QTest::newRow("legacy flag only") << StoredValues{{legacy, true}} << false;
-        QTest::newRow("current version")
-            << StoredValues{{version, QString(AppPreferences::currentPolicyVersion)}}
-            << false;
+        QTest::newRow("current version") << StoredValues{{version, QString(AppPreferences::currentPolicyVersion)}}
+                                         << false;
         QTest::newRow("older version despite legacy flag")
             << StoredValues{{version, QStringLiteral("0.0.1")}, {legacy, true}} << true;
     }
@@ -205,10 +203,10 @@ private slots:
         }
         QVERIFY(texts.contains(QStringLiteral("Sorvaly App 隐私政策")));
         QVERIFY(texts.contains(QStringLiteral("版本 0.0.1plus-1")));
-        const QStringList titles = {QStringLiteral("1. 引言"),         QStringLiteral("2. 我们收集的信息"),
-                                    QStringLiteral("3. 我们如何使用信息"), QStringLiteral("4. 第三方服务"),
-                                    QStringLiteral("5. 数据存储与保留"), QStringLiteral("6. 学生协作书写"),
-                                    QStringLiteral("7. 您的权利"),     QStringLiteral("8. 未成年人")};
+        const QStringList titles = {
+            QStringLiteral("1. 引言"),       QStringLiteral("2. 我们收集的信息"), QStringLiteral("3. 我们如何使用信息"),
+            QStringLiteral("4. 第三方服务"), QStringLiteral("5. 数据存储与保留"), QStringLiteral("6. 学生协作书写"),
+            QStringLiteral("7. 您的权利"),   QStringLiteral("8. 未成年人")};
         qsizetype previous = -1;
         for (const QString &title : titles) {
             const qsizetype at = texts.indexOf(title);

@@ -58,10 +58,7 @@ struct Fixture
             QCoreApplication::processEvents();
     }
 
-    void chooseTool(DrawingTool tool)
-    {
-        page->findChild<DrawingToolBar *>()->toolButton(tool)->click();
-    }
+    void chooseTool(DrawingTool tool) { page->findChild<DrawingToolBar *>()->toolButton(tool)->click(); }
 
     void drag(QPoint from, QPoint to)
     {
@@ -75,18 +72,15 @@ struct Fixture
     void zoomIn()
     {
         const QPointF at(100, 100);
-        QWheelEvent wheel(at, canvas()->mapToGlobal(at), {}, QPoint(0, 240), Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, canvas()->mapToGlobal(at), {}, QPoint(0, 240), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(canvas(), &wheel);
     }
 
     QWidget *badge() const { return page->findChild<QWidget *>(QStringLiteral("readOnlyBadge")); }
     QLabel *readOnlyHint() const { return page->findChild<QLabel *>(QStringLiteral("readOnlyHint")); }
 
-    bool inkOnCanvasAt(QPoint at) const
-    {
-        return canvas()->grab().toImage().pixel(at) != QColor(Qt::white).rgb();
-    }
+    bool inkOnCanvasAt(QPoint at) const { return canvas()->grab().toImage().pixel(at) != QColor(Qt::white).rgb(); }
 
     void verifyReadOnlyStudentBoard() const
     {

@@ -28,16 +28,20 @@ ClassroomRouteArgs ClassroomRig::createRoom()
 {
     ApiClient api(m_server.apiBaseUrl());
     const RoomCreated room = awaitTask(api.createRoom());
-    return {room.roomId, room.code, wsUrl(room.wsUrl), WhiteboardRole::teacher,
-            QUuid::createUuid().toString(QUuid::WithoutBraces), std::nullopt};
+    return {room.roomId,
+            room.code,
+            wsUrl(room.wsUrl),
+            WhiteboardRole::teacher,
+            QUuid::createUuid().toString(QUuid::WithoutBraces),
+            std::nullopt};
 }
 
 ClassroomRouteArgs ClassroomRig::joinStudent(const ClassroomRouteArgs &teacher)
 {
     ApiClient api(m_server.apiBaseUrl());
     const JoinResult joined = awaitTask(api.joinRoom(teacher.roomCode()));
-    return {joined.roomId, joined.code, wsUrl(joined.wsUrl), WhiteboardRole::student, joined.clientId,
-            int(joined.memberCount)};
+    return {joined.roomId,           joined.code,     wsUrl(joined.wsUrl),
+            WhiteboardRole::student, joined.clientId, int(joined.memberCount)};
 }
 
 ClassroomRouteArgs ClassroomRig::withWsUrl(const ClassroomRouteArgs &args, const QString &wsUrl)

@@ -3,10 +3,10 @@
 // address that refuses connections, so the state comes from the events alone.
 #include "classroom_test_rig.h"
 
-#include "support/await_task.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "session/whiteboard/student_answer_whiteboard_session.h"
+#include "support/await_task.h"
 #include "support/ws_test_servers.h"
 
 #include <QCoreApplication>
@@ -122,7 +122,8 @@ void TestClassroomLessonEvents::joinedReplacesHealthCapabilities()
     QVERIFY(room.controller->agoraSession());
 
     // ...and a join that lists only the batch push takes it away.
-    room.send(QStringLiteral("room_joined"), QString::fromUtf8(R"({"protocol_version":3,"capabilities":["batch_question"]})"));
+    room.send(QStringLiteral("room_joined"),
+              QString::fromUtf8(R"({"protocol_version":3,"capabilities":["batch_question"]})"));
     QVERIFY(!room.controller->useAgoraWhiteboard());
     QVERIFY(room.controller->supportsBatchQuestion());
     QCOMPARE(room.controller->capabilities(), QSet<QString>{QStringLiteral("batch_question")});
@@ -192,16 +193,26 @@ void TestClassroomLessonEvents::malformedEventsChangeNothing_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("payload");
 
-    QTest::newRow("joined: count as text") << "room_joined" << R"({"member_count":"9","collaboration_enabled":true})";
-    QTest::newRow("joined: names not an object") << "room_joined" << R"({"member_display_names":[1]})";
-    QTest::newRow("joined: score not an object") << "room_joined" << R"({"member_count":9,"scores":[1]})";
-    QTest::newRow("joined: focus a number") << "room_joined" << R"({"member_count":9,"focused_student_client_id":4})";
-    QTest::newRow("count as real") << "member_count_changed" << R"({"member_count":9.0})";
-    QTest::newRow("collaboration as text") << "wb_collaboration_changed" << R"({"enabled":"yes"})";
-    QTest::newRow("question stem a number") << "question_displayed" << R"({"snapshot":{"stem":5}})";
-    QTest::newRow("score as real") << "student_score_updated" << R"({"student_client_id":"s","item_id":"q","score":1.5})";
-    QTest::newRow("focus a list") << "focus_changed" << R"({"focused_student_client_id":["s"]})";
-    QTest::newRow("rename to a number") << "member_renamed" << R"({"client_id":"s","display_name":3})";
+    QTest::newRow("joined: count as text") << "room_joined"
+                                           << R"({"member_count":"9","collaboration_enabled":true})";
+    QTest::newRow("joined: names not an object") << "room_joined"
+                                                 << R"({"member_display_names":[1]})";
+    QTest::newRow("joined: score not an object") << "room_joined"
+                                                 << R"({"member_count":9,"scores":[1]})";
+    QTest::newRow("joined: focus a number") << "room_joined"
+                                            << R"({"member_count":9,"focused_student_client_id":4})";
+    QTest::newRow("count as real") << "member_count_changed"
+                                   << R"({"member_count":9.0})";
+    QTest::newRow("collaboration as text") << "wb_collaboration_changed"
+                                           << R"({"enabled":"yes"})";
+    QTest::newRow("question stem a number") << "question_displayed"
+                                            << R"({"snapshot":{"stem":5}})";
+    QTest::newRow("score as real") << "student_score_updated"
+                                   << R"({"student_client_id":"s","item_id":"q","score":1.5})";
+    QTest::newRow("focus a list") << "focus_changed"
+                                  << R"({"focused_student_client_id":["s"]})";
+    QTest::newRow("rename to a number") << "member_renamed"
+                                        << R"({"client_id":"s","display_name":3})";
 }
 
 void TestClassroomLessonEvents::malformedEventsChangeNothing()
@@ -210,7 +221,8 @@ void TestClassroomLessonEvents::malformedEventsChangeNothing()
     QFETCH(QString, payload);
 
     ScriptedClassroom room(WhiteboardRole::teacher);
-    room.send(QStringLiteral("room_joined"), QString::fromUtf8(R"({"member_count":2,"member_display_names":{"s":"甲"}})"));
+    room.send(QStringLiteral("room_joined"),
+              QString::fromUtf8(R"({"member_count":2,"member_display_names":{"s":"甲"}})"));
     // The join's own announcements travel on through queued deliveries (board ports,
     // board session); they finish here, before counting what the malformed event does.
     QCoreApplication::sendPostedEvents();
@@ -374,9 +386,8 @@ void TestClassroomLessonEvents::partsChangedOncePerTurn()
     ScriptedClassroom room(WhiteboardRole::teacher);
     ClassroomSessionController &c = *room.controller;
     QList<ClassroomChanges> parts;
-    connect(&c, &ClassroomSessionController::partsChanged, this, [&](ClassroomChanges changes) {
-        parts.append(changes);
-    });
+    connect(&c, &ClassroomSessionController::partsChanged, this,
+            [&](ClassroomChanges changes) { parts.append(changes); });
     QSignalSpy changed(&c, &ClassroomSessionController::changed);
 
     c.toggleStudentSelection(QStringLiteral("a"));
@@ -388,9 +399,8 @@ void TestClassroomLessonEvents::partsChangedOncePerTurn()
     const ClassroomChanges both = ClassroomChange::view | ClassroomChange::lesson;
     QTRY_VERIFY_WITH_TIMEOUT(!parts.isEmpty(), kWait);
     QCOMPARE((parts.first() & both).toInt(), both.toInt());
-    const auto viewDeliveries = std::count_if(parts.cbegin(), parts.cend(), [](ClassroomChanges p) {
-        return p.testFlag(ClassroomChange::view);
-    });
+    const auto viewDeliveries = std::count_if(parts.cbegin(), parts.cend(),
+                                              [](ClassroomChanges p) { return p.testFlag(ClassroomChange::view); });
     QCOMPARE(viewDeliveries, 1);
 }
 
@@ -399,11 +409,9 @@ void TestClassroomLessonEvents::answerFrameTellsOnlyAnswers()
     ScriptedClassroom room(WhiteboardRole::teacher);
     ClassroomSessionController &c = *room.controller;
     QList<ClassroomChanges> parts;
-    connect(&c, &ClassroomSessionController::partsChanged, this, [&](ClassroomChanges changes) {
-        parts.append(changes);
-    });
-    const QString frame =
-        QString::fromUtf8(R"({"student_client_id":"s9","page_index":0,"revision":%1,"strokes":[]})");
+    connect(&c, &ClassroomSessionController::partsChanged, this,
+            [&](ClassroomChanges changes) { parts.append(changes); });
+    const QString frame = QString::fromUtf8(R"({"student_client_id":"s9","page_index":0,"revision":%1,"strokes":[]})");
     const auto delivered = [&](ClassroomChanges wanted) {
         return std::any_of(parts.cbegin(), parts.cend(), [&](ClassroomChanges p) { return (p & wanted) == wanted; });
     };

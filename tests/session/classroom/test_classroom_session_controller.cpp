@@ -4,8 +4,8 @@
 
 #include "core/network/api_exception.h"
 #include "session/whiteboard/agora_whiteboard_session.h"
-#include "support/await_task.h"
 #include "session/whiteboard/whiteboard_session.h"
+#include "support/await_task.h"
 #include "support/recording_http_server.h"
 
 #include <QSignalSpy>
@@ -203,8 +203,8 @@ void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
 
     const auto own = awaitTask(tokens->ensureToken(AgoraWhiteboardScope::studentAnswer, studentArgs.clientId()));
     QVERIFY(own && own->writable);
-    const auto patrol =
-        awaitTask(teacher->agoraSession()->ensureToken(AgoraWhiteboardScope::studentAnswer, studentArgs.clientId()));
+    const auto patrol = awaitTask(
+        teacher->agoraSession()->ensureToken(AgoraWhiteboardScope::studentAnswer, studentArgs.clientId()));
     QVERIFY(patrol && patrol->writable && patrol->uuid == own->uuid && patrol->uid != own->uid);
     // Another student's board is not this student's to see.
     QVERIFY(!awaitTask(tokens->ensureToken(AgoraWhiteboardScope::studentAnswer, QStringLiteral("other"))));
@@ -360,11 +360,11 @@ void TestClassroomSessionController::bannerFollowsServerRestart()
     QTRY_COMPARE_WITH_TIMEOUT(teacher->bannerState(), ConnectionBannerState::reconnecting, kWait);
     QVERIFY(rig.server().restart());
     // "restored" lasts only the short injected duration: read it from the log, never by polling.
-    QTRY_COMPARE_WITH_TIMEOUT(banners.mid(banners.lastIndexOf(ConnectionBannerState::reconnecting)),
-                              (QList<ConnectionBannerState>{ConnectionBannerState::reconnecting,
-                                                            ConnectionBannerState::restored,
-                                                            ConnectionBannerState::hidden}),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        banners.mid(banners.lastIndexOf(ConnectionBannerState::reconnecting)),
+        (QList<ConnectionBannerState>{ConnectionBannerState::reconnecting, ConnectionBannerState::restored,
+                                      ConnectionBannerState::hidden}),
+        kWait);
     QCOMPARE(banners.first(), ConnectionBannerState::reconnecting);
 }
 
@@ -398,9 +398,9 @@ void TestClassroomSessionController::startFailureIsCreateFailure()
     const QString baseUrl = health.baseUrl();
     const ApiClientFactory factory = [baseUrl] { return std::make_unique<ApiClient>(baseUrl); };
 
-    QVERIFY_THROWS_EXCEPTION(json::FormatError,
-                             awaitTask(ClassroomSessionController::create(teacherArgs, factory,
-                                                                          ClassroomRig::fastTiming())));
+    QVERIFY_THROWS_EXCEPTION(
+        json::FormatError,
+        awaitTask(ClassroomSessionController::create(teacherArgs, factory, ClassroomRig::fastTiming())));
     // The socket that start had opened is closed again.
     QTRY_COMPARE_WITH_TIMEOUT(student->memberCount(), 1, kWait);
 }

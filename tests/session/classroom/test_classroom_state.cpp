@@ -42,17 +42,26 @@ QString dump(const ClassroomState &state)
     QStringList capabilities(l.capabilities.cbegin(), l.capabilities.cend());
     capabilities.sort();
     return QStringList{
-        QStringLiteral("ended=%1 collab=%2 pages=%3 hint=%4").arg(l.roomEnded).arg(l.collaborationEnabled)
-            .arg(l.maxWhiteboardPages).arg(l.collaborationHint.value_or(QStringLiteral("-"))),
-        QStringLiteral("question=%1 level=%2 caps=%3 outdated=%4").arg(question(l.currentQuestion))
-            .arg(l.protocolVersion).arg(capabilities.join(QLatin1Char(','))).arg(l.serverOutdated),
+        QStringLiteral("ended=%1 collab=%2 pages=%3 hint=%4")
+            .arg(l.roomEnded)
+            .arg(l.collaborationEnabled)
+            .arg(l.maxWhiteboardPages)
+            .arg(l.collaborationHint.value_or(QStringLiteral("-"))),
+        QStringLiteral("question=%1 level=%2 caps=%3 outdated=%4")
+            .arg(question(l.currentQuestion))
+            .arg(l.protocolVersion)
+            .arg(capabilities.join(QLatin1Char(',')))
+            .arg(l.serverOutdated),
         QStringLiteral("mine=%1 assigned=%2").arg(question(l.myStudentQuestion), questions.join(QLatin1Char(','))),
-        QStringLiteral("focus=%1 patrol=%2").arg(l.focusedStudentClientId.value_or(QStringLiteral("-")))
+        QStringLiteral("focus=%1 patrol=%2")
+            .arg(l.focusedStudentClientId.value_or(QStringLiteral("-")))
             .arg(int(l.patrolView)),
         QStringLiteral("members=%1 names=%2").arg(state.members.memberCount).arg(names.join(QLatin1Char(','))),
-        QStringLiteral("scores=%1 my=%2 notice=%3").arg(scoreList(state.scores.scores),
-            scoreList(state.scores.myScores), state.scores.scoreNotification.value_or(QStringLiteral("-"))),
-    }.join(QLatin1Char('\n'));
+        QStringLiteral("scores=%1 my=%2 notice=%3")
+            .arg(scoreList(state.scores.scores), scoreList(state.scores.myScores),
+                 state.scores.scoreNotification.value_or(QStringLiteral("-"))),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 // As the controller does: a payload of the wrong form is dropped whole.
@@ -125,7 +134,8 @@ void TestClassroomState::events_data()
     const ClassroomChanges all = kLesson | kMembers | kScores;
     const QString collabOnAtFive = QStringLiteral(R"(room_joined {"member_count":5,"collaboration_enabled":true})");
 
-    QTest::newRow("teacher joins") << true << QStringList() << "room_joined" << R"({
+    QTest::newRow("teacher joins") << true << QStringList() << "room_joined"
+                                   << R"({
         "member_count": 3, "protocol_version": 2, "capabilities": ["batch_question"],
         "current_question": {"item_id": "q1", "snapshot": {"type": "single_choice", "stem": "1+1=?"}},
         "member_display_names": {"s1": "小明", "s2": 7},
@@ -133,56 +143,61 @@ void TestClassroomState::events_data()
         "student_questions": [{"student_client_id": "s1", "item_id": "q2", "snapshot": {"stem": "x"}}, 5],
         "scores": [{"student_client_id": "s2", "item_id": "q2", "score": 3}],
         "my_scores": [{"student_client_id": "s2", "item_id": "q9", "score": 1}]})"
-        << all << Edit([](ClassroomState &s) {
-               s.members = {3, {{"s1", "小明"}, {"s2", "7"}}};
-               s.lesson.protocolVersion = 2;
-               s.lesson.capabilities = {"batch_question"};
-               s.lesson.currentQuestion = questionOf("q1", "single_choice", "1+1=?");
-               s.lesson.collaborationEnabled = true;
-               s.lesson.maxWhiteboardPages = 4;
-               s.lesson.focusedStudentClientId = "s1";
-               s.lesson.patrolView = TeacherPatrolView::student;
-               s.lesson.studentQuestions = {{"s1", questionOf("q2", "unknown", "x")}};
-               s.scores.scores = {scoreOf("s2", "q2", 3)};
-           });
-    QTest::newRow("student joins") << false << QStringList() << "room_joined" << R"({
+                                   << all << Edit([](ClassroomState &s) {
+                                          s.members = {3, {{"s1", "小明"}, {"s2", "7"}}};
+                                          s.lesson.protocolVersion = 2;
+                                          s.lesson.capabilities = {"batch_question"};
+                                          s.lesson.currentQuestion = questionOf("q1", "single_choice", "1+1=?");
+                                          s.lesson.collaborationEnabled = true;
+                                          s.lesson.maxWhiteboardPages = 4;
+                                          s.lesson.focusedStudentClientId = "s1";
+                                          s.lesson.patrolView = TeacherPatrolView::student;
+                                          s.lesson.studentQuestions = {{"s1", questionOf("q2", "unknown", "x")}};
+                                          s.scores.scores = {scoreOf("s2", "q2", 3)};
+                                      });
+    QTest::newRow("student joins") << false << QStringList() << "room_joined"
+                                   << R"({
         "member_count": 2, "protocol_version": "3", "focused_student_client_id": "s1",
         "my_student_question": {"item_id": "q3", "snapshot": {"type": "fill_blank", "stem": "____"}},
         "my_scores": [{"student_client_id": "self", "item_id": "q3", "score": 5}],
         "scores": "the teacher's key, not read"})"
-        << all << Edit([](ClassroomState &s) {
-               s.members.memberCount = 2;
-               s.lesson.protocolVersion = 3;
-               s.lesson.myStudentQuestion = questionOf("q3", "fill_blank", "____");
-               s.scores.myScores = {scoreOf("self", "q3", 5)};
-           });
-    QTest::newRow("join below level 2: outdated") << true << QStringList() << "room_joined" << "{}"
-        << all << Edit([](ClassroomState &s) { s.lesson.serverOutdated = true; });
+                                   << all << Edit([](ClassroomState &s) {
+                                          s.members.memberCount = 2;
+                                          s.lesson.protocolVersion = 3;
+                                          s.lesson.myStudentQuestion = questionOf("q3", "fill_blank", "____");
+                                          s.scores.myScores = {scoreOf("self", "q3", 5)};
+                                      });
+    QTest::newRow("join below level 2: outdated")
+        << true << QStringList() << "room_joined"
+        << "{}" << all << Edit([](ClassroomState &s) { s.lesson.serverOutdated = true; });
     QTest::newRow("later join keeps focus, hides a hidden question")
-        << true << QStringList{R"(focus_changed {"focused_student_client_id":"s1"})", collabOnAtFive}
-        << "room_joined" << R"({"current_question": {"is_visible": false, "item_id": "q1"}})"
-        << all << Edit([](ClassroomState &s) {
+        << true << QStringList{R"(focus_changed {"focused_student_client_id":"s1"})", collabOnAtFive} << "room_joined"
+        << R"({"current_question": {"is_visible": false, "item_id": "q1"}})" << all << Edit([](ClassroomState &s) {
                s.lesson.focusedStudentClientId = "s1";
                s.lesson.patrolView = TeacherPatrolView::student;
                s.members.memberCount = 5;
                s.lesson.serverOutdated = true;
            });
 
-    QTest::newRow("count: teacher takes names") << true << QStringList() << "member_count_changed"
-        << R"({"member_count":4,"member_display_names":{"a":"甲"}})" << kMembers
-        << Edit([](ClassroomState &s) { s.members = {4, {{"a", "甲"}}}; });
-    QTest::newRow("count: student keeps names") << false << QStringList() << "member_count_changed"
+    QTest::newRow("count: teacher takes names")
+        << true << QStringList() << "member_count_changed"
+        << R"({"member_count":4,"member_display_names":{"a":"甲"}})" << kMembers << Edit([](ClassroomState &s) {
+               s.members = {4, {{"a", "甲"}}};
+           });
+    QTest::newRow("count: student keeps names")
+        << false << QStringList() << "member_count_changed"
         << R"({"member_display_names":{"a":"甲"}})" << kMembers << Edit([](ClassroomState &) {});
-    QTest::newRow("count past five with collaboration: hint") << true << QStringList{collabOnAtFive}
-        << "member_count_changed" << R"({"member_count":6})" << (kMembers | kLesson)
-        << Edit([](ClassroomState &s) {
+    QTest::newRow("count past five with collaboration: hint")
+        << true << QStringList{collabOnAtFive} << "member_count_changed"
+        << R"({"member_count":6})" << (kMembers | kLesson) << Edit([](ClassroomState &s) {
                s.lesson.collaborationEnabled = true;
                s.lesson.serverOutdated = true;
                s.lesson.collaborationHint = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
                s.members.memberCount = 6;
            });
-    QTest::newRow("count past five, a student: no hint") << false << QStringList{collabOnAtFive}
-        << "member_count_changed" << R"({"member_count":6})" << kMembers << Edit([](ClassroomState &s) {
+    QTest::newRow("count past five, a student: no hint")
+        << false << QStringList{collabOnAtFive} << "member_count_changed"
+        << R"({"member_count":6})" << kMembers << Edit([](ClassroomState &s) {
                s.lesson.collaborationEnabled = true;
                s.lesson.serverOutdated = true;
                s.members.memberCount = 6;
@@ -192,12 +207,16 @@ void TestClassroomState::events_data()
         << R"({"member_count":6})" << kMembers << Edit([](ClassroomState &s) { s.members.memberCount = 6; });
 
     QTest::newRow("collaboration on") << true << QStringList() << "wb_collaboration_changed"
-        << R"({"enabled":true})" << kLesson << Edit([](ClassroomState &s) { s.lesson.collaborationEnabled = true; });
+                                      << R"({"enabled":true})" << kLesson
+                                      << Edit([](ClassroomState &s) { s.lesson.collaborationEnabled = true; });
     QTest::newRow("question shown") << false << QStringList() << "question_displayed"
-        << R"({"item_id":"q","snapshot":{"stem":"题"}})" << kLesson
-        << Edit([](ClassroomState &s) { s.lesson.currentQuestion = questionOf("q", "unknown", "题"); });
+                                    << R"({"item_id":"q","snapshot":{"stem":"题"}})" << kLesson
+                                    << Edit([](ClassroomState &s) {
+                                           s.lesson.currentQuestion = questionOf("q", "unknown", "题");
+                                       });
     QTest::newRow("question closed") << false << QStringList{R"(question_displayed {"item_id":"q"})"}
-        << "question_closed" << "{}" << kLesson << Edit([](ClassroomState &) {});
+                                     << "question_closed"
+                                     << "{}" << kLesson << Edit([](ClassroomState &) {});
 
     const QString assigned = QStringLiteral(R"({"student_client_id":"new","item_id":"q","snapshot":{"stem":"题"}})");
     QTest::newRow("teacher: assigned question names its student")
@@ -212,43 +231,53 @@ void TestClassroomState::events_data()
                s.lesson.studentQuestions = {{"new", questionOf("q", "unknown", "题")}};
                s.members.displayNames = {{"new", "乙"}};
            });
-    QTest::newRow("teacher: assignment without a student") << true << QStringList()
-        << "student_question_displayed" << R"({"item_id":"q"})" << ClassroomChanges() << Edit([](ClassroomState &) {});
-    QTest::newRow("teacher: assignment closed") << true << QStringList{"student_question_displayed " + assigned}
-        << "student_question_closed" << R"({"student_client_id":"new"})" << kLesson
-        << Edit([](ClassroomState &s) { s.members.displayNames = {{"new", "学生"}}; });
-    QTest::newRow("student: any assignment is its own") << false << QStringList()
-        << "student_question_displayed" << assigned << kLesson
+    QTest::newRow("teacher: assignment without a student")
+        << true << QStringList() << "student_question_displayed"
+        << R"({"item_id":"q"})" << ClassroomChanges() << Edit([](ClassroomState &) {});
+    QTest::newRow("teacher: assignment closed")
+        << true << QStringList{"student_question_displayed " + assigned} << "student_question_closed"
+        << R"({"student_client_id":"new"})" << kLesson << Edit([](ClassroomState &s) {
+               s.members.displayNames = {{"new", "学生"}};
+           });
+    QTest::newRow("student: any assignment is its own")
+        << false << QStringList() << "student_question_displayed" << assigned << kLesson
         << Edit([](ClassroomState &s) { s.lesson.myStudentQuestion = questionOf("q", "unknown", "题"); });
-    QTest::newRow("student: assignment closed") << false << QStringList{"student_question_displayed " + assigned}
-        << "student_question_closed" << "{}" << kLesson << Edit([](ClassroomState &) {});
+    QTest::newRow("student: assignment closed")
+        << false << QStringList{"student_question_displayed " + assigned} << "student_question_closed"
+        << "{}" << kLesson << Edit([](ClassroomState &) {});
 
     const QString score = QStringLiteral(R"({"student_client_id":"%1","item_id":"%2","score":%3})");
     QTest::newRow("own score replaces the same item")
-        << false << QStringList{"score_received " + score.arg("self", "q").arg(6),
-                                "score_received " + score.arg("self", "r").arg(2)}
+        << false
+        << QStringList{"score_received " + score.arg("self", "q").arg(6),
+                       "score_received " + score.arg("self", "r").arg(2)}
         << "score_received" << score.arg("self", "q").arg(8) << kScores << Edit([](ClassroomState &s) {
                s.scores.myScores = {scoreOf("self", "r", 2), scoreOf("self", "q", 8)};
                s.scores.scoreNotification = QStringLiteral("得分 8 分");
            });
     QTest::newRow("student score replaces the same student and item")
-        << true << QStringList{"student_score_updated " + score.arg("a", "q").arg(1),
-                               "student_score_updated " + score.arg("b", "q").arg(2)}
-        << "student_score_updated" << score.arg("a", "q").arg(3) << kScores
-        << Edit([](ClassroomState &s) { s.scores.scores = {scoreOf("b", "q", 2), scoreOf("a", "q", 3)}; });
+        << true
+        << QStringList{"student_score_updated " + score.arg("a", "q").arg(1),
+                       "student_score_updated " + score.arg("b", "q").arg(2)}
+        << "student_score_updated" << score.arg("a", "q").arg(3) << kScores << Edit([](ClassroomState &s) {
+               s.scores.scores = {scoreOf("b", "q", 2), scoreOf("a", "q", 3)};
+           });
 
     QTest::newRow("rename") << true << QStringList() << "member_renamed"
-        << R"({"client_id":"s","display_name":"乙"})" << kMembers
-        << Edit([](ClassroomState &s) { s.members.displayNames = {{"s", "乙"}}; });
-    QTest::newRow("rename without a name") << true << QStringList() << "member_renamed"
+                            << R"({"client_id":"s","display_name":"乙"})" << kMembers << Edit([](ClassroomState &s) {
+                                   s.members.displayNames = {{"s", "乙"}};
+                               });
+    QTest::newRow("rename without a name")
+        << true << QStringList() << "member_renamed"
         << R"({"client_id":"s"})" << ClassroomChanges() << Edit([](ClassroomState &) {});
     QTest::newRow("focus back to the shared board")
         << true << QStringList{R"(focus_changed {"focused_student_client_id":"s1"})"} << "focus_changed"
         << R"({"focused_student_client_id":null})" << kLesson << Edit([](ClassroomState &) {});
-    QTest::newRow("room ended") << false << QStringList() << "room_ended" << "{}" << kLesson
-        << Edit([](ClassroomState &s) { s.lesson.roomEnded = true; });
-    QTest::newRow("other type") << true << QStringList() << "student_wb_snapshot" << R"({"student_client_id":"s"})"
-        << ClassroomChanges() << Edit([](ClassroomState &) {});
+    QTest::newRow("room ended") << false << QStringList() << "room_ended"
+                                << "{}" << kLesson << Edit([](ClassroomState &s) { s.lesson.roomEnded = true; });
+    QTest::newRow("other type") << true << QStringList() << "student_wb_snapshot"
+                                << R"({"student_client_id":"s"})" << ClassroomChanges()
+                                << Edit([](ClassroomState &) {});
 
     // Wrong forms change nothing, also in the keys decoded before them.
     const Edit nothing = [](ClassroomState &) {};

@@ -54,8 +54,9 @@ void TestRoomMemberList::rows_data()
         << QStringList{QStringLiteral("t")} << Names{{QStringLiteral("t"), QStringLiteral("王老师")}} << qint64(1)
         << QSet<QString>() << QList<RoomMemberInfo>{teacherRow(QStringLiteral("王老师"))};
     QTest::newRow("client-id order, not name order")
-        << QStringList() << Names{{QStringLiteral("b"), QStringLiteral("甲")}, {QStringLiteral("a"), QStringLiteral("乙")}}
-        << qint64(3) << QSet<QString>()
+        << QStringList()
+        << Names{{QStringLiteral("b"), QStringLiteral("甲")}, {QStringLiteral("a"), QStringLiteral("乙")}} << qint64(3)
+        << QSet<QString>()
         << QList<RoomMemberInfo>{teacherRow(), studentRow(QStringLiteral("a"), QStringLiteral("乙")),
                                  studentRow(QStringLiteral("b"), QStringLiteral("甲"))};
     QTest::newRow("known only by id, once, scored")
@@ -73,8 +74,9 @@ void TestRoomMemberList::rows()
     QFETCH(QSet<QString>, scored);
     QFETCH(QList<RoomMemberInfo>, expected);
 
-    QCOMPARE(buildMemberList(studentIds, names, true, memberCount, scored, QStringLiteral("t"), WhiteboardRole::teacher),
-             expected);
+    QCOMPARE(
+        buildMemberList(studentIds, names, true, memberCount, scored, QStringLiteral("t"), WhiteboardRole::teacher),
+        expected);
 }
 
 void TestRoomMemberList::placeholderCount_data()

@@ -69,10 +69,12 @@ QList<QByteArray> answerTexts(const DrawingController &canvas)
 // initial page cannot overwrite what the test draws.
 bool bothJoined(const ConnectedPair &pair)
 {
-    return QTest::qWaitFor([&] {
-        return pair.student->memberDisplayNames().contains(pair.studentArgs.clientId())
-               && pair.teacher->studentMembers().size() == 1;
-    }, kWait);
+    return QTest::qWaitFor(
+        [&] {
+            return pair.student->memberDisplayNames().contains(pair.studentArgs.clientId())
+                && pair.teacher->studentMembers().size() == 1;
+        },
+        kWait);
 }
 
 } // namespace
@@ -150,10 +152,12 @@ private slots:
         const QString studentId = pair.studentArgs.clientId();
         DrawingController &answer = *pair.student->answerSession()->controller();
         const auto teacherSeesTheCanvas = [&](qsizetype strokes) {
-            return QTest::qWaitFor([&] {
-                return answerTexts(answer).size() == strokes
-                       && cachedAnswerTexts(*pair.teacher, studentId) == answerTexts(answer);
-            }, kWait);
+            return QTest::qWaitFor(
+                [&] {
+                    return answerTexts(answer).size() == strokes
+                        && cachedAnswerTexts(*pair.teacher, studentId) == answerTexts(answer);
+                },
+                kWait);
         };
 
         draw(answer, 10);

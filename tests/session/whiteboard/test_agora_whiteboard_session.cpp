@@ -120,7 +120,8 @@ private slots:
         // Empty: the text the REST client reports for this answer.
         QTest::addColumn<QString>("expectedError");
 
-        QTest::newRow("server error message") << 403 << errorJson(u"只能获取自己的答题板"_s) << u"只能获取自己的答题板"_s;
+        QTest::newRow("server error message")
+            << 403 << errorJson(u"只能获取自己的答题板"_s) << u"只能获取自己的答题板"_s;
         QTest::newRow("refused without error object") << 500 << QByteArray("{}") << QString();
         QTest::newRow("incomplete token") << 200 << tokenJson(QString()) << kIncompleteToken;
         QTest::newRow("token without uid")

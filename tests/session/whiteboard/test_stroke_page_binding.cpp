@@ -62,10 +62,12 @@ private slots:
                                       .takeRemotePage = [](qint64, const StrokeList &s) { return std::optional(s); },
                                       .clearRemotePage = [](qint64) {},
                                       .storeInitialPage = [](qint64, const StrokeList &s) { return s; },
-                                      .localChange = [&](StrokePageBinding::LocalChange change) {
-                                          changes.append(change == StrokePageBinding::LocalChange::cleared
-                                                             ? QStringLiteral("clear") : QStringLiteral("edit"));
-                                      },
+                                      .localChange =
+                                          [&](StrokePageBinding::LocalChange change) {
+                                              changes.append(change == StrokePageBinding::LocalChange::cleared
+                                                                 ? QStringLiteral("clear")
+                                                                 : QStringLiteral("edit"));
+                                          },
                                   },
                                   {});
         binding.start();
@@ -74,10 +76,18 @@ private slots:
         qint64 revision = 0;
         for (const QChar op : script) {
             switch (op.toLatin1()) {
-            case 'd': drawLine(canvas, 5); break;
-            case 'u': canvas.undo(); break;
-            case 'r': canvas.redo(); break;
-            case 'c': canvas.clear(); break;
+            case 'd':
+                drawLine(canvas, 5);
+                break;
+            case 'u':
+                canvas.undo();
+                break;
+            case 'r':
+                canvas.redo();
+                break;
+            case 'c':
+                canvas.clear();
+                break;
             case 'R':
                 bus.publish(WhiteboardSnapshotEvent{++revision, strokes({1, 2}), 0});
                 runPostedEvents();

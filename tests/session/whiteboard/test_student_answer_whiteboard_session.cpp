@@ -128,14 +128,14 @@ private slots:
             << Events{WhiteboardSnapshotEvent{1, strokes({1}), 0}, WhiteboardSnapshotEvent{5, strokes({2}), 1}}
             << QList<int>{1} << 0 << 5 << QList<int>{};
         QTest::newRow("clear empties the current page")
-            << Events{WhiteboardSnapshotEvent{1, strokes({1}), 0}, WhiteboardClearEvent{2, 0}}
-            << QList<int>{} << 0 << 2 << QList<int>{};
+            << Events{WhiteboardSnapshotEvent{1, strokes({1}), 0}, WhiteboardClearEvent{2, 0}} << QList<int>{} << 0 << 2
+            << QList<int>{};
         QTest::newRow("page change shows its page without a stale check")
             << Events{WhiteboardSnapshotEvent{4, strokes({1}), 1}, WhiteboardPageChangeEvent{1, 2, strokes({7})}}
             << QList<int>{7} << 1 << 4 << QList<int>{1};
         QTest::newRow("page change then the kept page's snapshot")
-            << Events{WhiteboardPageChangeEvent{2, 0, {}}, WhiteboardSnapshotEvent{1, strokes({8}), 2}}
-            << QList<int>{8} << 2 << 1 << QList<int>{2};
+            << Events{WhiteboardPageChangeEvent{2, 0, {}}, WhiteboardSnapshotEvent{1, strokes({8}), 2}} << QList<int>{8}
+            << 2 << 1 << QList<int>{2};
     }
 
     void remoteEvents()

@@ -1,6 +1,6 @@
-#include "wire/json/json_read.h"
 #include "core/whiteboard/whiteboard_sync_bus.h"
 #include "session/whiteboard/whiteboard_session.h"
+#include "wire/json/json_read.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -25,9 +25,9 @@ void runPostedEvents()
 QByteArray lineRecord(int tag, const char *author)
 {
     QByteArray text = R"({"type":"StraightLine","startPoint":{"dx":)" + QByteArray::number(tag)
-                      + R"(.0,"dy":0.0},"endPoint":{"dx":1.0,"dy":1.0},"paint":{"blendMode":3,"color":4279900698,)"
-                        R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
-                        R"("strokeJoin":1,"strokeWidth":3.0,"style":1})";
+        + R"(.0,"dy":0.0},"endPoint":{"dx":1.0,"dy":1.0},"paint":{"blendMode":3,"color":4279900698,)"
+          R"("filterQuality":3,"invertColors":false,"isAntiAlias":false,"strokeCap":1,)"
+          R"("strokeJoin":1,"strokeWidth":3.0,"style":1})";
     if (author)
         text += R"(,"author_client_id":")" + QByteArray(author) + "\"";
     return text + "}";
@@ -123,8 +123,7 @@ private slots:
         QCOMPARE(teacher.controller()->historyLength(), 3); // the echo has not arrived yet
         runPostedEvents();
 
-        QCOMPARE(published.summary(),
-                 (QStringList{"S1:10", "S2:10,20", "S3:10,20,30", "S4:10,20", "S5:10", "C6"}));
+        QCOMPARE(published.summary(), (QStringList{"S1:10", "S2:10,20", "S3:10,20,30", "S4:10,20", "S5:10", "C6"}));
         QCOMPARE(teacher.controller()->historyLength(), 0);
         teacher.controller()->redo();
         runPostedEvents();
@@ -163,7 +162,8 @@ private slots:
         WhiteboardSyncBus bus;
         WhiteboardSession student(WhiteboardRole::student, &bus);
         QVERIFY(student.readOnly());
-        bus.publish(WhiteboardSnapshotEvent{1, page({lineRecord(1, "b"), lineRecord(2, "0"), lineRecord(3, nullptr)}), 0});
+        bus.publish(
+            WhiteboardSnapshotEvent{1, page({lineRecord(1, "b"), lineRecord(2, "0"), lineRecord(3, nullptr)}), 0});
         bus.publish(WhiteboardSnapshotEvent{1, page({lineRecord(4, nullptr)}), 1});
         runPostedEvents();
 
@@ -226,7 +226,8 @@ private slots:
         QCOMPARE(canvasTags(student), QList<int>{1});
 
         bus.publish(WhiteboardSnapshotEvent{
-            7, page({lineRecord(2, "c-self"), lineRecord(3, "d-other"), lineRecord(4, nullptr), lineRecord(5, "1-first")}),
+            7,
+            page({lineRecord(2, "c-self"), lineRecord(3, "d-other"), lineRecord(4, nullptr), lineRecord(5, "1-first")}),
             0});
         runPostedEvents();
         const AuthorStrokeBuckets buckets = student.pageBuckets(0);
@@ -250,8 +251,7 @@ private slots:
         bus.publish(WhiteboardSnapshotEvent{10, page({lineRecord(7, "d-other")}), 0});
         runPostedEvents();
         drawLine(student, 8);
-        QCOMPARE(tagsOf(latestSnapshot(bus).strokes),
-                 (QList<int>{5, 4, 1, 6, 8, 7}));
+        QCOMPARE(tagsOf(latestSnapshot(bus).strokes), (QList<int>{5, 4, 1, 6, 8, 7}));
     }
 
     // A teacher alone ignores remote strokes entirely and records no revision.
