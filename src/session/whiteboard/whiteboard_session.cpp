@@ -61,12 +61,14 @@ AuthorStrokeBuckets WhiteboardSession::pageBuckets(qint64 pageIndex) const
 // ---------------------------------------------------------------- remote state
 
 // A writer merges the others' buckets into its own page; a reader shows the
-// current page as the server sent it and keeps other pages as buckets.
+// page as the server sent it. A reader keeps every page as buckets too, the
+// shown one included: once collaboration lets it write, the elements on its
+// canvas must be known as their authors' or its first stroke would publish
+// them again as its own.
 std::optional<StrokeList> WhiteboardSession::takeRemotePage(qint64 pageIndex, const StrokeList &strokes)
 {
     if (!canDrawOnBoard()) {
-        if (pageIndex != currentPageIndex())
-            m_pageBuckets[pageIndex] = groupStrokesByAuthor(strokes);
+        m_pageBuckets[pageIndex] = groupStrokesByAuthor(strokes);
         return strokes;
     }
     // Without collaboration the teacher is the only writer: nothing to take in.

@@ -101,11 +101,13 @@ private slots:
             return false;
         };
 
+        // The teacher draws before the student may write: the student's
+        // first stroke must not publish the teacher's again as its own.
+        draw(teacher, 10);
+        QVERIFY(bothShow({10}));
         awaitTask(pair.teacher->setCollaboration(true));
         QTRY_VERIFY_WITH_TIMEOUT(pair.student->whiteboardSession()->canDrawOnBoard(), kWait);
 
-        draw(teacher, 10);
-        QVERIFY(bothShow({10}));
         draw(student, 20);
         QVERIFY(bothShow({10, 20}));
 
