@@ -72,12 +72,13 @@ std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &wri
     BoardPage page;
     SplitLecturePage merged;
     m_rooms.transaction([&] {
-        const qint64 revision = m_boards.lectureRevision(room->id, int(pageIndex));
-        merged.records = splitLecturePage(room->id, int(pageIndex), revision).records.withBucket(writer.clientId, own);
+        // One query measures the board and gives the page's revision.
+        const BoardRepository::BoardBytes board = m_boards.lectureBoardBytes(room->id, int(pageIndex));
+        merged.records =
+            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, own);
         merged.text = merged.records.write();
-        checkCaps(merged.text, m_limits.maxLectureBoardBytes, m_boards.lectureBoardBytes(room->id, int(pageIndex)),
-                  room->id);
-        merged.revision = revision + 1;
+        checkCaps(merged.text, m_limits.maxLectureBoardBytes, board, room->id);
+        merged.revision = board.pageRevision + 1;
         page = BoardPage{int(pageIndex), merged.revision, merged.text};
         m_boards.storeLecturePage(room->id, page);
     });
@@ -119,9 +120,9 @@ std::optional<BoardPage> BoardService::writeAnswerPage(const ChannelMember &writ
     QByteArray strokesJson = strokes.toJson();
     BoardPage page;
     m_rooms.transaction([&] {
-        checkCaps(strokesJson, m_limits.maxAnswerBoardBytes, m_boards.answerBoardBytes(writer.clientId, int(pageIndex)),
-                  room->id);
-        page = bumpedAnswerPage(writer.clientId, int(pageIndex), std::move(strokesJson));
+        const BoardRepository::BoardBytes board = m_boards.answerBoardBytes(writer.clientId, int(pageIndex));
+        checkCaps(strokesJson, m_limits.maxAnswerBoardBytes, board, room->id);
+        page = BoardPage{int(pageIndex), board.pageRevision + 1, std::move(strokesJson)};
         m_boards.storeAnswerPage(writer.clientId, page);
     });
     return page;

@@ -172,16 +172,18 @@ BoardRepository::BoardBytes BoardRepository::boardBytes(const char *table, const
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT COALESCE(SUM(CASE WHEN page_index = ? THEN length(strokes) END), 0), "
-                       "COALESCE(SUM(CASE WHEN page_index <> ? THEN length(strokes) END), 0) "
+                       "COALESCE(SUM(CASE WHEN page_index <> ? THEN length(strokes) END), 0), "
+                       "COALESCE(MAX(CASE WHEN page_index = ? THEN revision END), 0) "
                        "FROM %1 WHERE %2 = ?")
             .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+    query.addBindValue(pageIndex);
     query.addBindValue(pageIndex);
     query.addBindValue(pageIndex);
     query.addBindValue(owner);
     Database::exec(query, "measuring a board");
     if (!query.next())
         return {};
-    return BoardBytes{query.value(0).toLongLong(), query.value(1).toLongLong()};
+    return BoardBytes{query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong()};
 }
 
 } // namespace server

@@ -37,6 +37,7 @@ public:
     {
         qint64 page = 0;
         qint64 otherPages = 0;
+        qint64 pageRevision = 0; // 0 while the page is not stored
     };
     BoardBytes lectureBoardBytes(const QString &roomId, int pageIndex) const;
     BoardBytes answerBoardBytes(const QString &studentClientId, int pageIndex) const;
