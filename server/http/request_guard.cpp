@@ -1,10 +1,18 @@
 #include "http/request_guard.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include <sys/socket.h>
 
 namespace server {
 
 using Phase = RequestFraming::Phase;
+
+namespace {
+// How much of what a refused peer goes on sending is read at a time, to be dropped.
+constexpr qint64 kDrainChunkBytes = 64 * 1024;
+} // namespace
 
 void RequestGuard::watch(QTcpSocket *socket, const GuardSettings &settings, Admit admit)
 {
@@ -98,17 +106,40 @@ void RequestGuard::refuse()
     // Nobody reads this connection any more: the HTTP server's slot, still to
     // come in this emission, is skipped, so the refused bytes never reach it.
     disconnect(m_socket, &QIODevice::readyRead, nullptr, nullptr);
-    // Whatever the peer goes on sending stays in the kernel, not in memory here.
-    m_socket->setReadBufferSize(1);
     // Answered after this emission: closing the socket inside it would let the
     // HTTP server delete its request while that request is still in use.
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_socket->write(closingErrorMessage(*m_framing.refusal()));
-            m_socket->disconnectFromHost();
+            lingerAfterAnswer();
         },
         Qt::QueuedConnection);
+}
+
+void RequestGuard::lingerAfterAnswer()
+{
+    // Closing while the peer is still sending would reset the connection, and
+    // a reset can take the answer with it before the peer reads it. So the
+    // answer is followed by a half-close, and what the peer goes on sending is
+    // read and dropped until it closes too, or the deadline runs out.
+    m_socket->setReadBufferSize(kDrainChunkBytes);
+    connect(m_socket, &QIODevice::readyRead, this, [this] { m_socket->skip(m_socket->bytesAvailable()); });
+    // Queued: a TLS socket tells of bytes written once they are encrypted, before
+    // it hands them on to the network.
+    connect(m_socket, &QIODevice::bytesWritten, this, &RequestGuard::halfCloseOnceSent, Qt::QueuedConnection);
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &RequestGuard::halfCloseOnceSent, Qt::QueuedConnection);
+    halfCloseOnceSent();
+}
+
+void RequestGuard::halfCloseOnceSent()
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    if (m_halfClosed || m_socket->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0))
+        return;
+    m_halfClosed = true;
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
 }
 
 void RequestGuard::expire()

@@ -24,7 +24,8 @@ struct GuardSettings
 // request whole into memory: examines every byte received before the HTTP
 // server reads it, request after request, and refuses a head over 16 KB (431),
 // a declared body over the cap (413), a body without a declared length (411)
-// or a malformed head (400) with the error body, then closes the connection.
+// or a malformed head (400) with the error body, then closes the connection
+// (gracefully: a peer still sending gets to read the answer).
 // The HTTP server gets the connection once its first head has passed; after a
 // WebSocket upgrade head the guard lets go (the socket's own caps apply).
 // A head that does not complete in time, or a body that stalls, closes the connection.
@@ -51,6 +52,8 @@ private:
     // Refuses once the HTTP server has read every request before the refused one.
     void refuseWhenReached();
     void refuse();
+    void lingerAfterAnswer();
+    void halfCloseOnceSent();
     void expire();
     // Where in the stream the HTTP server reads next.
     qint64 readPosition() const { return m_examinedBytes - m_examinedUnread; }
@@ -60,6 +63,7 @@ private:
     QTimer m_deadline;
     Admit m_admit;
     bool m_admitted = false;
+    bool m_halfClosed = false;
     QMetaObject::Connection m_examining;
     QMetaObject::Connection m_deleteUnadmitted;
     // Bytes examined since the connection opened, and those of them the HTTP

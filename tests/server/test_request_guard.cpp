@@ -161,6 +161,19 @@ private slots:
         QVERIFY2(connection.sent() < kOversize / 8, qPrintable(QString::number(connection.sent())));
     }
 
+    // The refusal comes while the peer is still sending what it wrote in one
+    // go: the server reads and drops the rest rather than resetting the
+    // connection, so the answer is not lost to the reset.
+    void peerStillSendingReadsTheRefusal()
+    {
+        RawConnection connection;
+        QVERIFY(connection.open(m_server->port()));
+        connection.write("GET /api/v0/health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: "
+                         + QByteArray(8 * 1024 * 1024, 'a'));
+        verifyRefusal(connection.nextAnswer(), 431, QStringLiteral("HEADERS_TOO_LARGE"));
+        QVERIFY(connection.waitForClose());
+    }
+
     void declaredBodyOverTheCapIsRefusedBeforeAnyOfItIsSent()
     {
         RawConnection connection;
