@@ -21,6 +21,12 @@ bool isStudentOf(const ChannelMember &member, const RoomRecord &room)
     return member.role == MemberRole::student && member.roomId == room.id;
 }
 
+// Whether every client's codec decodes the record.
+bool isDecodableStroke(simdjson::dom::object record)
+{
+    return StrokeRecord::fromJson(record).element() != nullptr;
+}
+
 const char *refusalText(BoardWriteRefusal::Reason reason)
 {
     switch (reason) {
@@ -68,14 +74,18 @@ std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &wri
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
     // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
-    const AuthoredRecords own = records ? writerRecords(*records, writer.clientId) : AuthoredRecords();
+    // The kept ones are decoded only to check that every client can.
+    const std::optional<AuthoredRecords> own = records ? writerRecords(*records, writer.clientId, isDecodableStroke)
+                                                       : AuthoredRecords();
+    if (!own)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
     BoardPage page;
     SplitLecturePage merged;
     m_rooms.transaction([&] {
         // One query measures the board and gives the page's revision.
         const BoardRepository::BoardBytes board = m_boards.lectureBoardBytes(room->id, int(pageIndex));
         merged.records =
-            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, own);
+            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, *own);
         merged.text = merged.records.write();
         checkCaps(merged.text, m_limits.maxLectureBoardBytes, board, room->id);
         merged.revision = board.pageRevision + 1;

@@ -131,16 +131,20 @@ QByteArray AuthoredRecords::write() const
     return write([](const QString &author) { return std::optional<QString>(author); });
 }
 
-AuthoredRecords writerRecords(simdjson::dom::array records, const QString &writer)
+std::optional<AuthoredRecords> writerRecords(simdjson::dom::array records, const QString &writer,
+                                             const RecordCheck &check)
 {
     AuthoredRecords own;
     for (simdjson::dom::element entry : records) {
         simdjson::dom::object record;
         if (entry.get_object().get(record) != simdjson::SUCCESS)
-            continue;
+            return std::nullopt;
         const QString author = authorOf(record);
-        if (author.isEmpty() || author == writer)
-            own.append(record, writer);
+        if (!author.isEmpty() && author != writer)
+            continue;
+        if (!check(record))
+            return std::nullopt;
+        own.append(record, writer);
     }
     return own;
 }

@@ -55,10 +55,15 @@ private:
     QSet<QString> m_authors; // "" for records without one
 };
 
+// Whether a record its writer keeps may be stored.
+using RecordCheck = std::function<bool(simdjson::dom::object record)>;
+
 // The records of the array that its writer may write: those without an author
 // or with the writer's own, as written by the writer; others are left out, so
-// that nobody writes another's records. Entries that are not objects are left out too.
-AuthoredRecords writerRecords(simdjson::dom::array records, const QString &writer);
+// that nobody writes another's records. Nullopt refuses the whole array: an
+// entry is not an object, or a kept record fails the check.
+std::optional<AuthoredRecords> writerRecords(simdjson::dom::array records, const QString &writer,
+                                             const RecordCheck &check);
 
 // A stable per-room stand-in for a client id: HMAC-SHA256 of the id under the
 // room's key, formatted as a version 4 UUID, so it reveals nothing of the id.

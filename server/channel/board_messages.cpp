@@ -14,16 +14,9 @@ namespace {
 // Room for the envelope and the payload's other keys around a page's records.
 constexpr qint64 kEnvelopeSlackBytes = 64 * 1024;
 
-const QString kSnapshot = wire_types::wbSnapshot;
-const QString kClear = wire_types::wbClear;
-const QString kPageChange = wire_types::wbPageChange;
-const QString kStudentSnapshot = wire_types::studentWbSnapshot;
-const QString kStudentClear = wire_types::studentWbClear;
-const QString kStudentPageChange = wire_types::studentWbPageChange;
-const QString kError = wire_types::error;
-
-// "strokes" decoded with the clients' own codec: absent or null is none, another
-// kind throws json::FormatError, and a record the codec cannot decode refuses the write.
+// An answer page's "strokes" decoded with the clients' own codec: absent or
+// null is none, another kind throws json::FormatError, and a record the codec
+// cannot decode refuses the write.
 StrokeList strokesOf(std::optional<simdjson::dom::array> array)
 {
     if (!array)
@@ -111,15 +104,17 @@ BoardMessages::BoardMessages(BoardService &boards, const RoomBroadcaster &broadc
 bool BoardMessages::handle(ChannelConnection &sender, const WsEnvelope &envelope, qsizetype frameBytes)
 {
     const QString &type = envelope.type();
-    const bool lecture = type == kSnapshot || type == kClear || type == kPageChange;
-    const bool answer = type == kStudentSnapshot || type == kStudentClear || type == kStudentPageChange;
+    const bool lecture = type == wire_types::wbSnapshot || type == wire_types::wbClear
+        || type == wire_types::wbPageChange;
+    const bool answer = type == wire_types::studentWbSnapshot || type == wire_types::studentWbClear
+        || type == wire_types::studentWbPageChange;
     if (!lecture && !answer)
         return false;
     qint64 pageIndex = 0;
     try {
         const json::ObjectReader payload(envelope.payloadObject());
         pageIndex = payload.integer("page_index", 0);
-        if (type == kSnapshot || type == kStudentSnapshot)
+        if (type == wire_types::wbSnapshot || type == wire_types::studentWbSnapshot)
             checkWriteBudget(sender.member(), frameBytes);
         if (lecture)
             handleLecture(sender.member(), type, payload, pageIndex);
@@ -138,22 +133,18 @@ bool BoardMessages::handle(ChannelConnection &sender, const WsEnvelope &envelope
 void BoardMessages::handleLecture(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
                                   qint64 pageIndex)
 {
-    if (type == kPageChange) {
+    if (type == wire_types::wbPageChange) {
         if (m_boards.changeLecturePage(member, pageIndex)) {
             m_broadcaster.send(member.roomId, Audience::everyone(),
-                               ServerEvent{kPageChange, pageChangePayload(nullptr, pageIndex)});
+                               ServerEvent{wire_types::wbPageChange, pageChangePayload(nullptr, pageIndex)});
         }
         return;
     }
     std::optional<BoardPage> page;
-    if (type == kSnapshot) {
-        // Decoded only to check that every client can; the page is merged on the records' texts.
-        const std::optional<simdjson::dom::array> strokes = payload.optionalArray("strokes");
-        strokesOf(strokes);
-        page = m_boards.writeLecturePage(member, pageIndex, strokes);
-    } else {
+    if (type == wire_types::wbSnapshot)
+        page = m_boards.writeLecturePage(member, pageIndex, payload.optionalArray("strokes"));
+    else
         page = m_boards.clearLecturePage(member, pageIndex);
-    }
     if (page)
         broadcastLecturePage(member.roomId, type, *page);
 }
@@ -164,14 +155,15 @@ void BoardMessages::handleAnswer(const ChannelMember &member, const QString &typ
     // Only a student writes, and only its own board.
     if (payload.text("student_client_id") != member.clientId)
         return;
-    if (type == kStudentPageChange) {
+    if (type == wire_types::studentWbPageChange) {
         if (m_boards.changeAnswerPage(member, pageIndex)) {
-            m_broadcaster.send(member.roomId, Audience::studentAndTeacher(member.clientId),
-                               ServerEvent{kStudentPageChange, pageChangePayload(&member.clientId, pageIndex)});
+            m_broadcaster.send(
+                member.roomId, Audience::studentAndTeacher(member.clientId),
+                ServerEvent{wire_types::studentWbPageChange, pageChangePayload(&member.clientId, pageIndex)});
         }
         return;
     }
-    const std::optional<BoardPage> page = type == kStudentSnapshot
+    const std::optional<BoardPage> page = type == wire_types::studentWbSnapshot
         ? m_boards.writeAnswerPage(member, pageIndex, strokesOf(payload.optionalArray("strokes")))
         : m_boards.clearAnswerPage(member, pageIndex);
     if (page)
@@ -197,13 +189,13 @@ void BoardMessages::refuse(ChannelConnection &sender, const QString &type, qint6
         .key("page_index").value(pageIndex)
         .endObject();
     // clang-format on
-    m_broadcaster.sendTo(sender, ServerEvent{kError, writer.toByteArray()});
+    m_broadcaster.sendTo(sender, ServerEvent{wire_types::error, writer.toByteArray()});
 }
 
 void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &type, const BoardPage &page)
 {
     const QString key = lecturePageKey(page.pageIndex);
-    if (type != kSnapshot) {
+    if (type != wire_types::wbSnapshot) {
         m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{type, pagePayload(nullptr, page, nullptr), key});
         return;
     }
@@ -224,7 +216,7 @@ void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &t
 void BoardMessages::broadcastAnswerPage(const QString &roomId, const QString &studentClientId, const QString &type,
                                         const BoardPage &page) const
 {
-    const bool withStrokes = type == kStudentSnapshot;
+    const bool withStrokes = type == wire_types::studentWbSnapshot;
     m_broadcaster.send(roomId, Audience::studentAndTeacher(studentClientId),
                        ServerEvent{type, pagePayload(&studentClientId, page, withStrokes ? &page.strokesJson : nullptr),
                                    answerPageKey(studentClientId, page.pageIndex)});

@@ -14,6 +14,8 @@ using namespace server;
 
 namespace {
 
+const RecordCheck acceptAll = [](simdjson::dom::object) { return true; };
+
 // One record: its tag and its author ("" for none).
 struct Entry
 {
@@ -54,7 +56,8 @@ QByteArray serverMerge(const QByteArray &stored, const QString &writer, const QB
     const simdjson::dom::array storedRecords = storedParser.parse(stored).get_array().value();
     for (simdjson::dom::element entry : storedRecords)
         page.append(entry.get_object().value());
-    return page.withBucket(writer, writerRecords(writtenParser.parse(written).get_array().value(), writer)).write();
+    return page.withBucket(writer, *writerRecords(writtenParser.parse(written).get_array().value(), writer, acceptAll))
+        .write();
 }
 
 } // namespace
@@ -106,7 +109,8 @@ private slots:
                                    R"({"type":"SimpleLine","author_client_id":7,"extra":{"k":[1,2.5]}},)"
                                    R"({"author_client_id":"someone else","type":"SimpleLine"}])";
         json::DocumentParser parser;
-        const AuthoredRecords own = writerRecords(parser.parse(written).get_array().value(), QStringLiteral("me"));
+        const AuthoredRecords own = *writerRecords(parser.parse(written).get_array().value(), QStringLiteral("me"),
+                                                   acceptAll);
         QVERIFY(own.hasAuthor(QStringLiteral("me")));
         QVERIFY(!own.hasAuthor(QStringLiteral("someone else")));
         QCOMPARE(own.write(),
@@ -118,6 +122,23 @@ private slots:
                  QByteArray(R"([{"type":"SimpleLine","tag":"a","author_client_id":"alias"},)"
                             R"({"type":"SimpleLine","extra":{"k":[1,2.5]},"author_client_id":"alias"}])"));
         QCOMPARE(own.write([](const QString &) { return std::optional<QString>(); }), QByteArray("[]"));
+    }
+
+    void writtenRecordsAreCheckedOnlyWhenKept()
+    {
+        // Checked: the writer's own and those without an author; another's is left out unchecked.
+        const QByteArray written = R"([{"type":"SimpleLine","author_client_id":"me"},{"type":"SimpleLine"},)"
+                                   R"({"type":"SimpleLine","author_client_id":"someone else"}])";
+        json::DocumentParser parser;
+        int checked = 0;
+        const auto counting = [&](simdjson::dom::object) { return ++checked > 0; };
+        QVERIFY(writerRecords(parser.parse(written).get_array().value(), QStringLiteral("me"), counting));
+        QCOMPARE(checked, 2);
+        // One kept record failing the check, or an entry that is not an object, refuses them all.
+        const auto refuseSecond = [&](simdjson::dom::object) { return --checked > 0; };
+        QVERIFY(!writerRecords(parser.parse(written).get_array().value(), QStringLiteral("me"), refuseSecond));
+        QVERIFY(!writerRecords(parser.parse(QByteArray(R"([{"type":"SimpleLine"},7])")).get_array().value(),
+                               QStringLiteral("me"), acceptAll));
     }
 };
 
