@@ -22,14 +22,16 @@ QCoro::Task<> ClassroomSessionController::focusStudent(std::optional<QString> st
 
 QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString studentClientId)
 {
+    if (!m_teacherAnswerBoards)
+        co_return;
     const QPointer<ClassroomSessionController> self(this);
     try {
-        const qint64 page = m_answerCache.currentPageFor(studentClientId);
+        const qint64 page = m_teacherAnswerBoards->cache().currentPageFor(studentClientId);
         const StudentWhiteboardPageSnapshot snapshot = co_await m_roomApi.studentWhiteboardPage(studentClientId,
                                                                                                 int(page));
         if (!isLive(self))
             co_return;
-        m_answerCache.applyRestSnapshot(snapshot);
+        m_teacherAnswerBoards->applyPage(snapshot);
         notify(ClassroomChange::answers);
     } catch (...) {
         // A page that cannot be loaded now arrives with the student's next change.
@@ -150,10 +152,10 @@ QCoro::Task<> ClassroomSessionController::clearStudentWhiteboard(QString student
 {
     const QPointer<ClassroomSessionController> self(this);
     const QList<StudentWhiteboardPageSnapshot> cleared = co_await m_roomApi.clearStudentWhiteboard(studentClientId);
-    if (!isLive(self))
+    if (!isLive(self) || !m_teacherAnswerBoards)
         co_return;
     for (const StudentWhiteboardPageSnapshot &page : cleared)
-        m_answerCache.applyRestSnapshot(page);
+        m_teacherAnswerBoards->applyPage(page);
     notify(ClassroomChange::answers);
 }
 

@@ -3,14 +3,11 @@
 #include "core/detached_task.h"
 #include "core/persistence/app_preferences.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
-#include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "session/classroom/room_joined_payload.h"
 #include "session/whiteboard/agora_whiteboard_session.h"
-#include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "session/whiteboard/whiteboard_session.h"
 #include "wire/json/json_read.h"
 #include "wire/records/health_info.h"
-#include "wire/records/wire_types.h"
 
 ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeArgs,
                                                        const ApiClientFactory &apiClientFactory, Timing timing,
@@ -52,15 +49,15 @@ QCoro::Task<> ClassroomSessionController::start()
         throw std::logic_error("ClassroomSessionController::start called twice");
     const WhiteboardRole role = m_routeArgs.role();
     const auto boardChanged = [this](qint64) { notify(ClassroomChange::whiteboard); };
-    const auto answerBoardChanged = [this](qint64) { notify(ClassroomChange::answers); };
 
     m_wsClient = std::make_unique<RoomWsClient>(clientId(), role, m_routeArgs.wsUrl(), m_timing.ws);
     m_syncPort = std::make_unique<NetworkWhiteboardSyncPort>(role, *m_wsClient);
     m_whiteboardSession = std::make_unique<WhiteboardSession>(role, m_syncPort.get(), clientId(), boardChanged);
-    if (role != WhiteboardRole::teacher) {
-        m_answerSyncPort = std::make_unique<StudentAnswerWhiteboardSyncPort>(clientId(), *m_wsClient);
-        m_answerSession = std::make_unique<StudentAnswerWhiteboardSession>(answerBoardChanged, *m_answerSyncPort);
-        m_answerSyncPort->start();
+    if (role == WhiteboardRole::teacher) {
+        m_teacherAnswerBoards = std::make_unique<TeacherAnswerBoards>(clientId());
+    } else {
+        m_studentAnswerBoard = std::make_unique<StudentAnswerBoard>(clientId(), *m_wsClient,
+                                                                    [this] { notify(ClassroomChange::answers); });
     }
     // The ports subscribe first, so they have taken a message when the controller handles it.
     m_syncPort->start();
@@ -88,10 +85,8 @@ void ClassroomSessionController::dispose()
     m_messageSubscription.reset();
     m_stateSubscription.reset();
     // Everything start() made, also when it stopped part-way.
-    if (m_answerSyncPort)
-        m_answerSyncPort->dispose();
-    if (m_answerSession)
-        m_answerSession->dispose();
+    if (m_studentAnswerBoard)
+        m_studentAnswerBoard->dispose();
     if (m_syncPort)
         m_syncPort->dispose();
     if (m_whiteboardSession)
@@ -193,6 +188,23 @@ void ClassroomSessionController::setFocus(std::optional<QString> studentClientId
     apply(m_state.lesson, FocusChanged{std::move(studentClientId)});
 }
 
+// --- Owned objects -----------------------------------------------------------
+
+StudentAnswerWhiteboardSyncPort *ClassroomSessionController::answerSyncPort() const
+{
+    return m_studentAnswerBoard ? &m_studentAnswerBoard->port() : nullptr;
+}
+
+StudentAnswerWhiteboardSession *ClassroomSessionController::answerSession() const
+{
+    return m_studentAnswerBoard ? &m_studentAnswerBoard->session() : nullptr;
+}
+
+const TeacherStudentAnswerCache *ClassroomSessionController::answerCache() const
+{
+    return m_teacherAnswerBoards ? &m_teacherAnswerBoards->cache() : nullptr;
+}
+
 // --- Derived values --------------------------------------------------------
 
 bool ClassroomSessionController::useAgoraWhiteboard() const
@@ -237,7 +249,9 @@ std::optional<QuestionSnapshot> ClassroomSessionController::focusedStudentQuesti
 
 QList<RoomMemberInfo> ClassroomSessionController::memberList() const
 {
-    const QStringList studentIds = studentQuestions().keys() + m_answerCache.knownStudentIds();
+    QStringList studentIds = studentQuestions().keys();
+    if (m_teacherAnswerBoards)
+        studentIds += m_teacherAnswerBoards->cache().knownStudentIds();
     QSet<QString> scored;
     for (const StudentScore &score : scores())
         scored.insert(score.studentClientId);
@@ -261,30 +275,17 @@ void ClassroomSessionController::onWsMessage(const WsEnvelope &envelope)
 {
     if (m_disposed)
         return;
-    if (m_answerCache.handleWsMessage(envelope))
-        notify(ClassroomChange::answers | trackStudentFromAnswerWs(envelope));
     ClassroomChanges changes;
+    if (m_teacherAnswerBoards)
+        changes = m_teacherAnswerBoards->take(envelope, m_state.members);
     try {
-        changes = applyLessonEvent(envelope);
+        changes |= applyLessonEvent(envelope);
     } catch (const json::FormatError &) {
         // Every event is decoded before it changes anything: a message of the
         // wrong form is dropped whole.
     }
     if (changes)
         notify(changes);
-}
-
-ClassroomChanges ClassroomSessionController::trackStudentFromAnswerWs(const WsEnvelope &envelope)
-{
-    static const QSet<QString> answerBoardTypes{wire_types::studentWbSnapshot, wire_types::studentWbClear,
-                                                wire_types::studentWbPageChange};
-    if (!isTeacher() || !answerBoardTypes.contains(envelope.type()))
-        return {};
-    const std::optional<QString> studentId =
-        json::ObjectReader(envelope.payloadObject()).optionalText("student_client_id");
-    if (studentId && *studentId != clientId() && addStudentName(m_state.members, *studentId))
-        return ClassroomChange::members;
-    return {};
 }
 
 ClassroomChanges ClassroomSessionController::applyLessonEvent(const WsEnvelope &envelope)
@@ -307,22 +308,17 @@ ClassroomChanges ClassroomSessionController::applyLessonEvent(const WsEnvelope &
 void ClassroomSessionController::applyJoinedToBoards(const RoomJoinedPayload &joined)
 {
     ensureAgoraSession();
-    if (isTeacher() && joined.studentQuestionList)
-        m_answerCache.applyJoinedStudentQuestions(*joined.studentQuestionList);
-    if (m_answerSyncPort)
-        m_answerSyncPort->applyPagesFromJoined(joined.myStudentWhiteboardPages);
-    applyCollaborationToBoard();
     const bool strokePages = !useAgoraWhiteboard();
+    if (m_teacherAnswerBoards)
+        m_teacherAnswerBoards->applyJoined(joined);
+    if (m_studentAnswerBoard)
+        m_studentAnswerBoard->applyJoined(joined, strokePages);
+    applyCollaborationToBoard();
     if (isTeacher() && strokePages) {
         const qint64 page = joined.currentPageIndex;
         m_whiteboardSession->applyInitialPage(page, m_syncPort->strokesForPage(page),
                                               m_syncPort->revisionForPage(page));
     }
-    if (!isTeacher() && m_answerSession && strokePages) {
-        const qint64 page = m_answerSyncPort ? m_answerSyncPort->pageIndex() : 0;
-        m_answerSession->applyInitialPage(page, m_answerSyncPort->strokesForPage(page),
-                                          m_answerSyncPort->revisionForPage(page));
-    }
-    if (isTeacher() && focusedStudentClientId() && strokePages)
+    if (m_teacherAnswerBoards && focusedStudentClientId() && strokePages)
         startDetached(loadStudentWhiteboardPage(*focusedStudentClientId()));
 }

@@ -4,11 +4,12 @@
 #include "core/network/api_client_factory.h"
 #include "core/network/event_stream.h"
 #include "core/network/room_ws_client.h"
-#include "core/whiteboard/teacher_student_answer_cache.h"
 #include "session/classroom/classroom_route_args.h"
 #include "session/classroom/classroom_state.h"
 #include "session/classroom/room_api.h"
 #include "session/classroom/room_member_list.h"
+#include "session/classroom/student_answer_board.h"
+#include "session/classroom/teacher_answer_boards.h"
 #include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/question_snapshot.h"
 #include "wire/records/student_score.h"
@@ -30,8 +31,6 @@
 
 class AgoraWhiteboardSession;
 class NetworkWhiteboardSyncPort;
-class StudentAnswerWhiteboardSession;
-class StudentAnswerWhiteboardSyncPort;
 class WhiteboardSession;
 struct RoomJoinedPayload;
 struct RoomSnapshot;
@@ -53,9 +52,10 @@ struct ClassroomSessionTiming
 };
 
 // The one state object of an open classroom, for the teacher and a student
-// alike. It owns the room connection, the lecture-board port and session, a
-// student's answer-board port and session, the teacher's answer cache and the
-// interactive whiteboard's token session; turns the room's lesson events into
+// alike. It owns the room connection, the lecture-board port and session, the
+// answer boards as the member's role sees them (a student's own board or the
+// teacher's cache of everyone's, chosen once at start) and the interactive
+// whiteboard's token session; turns the room's lesson events into
 // lesson state; and offers the commands the screens call. Commands go to the
 // server by REST; their effects come back to every member as room events.
 //
@@ -91,9 +91,9 @@ public:
     RoomWsClient *wsClient() const { return m_wsClient.get(); }
     NetworkWhiteboardSyncPort *syncPort() const { return m_syncPort.get(); }
     WhiteboardSession *whiteboardSession() const { return m_whiteboardSession.get(); }
-    StudentAnswerWhiteboardSyncPort *answerSyncPort() const { return m_answerSyncPort.get(); }
-    StudentAnswerWhiteboardSession *answerSession() const { return m_answerSession.get(); }
-    const TeacherStudentAnswerCache &answerCache() const { return m_answerCache; }
+    StudentAnswerWhiteboardSyncPort *answerSyncPort() const;
+    StudentAnswerWhiteboardSession *answerSession() const;
+    const TeacherStudentAnswerCache *answerCache() const;
     AgoraWhiteboardSession *agoraSession() const { return m_agoraSession.get(); }
     bool started() const { return m_started; }
 
@@ -184,8 +184,6 @@ private:
     void setFocus(std::optional<QString> studentClientId);
 
     void onWsMessage(const WsEnvelope &envelope);
-    // Names a student first seen on its answer board; returns the parts changed.
-    ClassroomChanges trackStudentFromAnswerWs(const WsEnvelope &envelope);
     // Stage two: the lesson events. Returns the parts changed.
     ClassroomChanges applyLessonEvent(const WsEnvelope &envelope);
     // What a join changes beyond the lesson state: boards, caches, sessions.
@@ -196,14 +194,14 @@ private:
     std::unique_ptr<ApiClient> m_apiClient;
     // Every room command goes through it, bound to this room and client at construction.
     RoomApi m_roomApi;
-    TeacherStudentAnswerCache m_answerCache;
 
     // Declared in the order of creation: destroyed sessions first, the room connection last.
     std::unique_ptr<RoomWsClient> m_wsClient;
     std::unique_ptr<NetworkWhiteboardSyncPort> m_syncPort;
     std::unique_ptr<WhiteboardSession> m_whiteboardSession;
-    std::unique_ptr<StudentAnswerWhiteboardSyncPort> m_answerSyncPort;
-    std::unique_ptr<StudentAnswerWhiteboardSession> m_answerSession;
+    // The answer boards: exactly one of the two, by the member's role.
+    std::unique_ptr<StudentAnswerBoard> m_studentAnswerBoard;
+    std::unique_ptr<TeacherAnswerBoards> m_teacherAnswerBoards;
     std::unique_ptr<AgoraWhiteboardSession> m_agoraSession;
     EventStream<WsEnvelope>::Subscription m_messageSubscription;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;

@@ -42,7 +42,7 @@ class TestClassroomSessionController : public QObject
 private slots:
     void protocolLevelDecidesFeatures_data();
     void protocolLevelDecidesFeatures();
-    void aStudentStartsWithBothBoards();
+    void eachRoleStartsWithItsBoards();
     void focusByCommandAndByEvent();
     void focusWithoutRequestBeforeLevelTwo();
     void collaborationByTeacherOnly();
@@ -104,7 +104,7 @@ void TestClassroomSessionController::protocolLevelDecidesFeatures()
     QCOMPARE(model.whiteboardUnavailableMessage, message);
 }
 
-void TestClassroomSessionController::aStudentStartsWithBothBoards()
+void TestClassroomSessionController::eachRoleStartsWithItsBoards()
 {
     ClassroomRig rig(level(3));
     QVERIFY(rig.start());
@@ -112,7 +112,11 @@ void TestClassroomSessionController::aStudentStartsWithBothBoards()
 
     QVERIFY(student->answerSyncPort());
     QVERIFY(student->answerSession());
+    QVERIFY(!student->answerCache());
+    // The teacher follows every student's board instead.
     QVERIFY(!teacher->answerSyncPort());
+    QVERIFY(!teacher->answerSession());
+    QVERIFY(teacher->answerCache());
     QTRY_VERIFY_WITH_TIMEOUT(student->memberDisplayNames().contains(studentArgs.clientId()), kWait);
     QVERIFY(student->memberList().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(teacher->memberCount(), 2, kWait);
@@ -132,7 +136,7 @@ void TestClassroomSessionController::focusByCommandAndByEvent()
     QCOMPARE(teacher->focusedStudentClientId(), std::optional(studentArgs.clientId()));
     QCOMPARE(teacher->patrolView(), TeacherPatrolView::student);
     // The focused student's page was loaded into the answer cache.
-    QVERIFY(teacher->answerCache().knownStudentIds().contains(studentArgs.clientId()));
+    QVERIFY(teacher->answerCache()->knownStudentIds().contains(studentArgs.clientId()));
 
     awaitTask(teacher->focusStudent(std::nullopt));
     QCOMPARE(teacher->patrolView(), TeacherPatrolView::shared);

@@ -52,7 +52,7 @@ QList<QByteArray> contentTexts(const DrawingController &canvas)
 QList<QByteArray> cachedAnswerTexts(const ClassroomSessionController &teacher, const QString &student)
 {
     QList<QByteArray> texts;
-    for (const PaintContentPtr &element : paintContentsFromJsonList(teacher.answerCache().strokesForPage(student, 0)))
+    for (const PaintContentPtr &element : paintContentsFromJsonList(teacher.answerCache()->strokesForPage(student, 0)))
         texts.append(paintContentToJson(*element));
     return texts;
 }
