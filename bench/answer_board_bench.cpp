@@ -11,6 +11,7 @@
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
+#include "event_loop_wait.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
 
@@ -50,17 +51,6 @@ QString frame(int student, qint64 revision, const QByteArray &strokes)
     return QString::fromUtf8(R"({"type":"student_wb_snapshot","payload":{"student_client_id":"student-)"
                              + QByteArray::number(student) + R"(","page_index":0,"revision":)"
                              + QByteArray::number(revision) + R"(,"strokes":)" + strokes + R"(},"ts":1})");
-}
-
-bool waitUntil(const std::function<bool()> &done)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 } // namespace

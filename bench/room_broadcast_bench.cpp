@@ -17,6 +17,7 @@
 // the pages, which in a classroom runs on each student's machine, adds to the
 // later receivers' latency; the server's CPU time per page does not depend on it.
 
+#include "event_loop_wait.h"
 #include "http_client.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
@@ -55,24 +56,8 @@ constexpr int kSlowStudents = 10;
 constexpr auto kSlowInterval = std::chrono::milliseconds(200);
 constexpr auto kSlowRun = std::chrono::seconds(60);
 constexpr auto kSampleInterval = std::chrono::seconds(5);
-
-bool waitUntil(const std::function<bool()> &done, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-void runFor(Clock::duration span)
-{
-    const auto end = Clock::now() + span;
-    while (Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
+// The first pages of a run meet cold caches, fresh connections and first allocations; their latency is reported apart.
+constexpr qint64 kWarmUpPages = 4;
 
 // A process's resident and peak resident memory in MB.
 std::pair<double, double> residentMegabytes(qint64 pid)
@@ -115,6 +100,21 @@ qint64 snapshotRevision(const QString &text)
         ++end;
     return QStringView(text).mid(start, end - start).toLongLong();
 }
+
+// Member-to-member latencies in ms: of the warm-up pages and of those after.
+struct Latencies
+{
+    std::vector<double> warmUp;
+    std::vector<double> steady;
+
+    void add(qint64 revision, double ms) { (revision <= kWarmUpPages ? warmUp : steady).push_back(ms); }
+    void sort()
+    {
+        std::sort(warmUp.begin(), warmUp.end());
+        std::sort(steady.begin(), steady.end());
+    }
+    std::size_t size() const { return warmUp.size() + steady.size(); }
+};
 
 // What one student has received of the lecture pages.
 struct Receipts
@@ -219,6 +219,19 @@ double percentile(const std::vector<double> &sorted, double p)
     return sorted.empty() ? 0 : sorted[std::size_t(p * double(sorted.size() - 1))];
 }
 
+double maximum(const std::vector<double> &sorted)
+{
+    return sorted.empty() ? 0 : sorted.back();
+}
+
+void printLatencies(const Latencies &latencies)
+{
+    std::printf("  member-to-member latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms after the first %lld pages;"
+                " max %.1f ms over those\n",
+                percentile(latencies.steady, 0.5), percentile(latencies.steady, 0.99), maximum(latencies.steady),
+                static_cast<long long>(kWarmUpPages), maximum(latencies.warmUp));
+}
+
 // Sends the page every interval for the span, noting each revision's send time (index = revision).
 void sendPages(const std::function<void()> &send, Clock::duration interval, Clock::duration span,
                std::vector<Clock::time_point> &sentAt, const std::function<void()> &onTick = {})
@@ -234,22 +247,22 @@ void sendPages(const std::function<void()> &send, Clock::duration interval, Cloc
             onTick();
     });
     timer.start();
-    runFor(span);
+    runFor(std::chrono::duration_cast<std::chrono::milliseconds>(span));
 }
 
 // Notes a received revision and its latency against the teacher's send.
 void noteReceipt(Receipts &receipts, qint64 revision, const std::vector<Clock::time_point> &sentAt,
-                 std::vector<double> &latencies)
+                 Latencies &latencies)
 {
     ++receipts.snapshots;
     receipts.lastRevision = revision;
     if (revision < qint64(sentAt.size()))
-        latencies.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
+        latencies.add(revision,
+                      std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
 }
 
 // Times each raw channel's receipt of each revision against its send.
-void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
+void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt, Latencies &latencies)
 {
     QObject::connect(&student.socket, &QWebSocket::textMessageReceived,
                      [&student, &sentAt, &latencies](const QString &text) {
@@ -260,7 +273,7 @@ void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt,
 }
 
 // The same for a classroom client: the receipt is the envelope the client publishes.
-void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &sentAt, std::vector<double> &latencies)
+void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &sentAt, Latencies &latencies)
 {
     student.subscription = student.client->messages().subscribe(
         [&student, &sentAt, &latencies](const WsEnvelope &envelope) {
@@ -291,7 +304,7 @@ int latencyRun(const QByteArray &page, int studentCount)
     const auto [rssBefore, peakBefore] = residentMegabytes(server.processId());
 
     std::vector<Clock::time_point> sentAt;
-    std::vector<double> latencies;
+    Latencies latencies;
     for (auto &student : students)
         timeReceipts(*student, sentAt, latencies);
     const QByteArray payload = lecturePayload(page);
@@ -310,13 +323,12 @@ int latencyRun(const QByteArray &page, int studentCount)
     const double ownCpu = cpuMilliseconds(QCoreApplication::applicationPid()) - ownCpuBefore;
     const auto [rss, peak] = residentMegabytes(server.processId());
 
-    std::sort(latencies.begin(), latencies.end());
+    latencies.sort();
     std::printf(
         "Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
         studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()), latencies.size(),
         static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
-    std::printf("  member-to-member latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
-                percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
+    printLatencies(latencies);
     std::printf("  CPU over the run: server %.1f %% of one core (%.1f ms per page), clients %.1f %%\n",
                 100.0 * serverCpu / wallMs, serverCpu / double(std::max<qint64>(last, 1)), 100.0 * ownCpu / wallMs);
     std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore, rss,
@@ -347,7 +359,7 @@ int slowReaderRun(const QByteArray &page)
     }
 
     std::vector<Clock::time_point> sentAt;
-    std::vector<double> latencies;
+    Latencies latencies;
     timeReceipts(reader, sentAt, latencies);
     const auto start = Clock::now();
     auto nextSample = start;
@@ -376,13 +388,14 @@ int slowReaderRun(const QByteArray &page)
         return s->socket.state() != QAbstractSocket::ConnectedState;
     });
 
-    std::sort(latencies.begin(), latencies.end());
+    latencies.sort();
     std::printf("  after the run: server RSS %.1f MB (peak %.1f MB); %lld of %d stalled students disconnected\n", rss,
                 peak, static_cast<long long>(closed), kSlowStudents);
     std::printf("  reading student: %d of %lld pages, last %.1f s after the teacher stopped%s; latency p50 %.1f ms, "
-                "p99 %.1f ms, max %.1f ms\n",
+                "p99 %.1f ms, max %.1f ms (after the first %lld pages)\n",
                 reader.receipts.snapshots, static_cast<long long>(last), drainSeconds, drained ? "" : " (not drained)",
-                percentile(latencies, 0.5), percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
+                percentile(latencies.steady, 0.5), percentile(latencies.steady, 0.99), maximum(latencies.steady),
+                static_cast<long long>(kWarmUpPages));
     return drained ? 0 : 1;
 }
 

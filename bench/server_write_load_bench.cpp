@@ -8,6 +8,7 @@
 // (default pages: 15 and 4 MB). Goals: another room's round trip stays under
 // 200 ms; a page costs the server's event loop well under 100 ms.
 
+#include "event_loop_wait.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
 #include "wire/json/json_read.h"
@@ -41,17 +42,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStrokesPerMegabyte = 200;
 constexpr int kPointsPerStroke = 100;
 constexpr int kPagesPerSize = 6;
-
-bool waitUntil(const std::function<bool()> &done, int seconds = 120)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 QByteArray pageOfMegabytes(double megabytes, quint32 seed)
 {
@@ -285,9 +275,9 @@ int main(int argc, char **argv)
                                                         writerRoom.studentId, frame, std::ref(answerMs)));
         writer->start();
         ticker.start();
-        waitUntil([&] { return writer->isFinished(); }, 600);
+        waitUntil([&] { return writer->isFinished(); }, std::chrono::seconds(600));
         ticker.stop();
-        waitUntil([&] { return latencyMs.size() > 0; }, 30);
+        waitUntil([&] { return latencyMs.size() > 0; }, std::chrono::seconds(30));
         if (answerMs.size() != std::size_t(kPagesPerSize)) {
             std::fprintf(stderr, "no answer to a %.1f MB page\n", megabytes);
             return 1;
