@@ -12,6 +12,15 @@ constexpr int kJpegQuality = 90;
 // Decoding memory at most (in MiB), whatever the header claims.
 constexpr int kAllocationLimitMiB = 256;
 
+// The pixels alone: QImage keeps the text chunks and colour profile it read,
+// and its writers would write them again.
+QImage pixelsOnly(const QImage &image)
+{
+    QImage wrapped(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    wrapped.setColorTable(image.colorTable());
+    return wrapped.copy();
+}
+
 } // namespace
 
 std::variant<TranscodedImage, ImageRefusal> transcodeImage(const QByteArray &upload, qint64 maxPixels)
@@ -22,13 +31,15 @@ std::variant<TranscodedImage, ImageRefusal> transcodeImage(const QByteArray &upl
     QImageReader reader(&input);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
+    // A JPEG's orientation is applied to the pixels, since its EXIF block does not survive.
+    reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg" && format != "gif" && format != "webp")
         return ImageRefusal::notAnImage;
     const QSize declared = reader.size();
     if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels)
         return ImageRefusal::tooManyPixels;
-    const QImage image = reader.read();
+    const QImage image = pixelsOnly(reader.read());
     if (image.isNull())
         return ImageRefusal::notAnImage;
     if (qint64(image.width()) * image.height() > maxPixels)

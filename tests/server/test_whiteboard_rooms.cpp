@@ -3,7 +3,11 @@
 #include "http_client.h"
 #include "support/test_server.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -60,6 +64,27 @@ QStringList sceneIds(const BoardClient &client)
             ids.append(element.toObject().value(QStringLiteral("el")).toString());
     }
     return ids;
+}
+
+// A PNG of the size, with a text chunk that must not survive an upload.
+QByteArray pngWithText(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setText(QStringLiteral("Location"), QStringLiteral("secret-place-31.2304N"));
+    writer.write(image);
+    return png;
+}
+
+Headers imageHeaders(const BoardToken &token)
+{
+    return Headers{{"X-Whiteboard-Room", token.uuid.toUtf8()},
+                   {"X-Whiteboard-Uid", token.uid.toUtf8()},
+                   {"Authorization", "Bearer " + token.roomToken.toUtf8()}};
 }
 
 // A member of one board: its credentials, a connection and its operation ids.
@@ -163,6 +188,16 @@ public:
         if (!joined->client->join(server.origin(), token))
             return nullptr;
         return joined;
+    }
+
+    HttpAnswer uploadImage(const BoardToken &token, const QByteArray &image)
+    {
+        return http.send("POST", api(QStringLiteral("/whiteboard/images")), image, imageHeaders(token));
+    }
+    HttpAnswer downloadImage(const BoardToken &token, const QString &id)
+    {
+        return http.send("GET", api(QStringLiteral("/whiteboard/images/%1").arg(id)), QByteArray(),
+                         imageHeaders(token));
     }
 
     HttpAnswer teacherCommand(const QByteArray &method, const QString &path, const QByteArray &body)
@@ -647,6 +682,75 @@ private slots:
                 QVERIFY(!text.contains(lesson.students[0]));
             }
         }
+    }
+
+    void uploadedImagesLoseTheirMetadataAndServeOnlyTheirBoard()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        const QByteArray png = pngWithText(4, 3);
+        QVERIFY(png.contains("secret-place"));
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(teacher);
+        const HttpAnswer uploaded = lesson.uploadImage(teacher->token, png);
+        QCOMPARE(uploaded.status, 201);
+        const QJsonObject answer = parsed(uploaded.body);
+        const QString id = answer.value(QStringLiteral("image")).toString();
+        QCOMPARE(id.size(), 32);
+        QCOMPARE(answer.value(QStringLiteral("width")).toInt(), 4);
+        QCOMPARE(answer.value(QStringLiteral("height")).toInt(), 3);
+
+        // Any member of the board reads it, read-only too; it is the same picture without the text.
+        const HttpAnswer downloaded = lesson.downloadImage(lesson.token(lesson.students[0]), id);
+        QCOMPARE(downloaded.status, 200);
+        QCOMPARE(downloaded.contentType, QByteArray("image/png"));
+        QCOMPARE(downloaded.contentTypeOptions, QByteArray("nosniff"));
+        QVERIFY(!downloaded.body.contains("secret-place"));
+        QVERIFY(!downloaded.body.contains("tEXt"));
+        const QImage image = QImage::fromData(downloaded.body);
+        QCOMPARE(image.size(), QSize(4, 3));
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
+        // Another board's token does not find it.
+        const BoardToken otherBoard = lesson.token(lesson.teacherId, lesson.students[0]);
+        QCOMPARE(lesson.downloadImage(otherBoard, id).status, 404);
+
+        // The image operation names it, on this board only.
+        const QJsonObject imageOp{{"k", "image"}, {"page", 0}, {"img", id}, {"x", -2.0},
+                                  {"y", -1.5},    {"w", 4.0},  {"h", 3.0}};
+        QString element;
+        QCOMPARE(teacher->write(imageOp, &element), 1);
+        const auto late = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(late);
+        QCOMPARE(sceneIds(*late->client), QStringList{element});
+    }
+
+    void refusedUploadsAnswerWithAMessage_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("not an image") << "teacher" << QByteArray("GIF89a but not really an image") << 415;
+        QTest::newRow("over 10 MB") << "teacher" << QByteArray(10 * 1000 * 1000 + 1, 'x') << 413;
+        QTest::newRow("over 25 megapixels") << "teacher" << pngWithText(6000, 5000, QImage::Format_Mono) << 413;
+        QTest::newRow("read-only token") << "student" << pngWithText(2, 2) << 403;
+        QTest::newRow("wrong token") << "forged" << pngWithText(2, 2) << 401;
+    }
+
+    void refusedUploadsAnswerWithAMessage()
+    {
+        QFETCH(QString, caller);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        BoardToken token = lesson.token(caller == QLatin1String("student") ? lesson.students[0] : lesson.teacherId);
+        if (caller == QLatin1String("forged"))
+            token.roomToken = QString(64, QLatin1Char('f'));
+        const HttpAnswer answer = lesson.uploadImage(token, body);
+        QCOMPARE(answer.status, status);
+        const QJsonObject error = parsed(answer.body).value(QStringLiteral("error")).toObject();
+        QVERIFY(!error.value(QStringLiteral("code")).toString().isEmpty());
+        QVERIFY(!error.value(QStringLiteral("message")).toString().isEmpty());
     }
 
     void endingTheRoomClosesItsBoardsAndRefusesLaterJoins()
