@@ -8,6 +8,7 @@
 #include "whiteboard_tokens/whiteboard_token_service.h"
 #include "wire/json/json_write.h"
 
+#include <QScopeGuard>
 #include <QWebSocket>
 
 namespace server {
@@ -196,8 +197,13 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, OpFrame
     connection.send(ackFrame(frame.id, prepared.op.seq, false));
     broadcast(room, prepared.frame, &connection);
 
-    m_rooms.recordChannelActivity(room.roomId);
     foldIfLong(room, member.boardUuid);
+    // Drawing keeps the classroom room from going idle.
+    try {
+        m_rooms.recordChannelActivity(room.roomId);
+    } catch (const std::exception &error) {
+        qWarning("recording room activity failed: %s", error.what());
+    }
 }
 
 void BoardRoomService::relay(BoardConnection &connection, Room &room, WriteBudget &budget, const QByteArray &frame)
@@ -266,7 +272,12 @@ BoardRoomService::Room &BoardRoomService::loadRoom(const QString &boardUuid, con
 
 void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUuid)
 {
+    // A board nobody has joined is loaded for the reset only.
     const bool wasLoaded = m_loaded.contains(boardUuid);
+    const auto unload = qScopeGuard([&] {
+        if (!wasLoaded)
+            m_loaded.remove(boardUuid);
+    });
     Room &room = loadRoom(boardUuid, roomId);
     if (room.scene.seq() > 0) {
         const PreparedOp reset = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
@@ -274,8 +285,6 @@ void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUui
         room.scene.applyReset(reset);
         broadcast(room, reset.frame);
     }
-    if (!wasLoaded)
-        m_loaded.remove(boardUuid);
 }
 
 void BoardRoomService::handleClosed(BoardConnection *connection)

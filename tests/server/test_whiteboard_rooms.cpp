@@ -310,6 +310,28 @@ private slots:
         QVERIFY(teacher->client->receivedOf(QStringLiteral("error")).isEmpty());
     }
 
+    void operationsPastTheRateAreRefusedTooFast()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(teacher);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        constexpr int kSent = 300;
+        for (int i = 0; i < kSent; ++i)
+            teacher->client->send(opFrame(teacher->nextId(), stroke()));
+        QVERIFY(teacher->client->drained());
+        // 120 at once, then 60 a second.
+        const qint64 allowed = 120 + 60 * (elapsed.elapsed() / 1000 + 1);
+        const qsizetype acked = teacher->client->receivedOf(QStringLiteral("ack")).size();
+        const QList<QJsonObject> errors = teacher->client->receivedOf(QStringLiteral("error"));
+        QCOMPARE(acked + errors.size(), kSent);
+        QVERIFY2(acked >= 120 && acked <= allowed, qPrintable(QString::number(acked)));
+        for (const QJsonObject &error : errors)
+            QCOMPARE(error.value(QStringLiteral("code")).toString(), QStringLiteral("TOO_FAST"));
+    }
+
     void readOnlyMemberIsRefusedAndStays()
     {
         Lesson lesson;
