@@ -65,6 +65,8 @@ BoardLimits boardLimits(const ServerOptions &options)
 BoardRoomSettings boardRoomSettings(const ServerOptions &options)
 {
     BoardRoomSettings settings;
+    settings.connection.joinTimeout = options.boardJoinTimeout;
+    settings.connection.idleTimeout = options.boardIdleTimeout;
     settings.connection.closingTimeout = options.closingHandshakeTimeout;
     settings.connection.maxBacklogBytes = options.maxMemberBacklogBytes;
     return settings;

@@ -31,11 +31,11 @@ struct BoardMember
 
 struct BoardConnectionSettings
 {
-    std::chrono::milliseconds joinTimeout{10000};
-    std::chrono::milliseconds idleTimeout{45000};
-    std::chrono::milliseconds closingTimeout{5000};
+    std::chrono::milliseconds joinTimeout;
+    std::chrono::milliseconds idleTimeout;
+    std::chrono::milliseconds closingTimeout;
     // Frames queued and unsent past which a member is closed to rejoin.
-    qint64 maxBacklogBytes = 16 * 1024 * 1024;
+    qint64 maxBacklogBytes;
 };
 
 // One WebSocket of the board-room protocol: decodes its text frames (a frame

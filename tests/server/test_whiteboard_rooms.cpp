@@ -3,6 +3,8 @@
 #include "http_client.h"
 #include "support/test_server.h"
 
+#include "app/classroom_server.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -142,15 +145,17 @@ struct Member
 class Lesson
 {
 public:
-    bool start(int studentCount = 1)
+    bool start(int studentCount = 1) { return server.start() && open(server.origin(), studentCount); }
+
+    // Opens the room on a server already running at the origin.
+    bool open(const QString &serverOrigin, int studentCount = 1)
     {
-        if (!server.start())
-            return false;
+        origin = serverOrigin;
         const QJsonObject created = parsed(http.post(api(QStringLiteral("/rooms")), "{}").body);
         roomId = created.value(QStringLiteral("room_id")).toString();
         code = created.value(QStringLiteral("code")).toString();
         teacherChannel = std::make_unique<ChannelClient>();
-        if (!teacherChannel->open(server.origin(), created.value(QStringLiteral("ws_url")).toString(), teacherId,
+        if (!teacherChannel->open(origin, created.value(QStringLiteral("ws_url")).toString(), teacherId,
                                   QStringLiteral("teacher"))
             || !teacherChannel->next(QStringLiteral("room_joined")))
             return false;
@@ -163,7 +168,7 @@ public:
         return !roomId.isEmpty() && students.size() == studentCount;
     }
 
-    QString api(const QString &path) const { return server.apiBaseUrl() + path; }
+    QString api(const QString &path) const { return origin + QStringLiteral("/api/v0") + path; }
 
     // scope "shared", or a student's answer board.
     BoardToken token(const QString &callerId, const QString &answersOf = QString())
@@ -185,7 +190,7 @@ public:
     {
         auto joined = std::make_unique<Member>();
         joined->token = token;
-        if (!joined->client->join(server.origin(), token))
+        if (!joined->client->join(origin, token))
             return nullptr;
         return joined;
     }
@@ -212,6 +217,7 @@ public:
     }
 
     TestServer server;
+    QString origin;
     HttpClient http;
     QString roomId;
     QString code;
@@ -398,7 +404,7 @@ private slots:
         // A resend after reconnecting, as the engine does after "synced", is recognised too.
         Member again;
         again.token = teacher->token;
-        QVERIFY(again.client->join(lesson.server.origin(), again.token, 1));
+        QVERIFY(again.client->join(lesson.origin, again.token, 1));
         again.client->send(opFrame(id, stroke()));
         QCOMPARE(again.acknowledged(id), 1);
         QVERIFY(student->client->drained());
@@ -506,7 +512,7 @@ private slots:
 
         Member resumed;
         resumed.token = own->token;
-        QVERIFY(resumed.client->join(lesson.server.origin(), resumed.token, 1));
+        QVERIFY(resumed.client->join(lesson.origin, resumed.token, 1));
         QCOMPARE(resumed.client->receivedOf(QStringLiteral("joined")).first().value(QStringLiteral("scene")),
                  QStringLiteral("delta"));
         const QList<QJsonObject> delta = resumed.client->receivedOf(QStringLiteral("op"));
@@ -531,7 +537,7 @@ private slots:
         // A since before the reset gets the full scene, which is empty.
         Member afterReset;
         afterReset.token = own->token;
-        QVERIFY(afterReset.client->join(lesson.server.origin(), afterReset.token, 2));
+        QVERIFY(afterReset.client->join(lesson.origin, afterReset.token, 2));
         QCOMPARE(afterReset.client->receivedOf(QStringLiteral("joined")).first().value(QStringLiteral("scene")),
                  QStringLiteral("full"));
         QVERIFY(sceneIds(*afterReset.client).isEmpty());
@@ -561,7 +567,7 @@ private slots:
         QVERIFY(lesson.server.restart());
         Member again;
         again.token = token;
-        QVERIFY(again.client->join(lesson.server.origin(), token));
+        QVERIFY(again.client->join(lesson.origin, token));
         QCOMPARE(sceneIds(*again.client), QStringList{second});
         QCOMPARE(again.client->receivedOf(QStringLiteral("synced")).first().value(QStringLiteral("seq")).toInteger(),
                  3);
@@ -661,7 +667,7 @@ private slots:
         QVERIFY(lesson.start());
         BoardToken token = lesson.token(lesson.teacherId);
         BoardClient client;
-        QVERIFY(client.open(lesson.server.origin()));
+        QVERIFY(client.open(lesson.origin));
         QJsonObject join = parsed(client.joinFrame(token).toUtf8());
         if (change == QLatin1String("version"))
             join.insert(QStringLiteral("v"), 2);
@@ -775,6 +781,32 @@ private slots:
         QVERIFY(!error.value(QStringLiteral("message")).toString().isEmpty());
     }
 
+    // With the time-outs shortened, in a server of this process.
+    void connectionsThatDoNotJoinOrFallSilentAreClosed()
+    {
+        QTemporaryDir dataDirectory;
+        server::ServerOptions options;
+        options.port = 0;
+        options.dataDirectory = dataDirectory.path();
+        options.boardJoinTimeout = std::chrono::milliseconds(300);
+        options.boardIdleTimeout = std::chrono::seconds(2);
+        server::ClassroomServer running(options);
+        QCOMPARE(running.start(), QString());
+        Lesson lesson;
+        QVERIFY(lesson.open(running.listeningUrl()));
+
+        BoardClient silent;
+        QVERIFY(silent.open(lesson.origin));
+        QCOMPARE(codeOf(silent.next(QStringLiteral("error"))), QStringLiteral("NOT_JOINED"));
+        QVERIFY(silent.waitForClose());
+        QCOMPARE(silent.closeCode(), 4408);
+
+        const auto member = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(member);
+        QVERIFY(member->client->waitForClose());
+        QCOMPARE(member->client->closeCode(), 1001);
+    }
+
     void endingTheRoomClosesItsBoardsAndRefusesLaterJoins()
     {
         Lesson lesson;
@@ -788,7 +820,7 @@ private slots:
         QCOMPARE(student->client->closeCode(), 4410);
 
         BoardClient later;
-        QVERIFY(later.open(lesson.server.origin()));
+        QVERIFY(later.open(lesson.origin));
         later.sendText(later.joinFrame(token));
         QCOMPARE(codeOf(later.next(QStringLiteral("error"))), QStringLiteral("ROOM_CLOSED"));
         QVERIFY(later.waitForClose());
