@@ -271,6 +271,26 @@ private slots:
         QCOMPARE(element.value(QStringLiteral("pts")).toArray(), stroke(3).value(QStringLiteral("pts")).toArray());
     }
 
+    void aLargeSceneArrivesInFramesUnderTheCap()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(teacher);
+        QStringList ids;
+        for (int i = 0; i < 10; ++i) {
+            QString id;
+            QCOMPARE(teacher->write(stroke(10000), &id), i + 1);
+            ids.append(id);
+        }
+        const auto late = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(late);
+        QCOMPARE(sceneIds(*late->client), ids);
+        QVERIFY(late->client->receivedOf(QStringLiteral("scene")).size() > 1);
+        for (const QString &text : late->client->receivedTexts())
+            QVERIFY(text.toUtf8().size() <= 1024 * 1024);
+    }
+
     void liveChunksAndLaserAreRelayedAndNeverStored()
     {
         Lesson lesson;
