@@ -82,14 +82,13 @@ void WhiteboardTokenRepository::keepNewest(const QString &boardUuid, const QStri
     Database::exec(query, "pruning whiteboard tokens");
 }
 
-void WhiteboardTokenRepository::setWriteRight(const QString &boardUuid, const QString &exceptMemberKey, bool writable)
+void WhiteboardTokenRepository::removeWriteRight(const QString &boardUuid, const QString &exceptMemberKey)
 {
     QSqlQuery query = m_database.prepare(
-        QStringLiteral("UPDATE whiteboard_tokens SET writable = ? WHERE board_uuid = ? AND member_key <> ?"));
-    query.addBindValue(writable ? 1 : 0);
+        QStringLiteral("UPDATE whiteboard_tokens SET writable = 0 WHERE board_uuid = ? AND member_key <> ?"));
     query.addBindValue(boardUuid);
     query.addBindValue(exceptMemberKey);
-    Database::exec(query, "changing whiteboard write rights");
+    Database::exec(query, "removing whiteboard write rights");
 }
 
 } // namespace server

@@ -41,8 +41,8 @@ public:
     void insert(const WhiteboardTokenRecord &token);
     // Deletes all but the newest `keep` tokens of the member in the board.
     void keepNewest(const QString &boardUuid, const QString &memberKey, int keep);
-    // Gives or takes the write right of every token of the board except those of one member.
-    void setWriteRight(const QString &boardUuid, const QString &exceptMemberKey, bool writable);
+    // Takes the write right from every token of the board except those of one member.
+    void removeWriteRight(const QString &boardUuid, const QString &exceptMemberKey);
 
 private:
     Database &m_database;

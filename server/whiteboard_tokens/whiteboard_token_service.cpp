@@ -112,10 +112,12 @@ WhiteboardTokenCheck WhiteboardTokenService::check(const QString &boardUuid, con
 
 void WhiteboardTokenService::collaborationChanged(const QString &roomId, bool enabled)
 {
+    if (enabled)
+        return;
     const std::optional<RoomView> view = openRoomView(m_rooms, roomId);
     if (!view)
         return;
-    m_tokens.transaction([&] { m_tokens.setWriteRight(view->room.sharedBoardUuid, kTeacherMemberKey, enabled); });
+    m_tokens.transaction([&] { m_tokens.removeWriteRight(view->room.sharedBoardUuid, kTeacherMemberKey); });
 }
 
 WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const RoomView &view,

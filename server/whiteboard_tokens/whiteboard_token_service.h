@@ -103,9 +103,9 @@ public:
     // The same, telling an invalid token from one whose room has ended.
     WhiteboardTokenCheck check(const QString &boardUuid, const QString &uid, const QString &roomToken);
 
-    // To be called after the room's collaboration switch is stored: every
-    // student token of the lecture board takes the new write right, so a
-    // joined student's next write follows the switch without a new token.
+    // To be called after the room's collaboration switch is stored: switching
+    // it off takes the write right from every student token of the lecture
+    // board. Switching it on changes no token; new requests get the right.
     void collaborationChanged(const QString &roomId, bool enabled);
 
 private:

@@ -388,16 +388,23 @@ private slots:
         QVERIFY(teacher->client->receivedOf(QStringLiteral("live")).isEmpty());
     }
 
-    void collaborationSwitchAppliesAtTheNextWriteWithoutRejoining()
+    // The right comes with the token issued after collaboration is on, at the
+    // rejoin; it goes at the next write once collaboration is off.
+    void collaborationGrantsOnRejoinAndRevokesAtTheNextWrite()
     {
         Lesson lesson;
         QVERIFY(lesson.start());
+        const auto before = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(before);
+        QCOMPARE(lesson.setCollaboration(true).status, 200);
+        QString id;
+        QCOMPARE(before->write(stroke(), &id), -1);
+        QCOMPARE(before->errorFor(id), QStringLiteral("READ_ONLY"));
+
         const auto student = lesson.member(lesson.token(lesson.students[0]));
         QVERIFY(student);
-        QCOMPARE(lesson.setCollaboration(true).status, 200);
         QCOMPARE(student->write(stroke()), 1);
         QCOMPARE(lesson.setCollaboration(false).status, 200);
-        QString id;
         QCOMPARE(student->write(stroke(), &id), -1);
         QCOMPARE(student->errorFor(id), QStringLiteral("READ_ONLY"));
         QVERIFY(student->client->isOpen());

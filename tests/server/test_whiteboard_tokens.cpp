@@ -393,7 +393,7 @@ private slots:
         QVERIFY(tokens.verify(otherMember.uuid, otherMember.uid, otherMember.roomToken));
     }
 
-    void collaborationSwitchesTheWriteRightOfStudentsSharedTokens()
+    void collaborationOffTakesTheWriteRightFromStudentsSharedTokens()
     {
         Fixture fixture;
         const Classroom room = fixture.openClassroom();
@@ -416,9 +416,9 @@ private slots:
         QVERIFY(writableNow(studentAnswers));
         QVERIFY(!fixture.token(room.roomId, room.studentA, kShared).writable);
 
-        // Switching it on again gives the right back to the kept tokens too.
+        // Switching it on again gives the right to new tokens only.
         fixture.setCollaboration(room.roomId, true);
-        QVERIFY(writableNow(studentShared));
+        QVERIFY(!writableNow(studentShared));
         const TokenAnswer reissued = fixture.token(room.roomId, room.studentA, kShared);
         QVERIFY(reissued.writable);
         QCOMPARE(reissued.uid, studentShared.uid);
