@@ -29,6 +29,18 @@ std::optional<int> addedElementPage(const Operation &operation)
     return std::nullopt;
 }
 
+// An undo or redo as stored and sent: with the elements it brings back,
+// whole, so that a member who never held them (it joined after they were
+// erased) can add them.
+QByteArray withRestored(QByteArray body, const QList<QByteArray> &restored)
+{
+    if (restored.isEmpty())
+        return body;
+    body.chop(1); // the object's closing brace, written by operationJson()
+    body.append(R"(,"restored":[)").append(restored.join(',')).append("]}");
+    return body;
+}
+
 } // namespace
 
 BoardScene::BoardScene(const StoredBoard &stored)
@@ -71,6 +83,7 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
     const auto refuse = [&](BoardError error) { throw BoardRefusal(error, id); };
     PreparedOp prepared;
     prepared.op = StoredOp{m_seq + 1, id, author, QByteArray(), true};
+    QList<QByteArray> restored;
 
     if (const std::optional<int> page = addedElementPage(operation)) {
         if (*page >= m_pages)
@@ -109,16 +122,38 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
         }
         prepared.toggledSeq = *targetSeq;
         prepared.toggledInEffect = history->redo;
+        restored = elementsBroughtBack(target, *targetSeq, history->redo);
     } else if (const auto *page = std::get_if<PageOp>(&operation)) {
         if (!page->go && m_pages >= board_limits::maxPages)
             refuse(BoardError::pageLimit);
         if (page->go && *page->go >= m_pages)
             refuse(BoardError::badFrame);
     }
-    prepared.op.body = operationJson(operation);
+    prepared.op.body = withRestored(operationJson(operation), restored);
     prepared.operation = std::move(operation);
     prepared.frame = memberFrame(prepared.op);
     return prepared;
+}
+
+QList<QByteArray> BoardScene::elementsBroughtBack(const LoggedOp &target, qint64 targetSeq, bool redo) const
+{
+    QList<QByteArray> back;
+    if (redo && target.kind == Kind::add) {
+        const Element &element = m_elements.at(targetSeq);
+        if (element.erasedBy == 0)
+            back.append(element.json);
+    } else if (!redo && target.kind == Kind::erase) {
+        // Each element this erase alone keeps out of the scene.
+        for (const QString &id : target.erased) {
+            const auto seq = m_elementSeq.constFind(id);
+            if (seq == m_elementSeq.cend())
+                continue;
+            const Element &element = m_elements.at(*seq);
+            if (element.added && element.erasedBy == 1)
+                back.append(element.json);
+        }
+    }
+    return back;
 }
 
 void BoardScene::apply(const PreparedOp &prepared)

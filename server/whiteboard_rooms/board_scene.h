@@ -147,6 +147,8 @@ private:
     template<typename Change>
     void changeElement(const QString &id, Change change);
     void setInEffect(LoggedOp &logged, bool inEffect);
+    // The elements that taking back (or putting back) the target makes appear.
+    QList<QByteArray> elementsBroughtBack(const LoggedOp &target, qint64 targetSeq, bool redo) const;
     int presentOn(int page) const;
 
     qint64 m_seq = 0;

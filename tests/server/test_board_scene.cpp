@@ -130,6 +130,34 @@ private slots:
         QCOMPARE(reloaded.framesAfter(5).size(), 5);
     }
 
+    // An undo or redo carries the elements it makes appear, and only those.
+    void undoAndRedoCarryTheElementsTheyBringBack()
+    {
+        StoredScene stored;
+        const QString a = stored.write(QStringLiteral("t"), strokeOn(0));
+        const QString b = stored.write(QStringLiteral("s"), strokeOn(0));
+        const QString eraseAB = stored.write(QStringLiteral("t"), EraseOp{0, {a, b}});
+        stored.write(QStringLiteral("s"), EraseOp{0, {b}});
+        // The ids of the elements in the frame of the operation just written.
+        const auto restoredBy = [&](const QString &author, HistoryOp history) {
+            stored.write(author, std::move(history));
+            const QString frame = stored.scene().framesAfter(stored.scene().seq() - 1).first();
+            const qsizetype at = frame.indexOf(QStringLiteral("\"restored\":"));
+            QStringList ids;
+            for (const QString &part : frame.mid(at < 0 ? frame.size() : at).split(QStringLiteral("\"el\":\"")).mid(1))
+                ids.append(part.section(QLatin1Char('"'), 0, 0));
+            return ids;
+        };
+        // b is still erased by the student's own erase: only a comes back.
+        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, eraseAB}), QStringList{a});
+        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, a}), QStringList());
+        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{true, a}), QStringList{a});
+        QCOMPARE(idsOf(stored.scene().elements()), QStringList{a});
+        // The stored form keeps them: a reload sends the same frames.
+        const BoardScene reloaded(stored.boards().load(kBoard));
+        QCOMPARE(reloaded.framesAfter(0), stored.scene().framesAfter(0));
+    }
+
     void pagesAndElementsAreCapped()
     {
         StoredScene stored;
