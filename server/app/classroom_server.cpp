@@ -16,6 +16,10 @@
 #include "storage/database.h"
 #include "storage/lesson_repository.h"
 #include "storage/room_repository.h"
+#include "whiteboard_rooms/board_image_api.h"
+#include "whiteboard_rooms/board_image_repository.h"
+#include "whiteboard_rooms/board_room_repository.h"
+#include "whiteboard_rooms/board_room_service.h"
 #include "whiteboard_tokens/whiteboard_token_api.h"
 #include "whiteboard_tokens/whiteboard_token_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
@@ -58,6 +62,16 @@ BoardLimits boardLimits(const ServerOptions &options)
                        options.maxRoomBoardBytes};
 }
 
+BoardRoomSettings boardRoomSettings(const ServerOptions &options)
+{
+    BoardRoomSettings settings;
+    settings.connection.joinTimeout = options.boardJoinTimeout;
+    settings.connection.idleTimeout = options.boardIdleTimeout;
+    settings.connection.closingTimeout = options.closingHandshakeTimeout;
+    settings.connection.maxBacklogBytes = options.maxMemberBacklogBytes;
+    return settings;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -95,12 +109,16 @@ QString ClassroomServer::start()
         m_whiteboardTokenRepository = std::make_unique<WhiteboardTokenRepository>(*m_database);
         m_whiteboardTokens = std::make_unique<WhiteboardTokenService>(*m_rooms, *m_whiteboardTokenRepository,
                                                                       whiteboardTokenSettings(m_options), m_clock);
+        m_boardRoomRepository = std::make_unique<BoardRoomRepository>(*m_database);
+        m_boardImages = std::make_unique<BoardImageRepository>(*m_database);
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
 
     m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options, m_clock);
-    m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens,
+    m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_boardRoomRepository,
+                                                      *m_boardImages, boardRoomSettings(m_options), m_clock);
+    m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens, *m_boardRooms,
                                           m_channel->boardMessages(), m_channel->presence(), m_options, m_clock);
     m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options, m_clock);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
@@ -110,10 +128,14 @@ QString ClassroomServer::start()
     m_questionBankApi->registerRoutes(*m_router);
     m_whiteboardTokenApi = std::make_unique<WhiteboardTokenApi>(*m_whiteboardTokens);
     m_whiteboardTokenApi->registerRoutes(*m_router);
+    m_boardImageApi = std::make_unique<BoardImageApi>(*m_whiteboardTokens, *m_boardImages, m_clock);
+    m_boardImageApi->registerRoutes(*m_router);
     m_httpServer = std::make_unique<QHttpServer>();
     m_router->installOn(*m_httpServer);
     m_webSockets = std::make_unique<WebSocketDispatcher>(*m_httpServer);
     m_channel->registerOn(*m_webSockets);
+    if (m_whiteboardTokens->isOffered())
+        m_boardRooms->registerOn(*m_webSockets);
 
     // Our own listening socket: every connection passes the request guard before the HTTP server reads it.
     const GuardSettings guard{m_options.maxBodyBytes, m_options.requestTimeout};

@@ -15,7 +15,11 @@ class QSslConfiguration;
 namespace server {
 
 class ApiRouter;
+class BoardImageApi;
+class BoardImageRepository;
 class BoardRepository;
+class BoardRoomRepository;
+class BoardRoomService;
 class BoardService;
 class Database;
 class LessonApi;
@@ -69,11 +73,15 @@ private:
     std::unique_ptr<LessonService> m_lessons;
     std::unique_ptr<WhiteboardTokenRepository> m_whiteboardTokenRepository;
     std::unique_ptr<WhiteboardTokenService> m_whiteboardTokens;
+    std::unique_ptr<BoardRoomRepository> m_boardRoomRepository;
+    std::unique_ptr<BoardImageRepository> m_boardImages;
+    std::unique_ptr<BoardRoomService> m_boardRooms;
     std::unique_ptr<RoomChannel> m_channel;
     std::unique_ptr<RestApi> m_restApi;
     std::unique_ptr<LessonApi> m_lessonApi;
     std::unique_ptr<QuestionBankApi> m_questionBankApi;
     std::unique_ptr<WhiteboardTokenApi> m_whiteboardTokenApi;
+    std::unique_ptr<BoardImageApi> m_boardImageApi;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<QHttpServer> m_httpServer;
     std::unique_ptr<WebSocketDispatcher> m_webSockets;

@@ -73,12 +73,12 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
     , m_boardMessages(boards, m_broadcaster,
                       BoardMessages::Limits{options.maxPageBytes, options.memberWriteBytesPerSecond}, std::move(clock))
 {
-    m_rooms.setRoomEndedListener([this](const QString &roomId) { endRoomChannels(roomId); });
+    m_roomEndedListener = m_rooms.addRoomEndedListener([this](const QString &roomId) { endRoomChannels(roomId); });
 }
 
 RoomChannel::~RoomChannel()
 {
-    m_rooms.setRoomEndedListener({});
+    m_rooms.removeRoomEndedListener(m_roomEndedListener);
 }
 
 void RoomChannel::registerOn(WebSocketDispatcher &dispatcher)

@@ -69,6 +69,7 @@ private:
     void announceMemberCount(const RoomView &view);
 
     RoomService &m_rooms;
+    int m_roomEndedListener = 0;
     BoardService &m_boards;
     const LessonService &m_lessons;
     ProtocolLevel m_level;

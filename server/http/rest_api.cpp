@@ -9,6 +9,7 @@
 #include "lessons/lesson_service.h"
 #include "rooms/room_presence.h"
 #include "rooms/room_service.h"
+#include "whiteboard_rooms/board_room_service.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
 #include "wire/json/json_write.h"
 #include "wire/records/wire_types.h"
@@ -49,11 +50,13 @@ bool isRoomCode(const QString &code)
 } // namespace
 
 RestApi::RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-                 WhiteboardTokenService &whiteboardTokens, const BoardMessages &boardMessages,
-                 const RoomPresence &presence, const ServerOptions &options, Clock clock)
+                 WhiteboardTokenService &whiteboardTokens, BoardRoomService &boardRooms,
+                 const BoardMessages &boardMessages, const RoomPresence &presence, const ServerOptions &options,
+                 Clock clock)
     : m_rooms(rooms)
     , m_boards(boards)
     , m_whiteboardTokens(whiteboardTokens)
+    , m_boardRooms(boardRooms)
     , m_lessons(lessons)
     , m_boardMessages(boardMessages)
     , m_presence(presence)
@@ -202,6 +205,12 @@ QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const
     const QList<BoardPage> cleared = m_boards.clearAllAnswerPages(studentClientId);
     for (const BoardPage &page : cleared)
         m_boardMessages.broadcastAnswerPage(roomId, studentClientId, wire_types::studentWbClear, page);
+    // The interactive answer board is the one the teacher sees: it is emptied too.
+    const RoomView view = m_rooms.roomView(roomId);
+    for (const MemberRecord &student : view.students) {
+        if (student.clientId == studentClientId)
+            m_boardRooms.resetBoard(roomId, student.answerBoardUuid);
+    }
     json::Writer writer;
     writer.beginObject().key("cleared");
     writeBoardPages(writer, cleared);

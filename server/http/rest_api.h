@@ -11,6 +11,7 @@ namespace server {
 
 class ApiRouter;
 class BoardMessages;
+class BoardRoomService;
 class BoardService;
 class LessonService;
 class RoomPresence;
@@ -19,7 +20,8 @@ class WhiteboardTokenService;
 
 // The room operations under /api/v0: health, create, join, snapshot, and the
 // teacher's whiteboard commands (a student's answer pages, which that student
-// may read too, their clear, and collaboration on the lecture board). Rate
+// may read too, their clear, which also empties the student's interactive
+// answer board, and collaboration on the lecture board). Rate
 // limits and the per-address cap on open rooms count IPv6 clients per /64.
 // "member_count" is the number of members with an open room channel; a join
 // answers it with the joining student counted, who is about to connect.
@@ -27,8 +29,8 @@ class RestApi
 {
 public:
     RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-            WhiteboardTokenService &whiteboardTokens, const BoardMessages &boardMessages, const RoomPresence &presence,
-            const ServerOptions &options, Clock clock = systemClock());
+            WhiteboardTokenService &whiteboardTokens, BoardRoomService &boardRooms, const BoardMessages &boardMessages,
+            const RoomPresence &presence, const ServerOptions &options, Clock clock = systemClock());
     RestApi(const RestApi &) = delete;
     RestApi &operator=(const RestApi &) = delete;
 
@@ -53,6 +55,7 @@ private:
     RoomService &m_rooms;
     BoardService &m_boards;
     WhiteboardTokenService &m_whiteboardTokens;
+    BoardRoomService &m_boardRooms;
     const LessonService &m_lessons;
     const BoardMessages &m_boardMessages;
     const RoomPresence &m_presence;

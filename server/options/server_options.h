@@ -40,6 +40,10 @@ struct ServerOptions
     // How long a closed connection may take to finish the closing handshake
     // before it is aborted (not on the command line; tests lengthen it).
     std::chrono::milliseconds closingHandshakeTimeout{5000};
+    // How long an interactive-whiteboard connection may take to join, and
+    // stay silent once joined (not on the command line; tests shorten them).
+    std::chrono::milliseconds boardJoinTimeout{10000};
+    std::chrono::milliseconds boardIdleTimeout{45000};
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::minutes unclaimedRoomTimeout{10};
     std::chrono::hours endedRoomRetention{7 * 24};

@@ -201,9 +201,16 @@ void RoomService::endRoom(const QString &roomId)
         notifyRoomEnded(roomId);
 }
 
-void RoomService::setRoomEndedListener(RoomEndedListener listener)
+int RoomService::addRoomEndedListener(RoomEndedListener listener)
 {
-    m_roomEnded = std::move(listener);
+    const int id = m_nextListenerId++;
+    m_roomEndedListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void RoomService::removeRoomEndedListener(int listenerId)
+{
+    m_roomEndedListeners.erase(listenerId);
 }
 
 void RoomService::recordChannelActivity(const QString &roomId)
@@ -275,8 +282,10 @@ void RoomService::recordActivity(RoomRecord &room, qint64 now)
 void RoomService::notifyRoomEnded(const QString &roomId)
 {
     m_storedChannelActivity.remove(roomId);
-    if (m_roomEnded)
-        m_roomEnded(roomId);
+    // A copy, so that a listener may remove itself.
+    const std::map<int, RoomEndedListener> listeners = m_roomEndedListeners;
+    for (const auto &[id, listener] : listeners)
+        listener(roomId);
 }
 
 QString RoomService::unusedRoomCode() const

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace server {
@@ -120,9 +121,11 @@ public:
     // for an unknown room and RoomRefusal(notMember) for any other id.
     void checkTeacher(const QString &roomId, const QString &clientId) const;
     bool hasStudent(const QString &roomId, const QString &studentClientId) const;
-    // Ends the room if it is open and tells the listener.
+    // Ends the room if it is open and tells the listeners.
     void endRoom(const QString &roomId);
-    void setRoomEndedListener(RoomEndedListener listener);
+    // Adds a listener, told in the order added; the id removes it again.
+    int addRoomEndedListener(RoomEndedListener listener);
+    void removeRoomEndedListener(int listenerId);
     // Records activity on the room's channel: stored at most once a minute per
     // room, otherwise only noted in memory.
     void recordChannelActivity(const QString &roomId);
@@ -132,7 +135,7 @@ public:
 
 private:
     // Ends the open rooms that have expired (idle, or never connected to by
-    // their teacher) and tells the listener of each.
+    // their teacher) and tells the listeners of each.
     void expireRooms(qint64 now);
     bool hasExpired(const RoomRecord &room, qint64 now) const;
     // The open room, its activity recorded. Throws RoomRefusal(roomNotFound)
@@ -151,7 +154,8 @@ private:
     RoomSettings m_settings;
     Clock m_clock;
     CodeSource m_codes;
-    RoomEndedListener m_roomEnded;
+    std::map<int, RoomEndedListener> m_roomEndedListeners;
+    int m_nextListenerId = 0;
     // Key of the creators' address hashes; never stored.
     QByteArray m_addressKey;
     // When channel activity of each room was last stored.

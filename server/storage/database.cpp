@@ -11,7 +11,7 @@ namespace server {
 namespace {
 
 // Each step moves the schema one version up; steps are never edited once shipped.
-const std::array<QLatin1String, 6> kMigrations{
+const std::array<QLatin1String, 7> kMigrations{
     QLatin1String(R"sql(
 CREATE TABLE rooms (
     id TEXT PRIMARY KEY,
@@ -124,6 +124,61 @@ CREATE INDEX rooms_open_unclaimed ON rooms(created_at) WHERE status = 'open' AND
     QLatin1String(R"sql(
 UPDATE lecture_pages SET strokes = CAST(strokes AS BLOB);
 UPDATE answer_pages SET strokes = CAST(strokes AS BLOB);
+)sql"),
+    // Interactive-whiteboard boards: per board a compacted snapshot (page
+    // state, and the elements it holds), the operation log after it, the ids of
+    // operations folded away (so a late resend is still recognised), and the
+    // uploaded images. Everything goes with its classroom room.
+    QLatin1String(R"sql(
+CREATE TABLE board_snapshots (
+    board_uuid TEXT PRIMARY KEY,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    up_to_seq INTEGER NOT NULL,
+    pages INTEGER NOT NULL,
+    current_page INTEGER NOT NULL
+);
+CREATE INDEX board_snapshots_room ON board_snapshots(room_id);
+CREATE TABLE board_elements (
+    board_uuid TEXT NOT NULL,
+    seq INTEGER NOT NULL,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    element_id TEXT NOT NULL,
+    page INTEGER NOT NULL,
+    body BLOB NOT NULL,
+    PRIMARY KEY (board_uuid, seq)
+);
+CREATE INDEX board_elements_room ON board_elements(room_id);
+CREATE TABLE board_ops (
+    board_uuid TEXT NOT NULL,
+    seq INTEGER NOT NULL,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    op_id TEXT NOT NULL,
+    author TEXT NOT NULL,
+    body BLOB NOT NULL,
+    in_effect INTEGER NOT NULL,
+    PRIMARY KEY (board_uuid, seq)
+);
+CREATE UNIQUE INDEX board_ops_id ON board_ops(board_uuid, op_id);
+CREATE INDEX board_ops_room ON board_ops(room_id);
+CREATE TABLE board_folded_ids (
+    board_uuid TEXT NOT NULL,
+    op_id TEXT NOT NULL,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    seq INTEGER NOT NULL,
+    PRIMARY KEY (board_uuid, op_id)
+);
+CREATE INDEX board_folded_ids_room ON board_folded_ids(room_id);
+CREATE TABLE board_images (
+    id TEXT PRIMARY KEY,
+    board_uuid TEXT NOT NULL,
+    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
+    content_type TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX board_images_room ON board_images(room_id);
 )sql"),
 };
 

@@ -85,16 +85,29 @@ IssuedWhiteboardToken WhiteboardTokenService::issue(const WhiteboardTokenRequest
 std::optional<WhiteboardGrant> WhiteboardTokenService::verify(const QString &boardUuid, const QString &uid,
                                                               const QString &roomToken)
 {
-    if (!m_settings.offered || roomToken.isEmpty())
+    const WhiteboardTokenCheck checked = check(boardUuid, uid, roomToken);
+    if (checked.status != WhiteboardTokenCheck::Status::valid)
         return std::nullopt;
+    return checked.grant;
+}
+
+WhiteboardTokenCheck WhiteboardTokenService::check(const QString &boardUuid, const QString &uid,
+                                                   const QString &roomToken)
+{
+    WhiteboardTokenCheck checked;
+    if (!m_settings.offered || roomToken.isEmpty())
+        return checked;
     std::optional<WhiteboardGrant> grant;
     for (const WhiteboardTokenRecord &token : m_tokens.findByUid(boardUuid, uid)) {
         if (secrets::matchesHash(roomToken, token.tokenHash))
             grant = WhiteboardGrant{token.roomId, token.writable};
     }
-    if (!grant || !openRoomView(m_rooms, grant->roomId))
-        return std::nullopt;
-    return grant;
+    if (!grant)
+        return checked;
+    checked.grant = *grant;
+    checked.status = openRoomView(m_rooms, grant->roomId) ? WhiteboardTokenCheck::Status::valid
+                                                          : WhiteboardTokenCheck::Status::roomClosed;
+    return checked;
 }
 
 void WhiteboardTokenService::collaborationChanged(const QString &roomId, bool enabled)

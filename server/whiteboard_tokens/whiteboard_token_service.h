@@ -63,6 +63,18 @@ struct WhiteboardGrant
     bool writable = false;
 };
 
+// What a presented token is worth. A token that matches but whose room is no
+// longer open says so (roomClosed), so that its holder learns the lesson ended;
+// anyone else learns nothing (invalid).
+struct WhiteboardTokenCheck
+{
+    enum class Status { valid, invalid, roomClosed };
+
+    Status status = Status::invalid;
+    // valid: what the token allows; roomClosed: the room it was issued in.
+    WhiteboardGrant grant;
+};
+
 // Issues and checks the credentials of interactive-whiteboard rooms.
 // Every request issues a fresh random token bound to the member, the board and
 // the write right the member has at that moment; only its hash is stored. The
@@ -88,6 +100,8 @@ public:
     // nothing for an unknown, replaced or wrong token, or when the service is
     // not offered. The token's hash is compared in constant time.
     std::optional<WhiteboardGrant> verify(const QString &boardUuid, const QString &uid, const QString &roomToken);
+    // The same, telling an invalid token from one whose room has ended.
+    WhiteboardTokenCheck check(const QString &boardUuid, const QString &uid, const QString &roomToken);
 
     // To be called after the room's collaboration switch is stored: switching
     // it off takes the write right from every student token of the lecture

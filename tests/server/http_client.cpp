@@ -58,6 +58,7 @@ HttpAnswer HttpClient::send(const QByteArray &method, const QString &url, const 
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    answer.contentTypeOptions = reply->rawHeader(QByteArrayLiteral("X-Content-Type-Options"));
     answer.body = reply->readAll();
     delete reply;
     return answer;

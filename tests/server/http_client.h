@@ -11,6 +11,7 @@ struct HttpAnswer
 {
     int status = 0;
     QByteArray contentType;
+    QByteArray contentTypeOptions; // "X-Content-Type-Options"
     QByteArray body;
 };
 

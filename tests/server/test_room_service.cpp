@@ -252,7 +252,7 @@ private slots:
         settings.unclaimedRoomTimeout = std::chrono::minutes(10);
         Fixture fixture(settings);
         QStringList announced;
-        fixture.rooms.setRoomEndedListener([&](const QString &roomId) { announced.append(roomId); });
+        fixture.rooms.addRoomEndedListener([&](const QString &roomId) { announced.append(roomId); });
         const CreatedRoom taught = fixture.createTaughtRoom();
         const CreatedRoom swept = fixture.rooms.createRoom();
         fixture.now += 5 * kMinuteMs;
@@ -348,7 +348,7 @@ private slots:
     {
         Fixture fixture;
         QStringList announced;
-        fixture.rooms.setRoomEndedListener([&](const QString &roomId) { announced.append(roomId); });
+        fixture.rooms.addRoomEndedListener([&](const QString &roomId) { announced.append(roomId); });
         const CreatedRoom ended = fixture.rooms.createRoom();
         const CreatedRoom idle = fixture.rooms.createRoom();
 

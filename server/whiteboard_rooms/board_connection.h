@@ -1,0 +1,108 @@
+#pragma once
+
+#include "whiteboard_rooms/board_errors.h"
+#include "whiteboard_rooms/board_frames.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWebSocket;
+
+namespace server {
+
+// Who a joined connection is in its board room. The token stays in memory
+// only, so the write right can be asked again at every write.
+struct BoardMember
+{
+    QString boardUuid;
+    QString roomId;
+    QString uid;
+    QString token;
+};
+
+struct BoardConnectionSettings
+{
+    std::chrono::milliseconds joinTimeout;
+    std::chrono::milliseconds idleTimeout;
+    std::chrono::milliseconds closingTimeout;
+    // Frames queued and unsent past which a member is closed to rejoin.
+    qint64 maxBacklogBytes;
+};
+
+// One WebSocket of the board-room protocol: decodes its text frames (a frame
+// over the frame cap, a binary frame or one that is not a frame of the
+// protocol is answered with an error and dropped; the socket closes a message
+// over the hard cap with 1009), closes it when no valid join arrives in time
+// (4408) or when it stays silent too long (1001), and sends it frames.
+//
+// Outgoing frames wait in the connection's backlog and go to the socket while
+// it holds few unsent bytes. A scene is queued as its elements and cut into
+// frames under the frame cap only when its turn comes, so a large scene costs
+// no copy per member. A member whose waiting frames and unsent bytes pass the
+// limit is closed (board_close_codes::tooSlow) and rejoins.
+class BoardConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Handles one decoded frame; may throw BoardRefusal to answer it, and
+    // any other exception closes the connection (1011).
+    using FrameHandler = std::function<void(BoardConnection &connection, ClientFrame frame)>;
+
+    BoardConnection(std::unique_ptr<QWebSocket> socket, BoardConnectionSettings settings, FrameHandler onFrame,
+                    QObject *parent = nullptr);
+    ~BoardConnection() override;
+
+    bool isJoined() const { return m_member.has_value(); }
+    const BoardMember &member() const { return *m_member; }
+    void setMember(BoardMember member);
+
+    void send(const QString &frame);
+    // Queues {"t":"scene","elements":[…]} frames holding these elements.
+    void sendScene(std::vector<QByteArray> elements);
+    // Answers one refused frame; closes the connection when the refusal says so.
+    void refuse(const BoardRefusal &refusal);
+    // Hands every waiting frame to the socket, then closes it; later frames are dropped.
+    void closeWith(int closeCode, const QString &reason);
+
+signals:
+    // The socket is gone; emitted once.
+    void closed();
+
+private:
+    // A queued frame, or the rest of a scene.
+    struct Outgoing
+    {
+        QString frame;
+        std::vector<QByteArray> sceneElements;
+        std::size_t nextElement = 0;
+        bool isScene = false;
+    };
+
+    void receiveText(const QString &text);
+    void receiveBinary();
+    void sendPending(bool all = false);
+    static QString nextSceneFrame(Outgoing &scene);
+
+    std::unique_ptr<QWebSocket> m_socket;
+    BoardConnectionSettings m_settings;
+    FrameHandler m_onFrame;
+    BoardFrameReader m_reader;
+    std::optional<BoardMember> m_member;
+    QTimer m_joinTimer;
+    QTimer m_idleTimer;
+    std::deque<Outgoing> m_pending;
+    qint64 m_pendingBytes = 0; // UTF-16 code units of waiting frames: their UTF-8 size for ASCII JSON
+    bool m_closing = false;
+};
+
+} // namespace server

@@ -1,0 +1,318 @@
+#include "whiteboard_rooms/board_room_service.h"
+
+#include "http/websocket_dispatcher.h"
+#include "rooms/room_service.h"
+#include "rooms/secrets.h"
+#include "whiteboard_rooms/board_image_repository.h"
+#include "whiteboard_rooms/board_room_repository.h"
+#include "whiteboard_tokens/whiteboard_token_service.h"
+#include "wire/json/json_write.h"
+
+#include <QScopeGuard>
+#include <QWebSocket>
+
+namespace server {
+namespace {
+
+const QString kPath = QStringLiteral("/api/v0/whiteboard/ws");
+constexpr qint64 kProtocolVersion = 1;
+
+// Operations a member may have accepted per second, and in a burst.
+constexpr qint64 kOpsPerSecond = 60;
+constexpr qint64 kOpBurst = 120;
+constexpr qint64 kLiveChunksPerSecond = 40;
+constexpr qint64 kLaserPositionsPerSecond = 30;
+
+// The key of one member of one board in the budgets.
+QString memberKey(const BoardMember &member)
+{
+    return member.boardUuid + QLatin1Char('/') + member.uid;
+}
+
+QString ackFrame(const QString &id, qint64 seq, bool duplicate)
+{
+    json::Writer writer;
+    writer.beginObject().key("t").value("ack").key("id").value(id).key("seq").value(seq);
+    if (duplicate)
+        writer.key("dup").value(true);
+    writer.endObject();
+    return QString::fromUtf8(writer.toByteArray());
+}
+
+QString joinedFrame(const BoardScene &scene, bool writable, bool delta)
+{
+    json::Writer writer;
+    // clang-format off
+    writer.beginObject()
+        .key("t").value("joined")
+        .key("seq").value(scene.seq())
+        .key("writable").value(writable)
+        .key("pages").value(scene.pages())
+        .key("page").value(scene.currentPage())
+        .key("scene").value(delta ? "delta" : "full")
+        .endObject();
+    // clang-format on
+    return QString::fromUtf8(writer.toByteArray());
+}
+
+QString syncedFrame(qint64 seq)
+{
+    json::Writer writer;
+    writer.beginObject().key("t").value("synced").key("seq").value(seq).endObject();
+    return QString::fromUtf8(writer.toByteArray());
+}
+
+QString pongFrame()
+{
+    return QStringLiteral("{\"t\":\"pong\"}");
+}
+
+} // namespace
+
+BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
+                                   const BoardImageRepository &images, BoardRoomSettings settings, Clock clock,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_tokens(tokens)
+    , m_rooms(rooms)
+    , m_boards(boards)
+    , m_images(images)
+    , m_settings(settings)
+    , m_opBudget(kOpsPerSecond, kOpBurst, clock)
+    , m_liveBudget(kLiveChunksPerSecond, kLiveChunksPerSecond, clock)
+    , m_laserBudget(kLaserPositionsPerSecond, kLaserPositionsPerSecond, clock)
+    , m_readOnlyNotices(1, 1, clock)
+{
+    m_roomEndedListener = m_rooms.addRoomEndedListener([this](const QString &roomId) { closeRooms(roomId); });
+}
+
+BoardRoomService::~BoardRoomService()
+{
+    m_rooms.removeRoomEndedListener(m_roomEndedListener);
+}
+
+void BoardRoomService::registerOn(WebSocketDispatcher &dispatcher)
+{
+    dispatcher.addPath([](const QString &path) { return path == kPath; },
+                       [this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); });
+}
+
+void BoardRoomService::accept(std::unique_ptr<QWebSocket> socket)
+{
+    auto *connection = new BoardConnection(
+        std::move(socket), m_settings.connection,
+        [this](BoardConnection &sender, ClientFrame frame) { handleFrame(sender, std::move(frame)); }, this);
+    connect(connection, &BoardConnection::closed, this, [this, connection] { handleClosed(connection); });
+}
+
+void BoardRoomService::handleFrame(BoardConnection &connection, ClientFrame frame)
+{
+    if (const auto *joinFrame = std::get_if<JoinFrame>(&frame)) {
+        if (connection.isJoined())
+            throw BoardRefusal(BoardError::badFrame);
+        join(connection, *joinFrame);
+        return;
+    }
+    if (!connection.isJoined())
+        throw BoardRefusal(BoardError::notJoined);
+    if (std::holds_alternative<PingFrame>(frame)) {
+        connection.send(pongFrame());
+        return;
+    }
+    const BoardMember &member = connection.member();
+    const auto loaded = m_loaded.constFind(member.boardUuid);
+    if (loaded == m_loaded.cend())
+        return; // the board was closed meanwhile; the connection is closing
+    Room &room = **loaded;
+    if (auto *op = std::get_if<OpFrame>(&frame)) {
+        handleOp(connection, room, std::move(*op));
+    } else if (const auto *live = std::get_if<LiveFrame>(&frame)) {
+        if (!live->element.startsWith(member.uid + QLatin1Char(':')))
+            throw BoardRefusal(BoardError::badFrame);
+        relay(connection, room, m_liveBudget, liveJson(*live, member.uid));
+    } else if (const auto *laser = std::get_if<LaserFrame>(&frame)) {
+        relay(connection, room, m_laserBudget, laserJson(*laser, member.uid));
+    }
+}
+
+void BoardRoomService::join(BoardConnection &connection, const JoinFrame &frame)
+{
+    if (frame.version != kProtocolVersion)
+        throw BoardRefusal(BoardError::badVersion);
+    const WhiteboardTokenCheck checked = m_tokens.check(frame.board, frame.uid, frame.token);
+    if (checked.status == WhiteboardTokenCheck::Status::roomClosed)
+        throw BoardRefusal(BoardError::roomClosed);
+    if (checked.status != WhiteboardTokenCheck::Status::valid)
+        throw BoardRefusal(BoardError::tokenInvalid);
+
+    Room &room = loadRoom(frame.board, checked.grant.roomId);
+    connection.setMember(BoardMember{frame.board, checked.grant.roomId, frame.uid, frame.token});
+    room.members.append(&connection);
+
+    const BoardScene &scene = room.scene;
+    const bool delta = frame.since && scene.holdsAfter(*frame.since);
+    connection.send(joinedFrame(scene, checked.grant.writable, delta));
+    if (delta) {
+        for (const QString &opFrame : scene.framesAfter(*frame.since))
+            connection.send(opFrame);
+    } else {
+        connection.sendScene(scene.elements());
+    }
+    connection.send(syncedFrame(scene.seq()));
+}
+
+void BoardRoomService::handleOp(BoardConnection &connection, Room &room, OpFrame frame)
+{
+    const BoardMember &member = connection.member();
+    // An id is its author's: nobody can occupy another member's ids.
+    if (!frame.id.startsWith(member.uid + QLatin1Char(':')) || frame.id.size() == member.uid.size() + 1)
+        throw BoardRefusal(BoardError::badFrame, frame.id);
+    try {
+        checkWriteRight(member);
+    } catch (BoardRefusal &refusal) {
+        refusal.setOperationId(frame.id);
+        throw;
+    }
+
+    std::optional<qint64> appliedSeq = room.scene.loggedSeq(frame.id);
+    if (!appliedSeq)
+        appliedSeq = m_boards.foldedSeq(member.boardUuid, frame.id);
+    if (appliedSeq) {
+        connection.send(ackFrame(frame.id, *appliedSeq, true));
+        return;
+    }
+    if (!m_opBudget.take(memberKey(member), 1))
+        throw BoardRefusal(BoardError::tooFast, frame.id);
+    if (const auto *image = std::get_if<ImageOp>(&frame.operation)) {
+        if (!m_images.belongsTo(image->image, member.boardUuid))
+            throw BoardRefusal(BoardError::badFrame, frame.id);
+    }
+
+    const PreparedOp prepared = room.scene.prepare(frame.id, member.uid, std::move(frame.operation));
+    // Nothing a member receives may pass the frame cap.
+    if (prepared.frame.size() > board_limits::frameCapBytes)
+        throw BoardRefusal(BoardError::frameTooLarge, frame.id);
+    m_boards.storeOp(room.roomId, member.boardUuid, prepared);
+    room.scene.apply(prepared);
+    connection.send(ackFrame(frame.id, prepared.op.seq, false));
+    broadcast(room, prepared.frame, &connection);
+
+    foldIfLong(room, member.boardUuid);
+    // Drawing keeps the classroom room from going idle.
+    try {
+        m_rooms.recordChannelActivity(room.roomId);
+    } catch (const std::exception &error) {
+        qWarning("recording room activity failed: %s", error.what());
+    }
+}
+
+void BoardRoomService::relay(BoardConnection &connection, Room &room, WriteBudget &budget, const QByteArray &frame)
+{
+    const BoardMember &member = connection.member();
+    if (!budget.take(memberKey(member), 1))
+        return; // over the rate: dropped without an answer
+    try {
+        checkWriteRight(member);
+    } catch (const BoardRefusal &refusal) {
+        // A read-only member hears about it at most once a second.
+        if (refusal.error() == BoardError::readOnly && !m_readOnlyNotices.take(memberKey(member), 1))
+            return;
+        throw;
+    }
+    if (frame.size() > board_limits::frameCapBytes)
+        throw BoardRefusal(BoardError::frameTooLarge);
+    broadcast(room, QString::fromUtf8(frame), &connection);
+}
+
+void BoardRoomService::checkWriteRight(const BoardMember &member)
+{
+    const WhiteboardTokenCheck checked = m_tokens.check(member.boardUuid, member.uid, member.token);
+    switch (checked.status) {
+    case WhiteboardTokenCheck::Status::roomClosed:
+        throw BoardRefusal(BoardError::roomClosed);
+    case WhiteboardTokenCheck::Status::invalid:
+        throw BoardRefusal(BoardError::tokenInvalid);
+    case WhiteboardTokenCheck::Status::valid:
+        if (!checked.grant.writable)
+            throw BoardRefusal(BoardError::readOnly);
+        break;
+    }
+}
+
+void BoardRoomService::broadcast(const Room &room, const QString &frame, const BoardConnection *except) const
+{
+    for (BoardConnection *member : room.members) {
+        if (member != except)
+            member->send(frame);
+    }
+}
+
+void BoardRoomService::foldIfLong(Room &room, const QString &boardUuid)
+{
+    const std::optional<FoldPlan> plan = room.scene.foldPlan(m_settings.maxLoggedOps, m_settings.keptLoggedOps);
+    if (!plan)
+        return;
+    try {
+        m_boards.storeFold(room.roomId, boardUuid, *plan);
+        room.scene.applyFold(*plan);
+    } catch (const std::exception &error) {
+        // The log stays as it is; the next operation tries again.
+        qWarning("folding a whiteboard log failed: %s", error.what());
+    }
+}
+
+BoardRoomService::Room &BoardRoomService::loadRoom(const QString &boardUuid, const QString &roomId)
+{
+    auto loaded = m_loaded.find(boardUuid);
+    if (loaded == m_loaded.end())
+        loaded = m_loaded.insert(boardUuid,
+                                 std::make_shared<Room>(Room{roomId, BoardScene(m_boards.load(boardUuid)), {}}));
+    return **loaded;
+}
+
+void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUuid)
+{
+    // A board nobody has joined is loaded for the reset only.
+    const bool wasLoaded = m_loaded.contains(boardUuid);
+    const auto unload = qScopeGuard([&] {
+        if (!wasLoaded)
+            m_loaded.remove(boardUuid);
+    });
+    Room &room = loadRoom(boardUuid, roomId);
+    if (room.scene.seq() > 0) {
+        const PreparedOp reset = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
+        m_boards.storeReset(roomId, boardUuid, reset.op.seq, room.scene.resetFoldedIds(reset));
+        room.scene.applyReset(reset);
+        broadcast(room, reset.frame);
+    }
+}
+
+void BoardRoomService::handleClosed(BoardConnection *connection)
+{
+    connection->deleteLater();
+    if (!connection->isJoined())
+        return;
+    const QString &boardUuid = connection->member().boardUuid;
+    const auto loaded = m_loaded.find(boardUuid);
+    if (loaded == m_loaded.end())
+        return;
+    (*loaded)->members.removeOne(connection);
+    if ((*loaded)->members.isEmpty())
+        m_loaded.erase(loaded);
+}
+
+void BoardRoomService::closeRooms(const QString &roomId)
+{
+    for (auto loaded = m_loaded.begin(); loaded != m_loaded.end();) {
+        if ((*loaded)->roomId != roomId) {
+            ++loaded;
+            continue;
+        }
+        const std::shared_ptr<Room> room = *loaded;
+        loaded = m_loaded.erase(loaded);
+        for (BoardConnection *member : room->members)
+            member->refuse(BoardRefusal(BoardError::roomClosed));
+    }
+}
+
+} // namespace server

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "channel/write_budget.h"
+#include "rooms/clock.h"
+#include "whiteboard_rooms/board_connection.h"
+#include "whiteboard_rooms/board_scene.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class QWebSocket;
+
+namespace server {
+
+class BoardImageRepository;
+class BoardRoomRepository;
+class RoomService;
+class WebSocketDispatcher;
+class WhiteboardTokenService;
+
+struct BoardRoomSettings
+{
+    BoardConnectionSettings connection;
+    // The log is folded into the snapshot when it passes maxLoggedOps, down to keptLoggedOps.
+    int maxLoggedOps = 5000;
+    int keptLoggedOps = 2500;
+};
+
+// The interactive-whiteboard room service at "/api/v0/whiteboard/ws": one
+// board room per board uuid the token service issued, joined by connections
+// that present a valid token in their first frame. A board is loaded from
+// storage when its first member joins and dropped when its last one leaves.
+// Each accepted operation is stored (one transaction) before it is
+// acknowledged and sent to the other members, in the same event-loop turn.
+// Live strokes and laser positions are relayed and never stored. The write
+// right is asked of the token service at every write, so a collaboration
+// switch applies to the next write of a joined member.
+class BoardRoomService : public QObject
+{
+    Q_OBJECT
+
+public:
+    BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
+                     const BoardImageRepository &images, BoardRoomSettings settings = {}, Clock clock = systemClock(),
+                     QObject *parent = nullptr);
+    ~BoardRoomService() override;
+
+    void registerOn(WebSocketDispatcher &dispatcher);
+
+    // Empties a board (the service's "reset" operation) and tells its members;
+    // a board never written is left alone.
+    void resetBoard(const QString &roomId, const QString &boardUuid);
+
+private:
+    struct Room
+    {
+        QString roomId;
+        BoardScene scene;
+        QList<BoardConnection *> members;
+    };
+
+    void accept(std::unique_ptr<QWebSocket> socket);
+    void handleFrame(BoardConnection &connection, ClientFrame frame);
+    void join(BoardConnection &connection, const JoinFrame &frame);
+    void handleOp(BoardConnection &connection, Room &room, OpFrame frame);
+    // Relays a live chunk or laser position within the sender's budget.
+    void relay(BoardConnection &connection, Room &room, WriteBudget &budget, const QByteArray &frame);
+    // Throws BoardRefusal unless the member's token still grants writing.
+    void checkWriteRight(const BoardMember &member);
+    void broadcast(const Room &room, const QString &frame, const BoardConnection *except = nullptr) const;
+    void foldIfLong(Room &room, const QString &boardUuid);
+    Room &loadRoom(const QString &boardUuid, const QString &roomId);
+    void handleClosed(BoardConnection *connection);
+    void closeRooms(const QString &roomId);
+
+    WhiteboardTokenService &m_tokens;
+    RoomService &m_rooms;
+    int m_roomEndedListener = 0;
+    BoardRoomRepository &m_boards;
+    const BoardImageRepository &m_images;
+    BoardRoomSettings m_settings;
+    QHash<QString, std::shared_ptr<Room>> m_loaded;
+    // Per member of a board: operations, live chunks, laser positions, and
+    // answers to a read-only member's live and laser frames.
+    WriteBudget m_opBudget;
+    WriteBudget m_liveBudget;
+    WriteBudget m_laserBudget;
+    WriteBudget m_readOnlyNotices;
+};
+
+} // namespace server

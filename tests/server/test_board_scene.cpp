@@ -1,0 +1,174 @@
+#include "rooms/room_service.h"
+#include "storage/database.h"
+#include "storage/room_repository.h"
+#include "whiteboard_rooms/board_errors.h"
+#include "whiteboard_rooms/board_room_repository.h"
+#include "whiteboard_rooms/board_scene.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace server;
+
+namespace {
+
+const QString kBoard = QStringLiteral("board-1");
+
+StrokeOp strokeOn(int page)
+{
+    return StrokeOp{page, {1.5, 2.5, 3.0, 4.0}, 4.0, QStringLiteral("#1E88E5")};
+}
+
+// A scene over a real SQLite file, written the way the service writes it.
+class StoredScene
+{
+public:
+    StoredScene()
+        : m_database(m_directory.filePath(QStringLiteral("server.sqlite")))
+        , m_roomRepository(m_database)
+        , m_rooms(m_roomRepository, RoomSettings{})
+        , m_roomId(m_rooms.createRoom().roomId)
+        , m_boards(m_database)
+        , m_scene(m_boards.load(kBoard))
+    {
+    }
+
+    BoardScene &scene() { return m_scene; }
+    BoardRoomRepository &boards() { return m_boards; }
+
+    // Accepts an operation of `author`; its id.
+    QString write(const QString &author, Operation operation)
+    {
+        const QString id = QStringLiteral("%1:1:%2").arg(author).arg(++m_counter);
+        const PreparedOp prepared = m_scene.prepare(id, author, std::move(operation));
+        m_boards.storeOp(m_roomId, kBoard, prepared);
+        m_scene.apply(prepared);
+        return id;
+    }
+
+    void fold(int maxLogged, int keptLogged)
+    {
+        const std::optional<FoldPlan> plan = m_scene.foldPlan(maxLogged, keptLogged);
+        QVERIFY(plan);
+        m_boards.storeFold(m_roomId, kBoard, *plan);
+        m_scene.applyFold(*plan);
+    }
+
+    BoardError refusalOf(const QString &author, Operation operation)
+    {
+        try {
+            m_scene.prepare(author + QStringLiteral(":1:999"), author, std::move(operation));
+        } catch (const BoardRefusal &refusal) {
+            return refusal.error();
+        }
+        return BoardError::badFrame;
+    }
+
+private:
+    QTemporaryDir m_directory;
+    Database m_database;
+    RoomRepository m_roomRepository;
+    RoomService m_rooms;
+    QString m_roomId;
+    BoardRoomRepository m_boards;
+    BoardScene m_scene;
+    int m_counter = 0;
+};
+
+QStringList idsOf(const std::vector<QByteArray> &elements)
+{
+    QStringList ids;
+    for (const QByteArray &element : elements)
+        ids.append(QString::fromUtf8(element.mid(element.indexOf("\"el\":\"") + 6).split('"').first()));
+    return ids;
+}
+
+} // namespace
+
+class TestBoardScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Folding keeps the scene, the pages and the ids, and a reload from storage
+    // gives the same scene whether an operation is folded or still logged.
+    void foldingKeepsTheSceneAndForgetsOnlyTheHistory()
+    {
+        StoredScene stored;
+        const QString a = stored.write(QStringLiteral("t"), strokeOn(0));
+        const QString b = stored.write(QStringLiteral("s"), strokeOn(0));
+        const QString c = stored.write(QStringLiteral("t"), strokeOn(0));
+        const QString eraseB = stored.write(QStringLiteral("t"), EraseOp{0, {b}});
+        stored.write(QStringLiteral("t"), HistoryOp{false, a});
+        const QString eraseC = stored.write(QStringLiteral("s"), EraseOp{0, {c}});
+        stored.write(QStringLiteral("t"), PageOp{});
+        const QString d = stored.write(QStringLiteral("t"), strokeOn(1));
+        stored.write(QStringLiteral("s"), HistoryOp{false, eraseC});
+        // Before folding: a taken back, b erased, c erased and given back, d.
+        QCOMPARE(idsOf(stored.scene().elements()), (QStringList{c, d}));
+
+        stored.fold(6, 4);
+        BoardScene &scene = stored.scene();
+        QCOMPARE(idsOf(scene.elements()), (QStringList{c, d}));
+        QCOMPARE(scene.seq(), 9);
+        QCOMPARE(scene.pages(), 2);
+        QCOMPARE(scene.currentPage(), 1);
+        QVERIFY(!scene.holdsAfter(4));
+        QVERIFY(scene.holdsAfter(5));
+        QCOMPARE(stored.boards().foldedSeq(kBoard, eraseB), 4);
+        // Folded operations cannot be taken back; logged ones still can.
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{true, a}), BoardError::notUndoable);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, c}), BoardError::notUndoable);
+        stored.write(QStringLiteral("s"), HistoryOp{true, eraseC});
+        QCOMPARE(idsOf(scene.elements()), QStringList{d});
+
+        const BoardScene reloaded(stored.boards().load(kBoard));
+        QCOMPARE(idsOf(reloaded.elements()), QStringList{d});
+        QCOMPARE(reloaded.seq(), 10);
+        QCOMPARE(reloaded.pages(), 2);
+        QCOMPARE(reloaded.currentPage(), 1);
+        QCOMPARE(reloaded.framesAfter(5).size(), 5);
+    }
+
+    // An undo or redo carries the elements it makes appear, and only those.
+    void undoAndRedoCarryTheElementsTheyBringBack()
+    {
+        StoredScene stored;
+        const QString a = stored.write(QStringLiteral("t"), strokeOn(0));
+        const QString b = stored.write(QStringLiteral("s"), strokeOn(0));
+        const QString eraseAB = stored.write(QStringLiteral("t"), EraseOp{0, {a, b}});
+        stored.write(QStringLiteral("s"), EraseOp{0, {b}});
+        // The ids of the elements in the frame of the operation just written.
+        const auto restoredBy = [&](const QString &author, HistoryOp history) {
+            stored.write(author, std::move(history));
+            const QString frame = stored.scene().framesAfter(stored.scene().seq() - 1).first();
+            const qsizetype at = frame.indexOf(QStringLiteral("\"restored\":"));
+            QStringList ids;
+            for (const QString &part : frame.mid(at < 0 ? frame.size() : at).split(QStringLiteral("\"el\":\"")).mid(1))
+                ids.append(part.section(QLatin1Char('"'), 0, 0));
+            return ids;
+        };
+        // b is still erased by the student's own erase: only a comes back.
+        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, eraseAB}), QStringList{a});
+        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, a}), QStringList());
+        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{true, a}), QStringList{a});
+        QCOMPARE(idsOf(stored.scene().elements()), QStringList{a});
+        // The stored form keeps them: a reload sends the same frames.
+        const BoardScene reloaded(stored.boards().load(kBoard));
+        QCOMPARE(reloaded.framesAfter(0), stored.scene().framesAfter(0));
+    }
+
+    void pagesAndElementsAreCapped()
+    {
+        StoredScene stored;
+        for (int page = 1; page < 50; ++page)
+            stored.write(QStringLiteral("t"), PageOp{});
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), PageOp{}), BoardError::pageLimit);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), PageOp{50}), BoardError::badFrame);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, QStringLiteral("s:1:1")}),
+                 BoardError::notYours);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoardScene)
+#include "test_board_scene.moc"
