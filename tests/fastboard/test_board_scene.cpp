@@ -1,6 +1,8 @@
+#include "fastboard/board_geometry.h"
 #include "fastboard/board_history.h"
 #include "fastboard/board_scene.h"
 #include "fastboard/board_session.h"
+#include "fastboard/remote_live_layer.h"
 
 #include <QTest>
 
@@ -85,6 +87,7 @@ BoardFrame joined(qint64 seq, bool full)
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(BoardElementPtr)
 
 class TestBoardScene : public QObject
 {
@@ -346,6 +349,60 @@ private slots:
         QCOMPARE(undone.frames.size(), 1u);
         QVERIFY(undone.frames.front().contains("\"of\":\"u:00000001:2\""));
         QVERIFY(undone.frames.front().contains("\"id\":\"u:00000001:3\""));
+    }
+
+    // Chunks extend a stroke in progress from their index; a chunk past what
+    // is held starts a new run, an earlier one replaces the tail.
+    void liveChunks_data()
+    {
+        QTest::addColumn<qint64>("secondFrom");
+        QTest::addColumn<qint64>("heldFrom");
+        QTest::addColumn<int>("heldPoints");
+        QTest::newRow("continues") << qint64(2) << qint64(0) << 3;
+        QTest::newRow("gap starts a new run") << qint64(5) << qint64(5) << 1;
+        QTest::newRow("overlap replaces the tail") << qint64(1) << qint64(0) << 2;
+    }
+    void liveChunks()
+    {
+        QFETCH(qint64, secondFrom);
+        QFETCH(qint64, heldFrom);
+        QFETCH(int, heldPoints);
+        RemoteLiveLayer layer;
+        layer.addChunk(board_frame::Live{"a:1", "a", 0, 4, 0xFF000000, 0, {{0, 0}, {1, 1}}}, 0);
+        layer.addChunk(board_frame::Live{"a:1", "a", 0, 4, 0xFF000000, secondFrom, {{9, 9}}}, 10);
+        const LiveStroke &live = layer.strokes().value("a:1");
+        QCOMPARE(live.from, heldFrom);
+        QCOMPARE(int(live.stroke.points.size()), heldPoints);
+        QCOMPARE(live.stroke.points.back(), QPointF(9, 9));
+        // Dropped once no chunk came for the time-out.
+        QVERIFY(layer.expire(4000, 5000).isEmpty());
+        QCOMPARE(layer.expire(5010, 5000), QStringList{"a:1"});
+    }
+
+    void eraserHitsByGeometry_data()
+    {
+        QTest::addColumn<BoardElementPtr>("element");
+        QTest::addColumn<bool>("touched");
+        const auto strokeThrough = [](std::vector<QPointF> points, double width) {
+            return std::make_shared<const BoardElement>(BoardElement{"a:1", "a", 0, StrokeShape{points, width, 0}});
+        };
+        const auto image = [](QRectF rect) {
+            return std::make_shared<const BoardElement>(BoardElement{"a:2", "a", 0, ImageShape{"i", rect}});
+        };
+        // The eraser sweeps from (0, 0) to (100, 0) with radius 10.
+        QTest::newRow("crossing stroke") << strokeThrough({{50, -50}, {50, 50}}, 2) << true;
+        QTest::newRow("stroke just out of reach") << strokeThrough({{0, 30}, {100, 30}}, 2) << false;
+        QTest::newRow("wide stroke reaching in") << strokeThrough({{0, 30}, {100, 30}}, 50) << true;
+        QTest::newRow("dot") << strokeThrough({{100, 5}}, 2) << true;
+        QTest::newRow("image overlapped") << image(QRectF(90, 5, 50, 50)) << true;
+        QTest::newRow("image apart") << image(QRectF(0, 20, 50, 50)) << false;
+    }
+    void eraserHitsByGeometry()
+    {
+        QFETCH(BoardElementPtr, element);
+        QFETCH(bool, touched);
+        const QPointF track[] = {{0, 0}, {100, 0}};
+        QCOMPARE(eraserTouches(*element, eraserSweep(track, 10)), touched);
     }
 
     // A refusal names the operation: it leaves the pending list and the history.
