@@ -72,7 +72,12 @@ HttpRequest toRequest(const QString &baseUrl, const ApiCall &call)
             pairs << key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
         url.setQuery(pairs.join(QLatin1Char('&')));
     }
-    return HttpRequest{call.method, url, call.clientId, call.body};
+    HttpRequest request;
+    request.method = call.method;
+    request.url = url;
+    request.clientId = call.clientId;
+    request.body = call.body;
+    return request;
 }
 
 template<typename Fill>
@@ -401,6 +406,18 @@ QCoro::Task<AgoraWhiteboardToken> ApiClient::fetchAgoraWhiteboardToken(QString c
                           .withClientId(clientId)
                           .withQuery(query);
     return fetch<AgoraWhiteboardToken>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<AgoraWhiteboardToken>);
+}
+
+QCoro::Task<WhiteboardImageUpload> ApiClient::uploadWhiteboardImage(QString roomUuid, QString uid, QString roomToken,
+                                                                    QByteArray image)
+{
+    HttpRequest request = toRequest(
+        m_baseUrl, ApiCall(HttpMethod::post, QStringLiteral("/whiteboard/images")).withBody(std::move(image)));
+    request.contentType = QByteArrayLiteral("application/octet-stream");
+    request.headers = {{QByteArrayLiteral("X-Whiteboard-Room"), roomUuid.toUtf8()},
+                       {QByteArrayLiteral("X-Whiteboard-Uid"), uid.toUtf8()},
+                       {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + roomToken.toUtf8()}};
+    return fetch<WhiteboardImageUpload>(m_transport, std::move(request), &decodeRecord<WhiteboardImageUpload>);
 }
 
 QCoro::Task<PaperItemsPage> ApiClient::searchPaperItems(QString keyword, QString subject)

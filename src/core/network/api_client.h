@@ -9,6 +9,7 @@
 #include "wire/records/paper_items.h"
 #include "wire/records/room_records.h"
 #include "wire/records/student_score.h"
+#include "wire/records/whiteboard_image_upload.h"
 
 #include <QByteArray>
 #include <QList>
@@ -87,6 +88,10 @@ public:
     QCoro::Task<AgoraWhiteboardToken> fetchAgoraWhiteboardToken(QString clientId, QString roomId,
                                                                 AgoraWhiteboardScope scope,
                                                                 std::optional<QString> studentClientId = std::nullopt);
+    // Uploads an image file to a board room of the interactive whiteboard,
+    // authorised by that room's member uid and room token.
+    QCoro::Task<WhiteboardImageUpload> uploadWhiteboardImage(QString roomUuid, QString uid, QString roomToken,
+                                                             QByteArray image);
     QCoro::Task<PaperItemsPage> searchPaperItems(QString keyword, QString subject);
     QCoro::Task<PaperItemDetail> getPaperItemDetail(QString itemId);
 

@@ -26,9 +26,11 @@ public:
 QNetworkReply *start(QNetworkAccessManager &manager, const HttpRequest &request)
 {
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     if (request.clientId)
         networkRequest.setRawHeader(QByteArrayLiteral("X-Client-Id"), request.clientId->toUtf8());
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
     const QByteArray body = request.body.value_or(QByteArray());
     switch (request.method) {
     case HttpMethod::get:

@@ -3,6 +3,7 @@
 #include "wire/json/json_read.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Deletes a QObject from the event loop: replies, and the manager that parents
 // them, may be released from inside one of their own signals.
@@ -28,8 +30,11 @@ struct HttpRequest
     QUrl url;
     // Sent as "X-Client-Id" when present.
     std::optional<QString> clientId;
-    // JSON text; a POST, PUT or PATCH without one sends an empty body.
+    // A POST, PUT or PATCH without one sends an empty body.
     std::optional<QByteArray> body;
+    QByteArray contentType = QByteArrayLiteral("application/json");
+    // Further headers, sent as they are.
+    QList<std::pair<QByteArray, QByteArray>> headers;
 };
 
 struct HttpResponse

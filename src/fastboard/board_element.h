@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// The elements and operations of an interactive board room, as the room
+// protocol defines them. Elements are immutable once built and shared between
+// the scene, the operation that added them and the view.
+
+// A pen stroke: x, y points in scene coordinates (logical pixels, origin at
+// the scene's centre, y downwards), kept as doubles, since floats lose
+// precision on large boards.
+struct StrokeShape
+{
+    std::vector<QPointF> points;
+    double width = 4.0;
+    QRgb color = 0xFF000000U; // opaque #RRGGBB
+
+    bool operator==(const StrokeShape &) const = default;
+};
+
+// An uploaded image placed by its top-left corner and size.
+struct ImageShape
+{
+    QString imageId; // the id the service gave the upload
+    QRectF rect;
+
+    bool operator==(const ImageShape &) const = default;
+};
+
+struct BoardElement
+{
+    QString id; // the id of the operation that added it
+    QString by; // its author's uid
+    int page = 0;
+    std::variant<StrokeShape, ImageShape> shape;
+
+    bool operator==(const BoardElement &) const = default;
+};
+using BoardElementPtr = std::shared_ptr<const BoardElement>;
+
+// Adds a stroke or an image; the element's id and author are the operation's.
+struct AddOp
+{
+    BoardElementPtr element;
+};
+
+// Removes each named element that lies on `page`, whoever drew it.
+struct EraseOp
+{
+    int page = 0;
+    QStringList elements;
+};
+
+// Takes back (redo == false) or puts back (redo == true) one of the author's
+// own stroke, image or erase operations.
+struct UndoOp
+{
+    QString of;
+    bool redo = false;
+};
+
+// Appends a page and makes it current (no `go`), or makes page `go` current.
+struct PageOp
+{
+    std::optional<int> go;
+};
+
+// Sent by the service alone: every page emptied, one page left, page 0
+// current, and nothing earlier can be taken back any more.
+struct ResetOp
+{
+};
+
+using BoardOp = std::variant<AddOp, EraseOp, UndoOp, PageOp, ResetOp>;
+
+// An operation of this member that the service has not acknowledged yet.
+struct PendingOp
+{
+    QString id;
+    BoardOp op;
+};
+
+// Limits of the room protocol.
+namespace board_limits {
+inline constexpr int kMaxStrokePoints = 10000;
+inline constexpr double kMinStrokeWidth = 0.5;
+inline constexpr double kMaxStrokeWidth = 100.0;
+inline constexpr double kMaxImageSide = 100000.0;
+inline constexpr int kMaxErasedElements = 1000;
+inline constexpr int kMaxPages = 50;
+inline constexpr qsizetype kFrameCapBytes = 1024 * 1024;
+inline constexpr qint64 kMaxImageUploadBytes = 10 * 1024 * 1024;
+} // namespace board_limits

@@ -1,0 +1,533 @@
+#include "fastboard/fast_room_controller.h"
+
+#include "core/detached_task.h"
+#include "core/network/api_client.h"
+#include "fastboard/board_geometry.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kWsPath = QStringLiteral("/api/v0/whiteboard/ws");
+
+// Codes after which the service has closed the room for this connection.
+bool closesForGood(const QString &code)
+{
+    return code == QLatin1String("TOKEN_INVALID") || code == QLatin1String("BAD_VERSION")
+        || code == QLatin1String("ROOM_CLOSED") || code == QLatin1String("NOT_JOINED");
+}
+
+} // namespace
+
+FastRoomController::FastRoomController(FastRoomOptions options, QString origin, QObject *parent)
+    : FastRoomController(std::move(options), std::move(origin), Timing{}, parent)
+{
+}
+
+FastRoomController::FastRoomController(FastRoomOptions options, QString origin, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_timing(timing)
+    , m_session(BoardHistory(m_options.uid))
+    , m_api(std::make_unique<ApiClient>(origin + QStringLiteral("/api/v0")))
+    , m_socket(QUrl(AppConfig::wsUrlFromPath(origin, kWsPath)), m_timing.socket, quint64(board_limits::kFrameCapBytes))
+{
+    m_clock.start();
+    m_liveTimer.setInterval(m_timing.liveChunkInterval);
+    connect(&m_liveTimer, &QTimer::timeout, this, &FastRoomController::sendLiveChunk);
+    m_laserTimer.setSingleShot(true);
+    connect(&m_laserTimer, &QTimer::timeout, this, &FastRoomController::sendPendingLaser);
+    m_liveExpiry.setInterval(std::max(m_timing.liveStrokeTimeout / 5, std::chrono::milliseconds(1)));
+    connect(&m_liveExpiry, &QTimer::timeout, this, &FastRoomController::expireLiveStrokes);
+
+    connect(&m_socket, &ReconnectingWebSocket::opened, this, &FastRoomController::onOpened);
+    connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this, &FastRoomController::onFrame);
+    connect(&m_socket, &ReconnectingWebSocket::heartbeatDue, this, [this] { send(BoardProtocol::ping()); });
+    m_stateSubscription = m_socket.connectionState().subscribe([this](WsConnectionState) { onConnectionState(); });
+    startDetached(m_socket.connect());
+}
+
+FastRoomController::~FastRoomController()
+{
+    m_socket.dispose();
+}
+
+// --- connection ---
+
+void FastRoomController::onOpened()
+{
+    m_socket.sendText(QString::fromUtf8(m_session.opened(m_options.roomUuid, m_options.roomToken)));
+    updatePhase();
+}
+
+void FastRoomController::onFrame(const QString &text)
+{
+    BoardFrame frame;
+    try {
+        frame = m_protocol.decode(text.toUtf8());
+    } catch (const json::FormatError &) {
+        return; // not a frame of this protocol: dropped
+    }
+    const bool wasWritable = isWritable();
+    if (std::holds_alternative<board_frame::Joined>(frame))
+        m_readOnlyRefused = false;
+    if (const auto *error = std::get_if<board_frame::Error>(&frame))
+        handleError(*error);
+    publish(m_session.receive(frame));
+    handleLive(frame);
+    if (isWritable() != wasWritable) {
+        if (!isWritable())
+            cancelPointer();
+        emit writableChanged(isWritable());
+        emit historyChanged();
+    }
+    if (std::holds_alternative<board_frame::Synced>(frame))
+        updatePhase();
+}
+
+void FastRoomController::handleError(const board_frame::Error &error)
+{
+    // The write right was taken away; a rejoin with a new token restores it.
+    if (error.code == QLatin1String("READ_ONLY"))
+        m_readOnlyRefused = true;
+    reportError(error.code, error.message);
+    if (closesForGood(error.code))
+        closeForGood();
+}
+
+void FastRoomController::handleLive(const BoardFrame &frame)
+{
+    if (const auto *op = std::get_if<board_frame::Op>(&frame)) {
+        // The finished stroke replaces its stroke in progress.
+        if (std::holds_alternative<AddOp>(op->op) && m_live.removeStroke(op->id))
+            emit liveStrokeChanged(op->id);
+    } else if (const auto *live = std::get_if<board_frame::Live>(&frame)) {
+        m_live.addChunk(*live, m_clock.elapsed());
+        if (!m_liveExpiry.isActive())
+            m_liveExpiry.start();
+        emit liveStrokeChanged(live->el);
+    } else if (const auto *end = std::get_if<board_frame::LiveEnd>(&frame)) {
+        if (m_live.removeStroke(end->el))
+            emit liveStrokeChanged(end->el);
+    } else if (const auto *laser = std::get_if<board_frame::Laser>(&frame)) {
+        if (m_live.setLaser(*laser))
+            emit laserChanged(laser->by);
+    }
+}
+
+void FastRoomController::onConnectionState()
+{
+    if (!m_socket.isOpen()) {
+        m_session.closed();
+        // Others' pointers are not followed while away.
+        const QStringList lasers = m_live.lasers().keys();
+        m_live.clearLasers();
+        for (const QString &uid : lasers)
+            emit laserChanged(uid);
+    }
+    updatePhase();
+}
+
+void FastRoomController::updatePhase()
+{
+    if (m_closedForGood) {
+        setPhase(QStringLiteral("disconnected"));
+        return;
+    }
+    switch (m_socket.currentState()) {
+    case WsConnectionState::connected:
+        if (m_session.isSynced() && m_socket.isOpen())
+            setPhase(QStringLiteral("connected"));
+        else
+            setPhase(m_session.hasSyncedOnce() ? QStringLiteral("reconnecting") : QStringLiteral("connecting"));
+        return;
+    case WsConnectionState::connecting:
+        setPhase(m_session.hasSyncedOnce() ? QStringLiteral("reconnecting") : QStringLiteral("connecting"));
+        return;
+    case WsConnectionState::reconnecting:
+        setPhase(QStringLiteral("reconnecting"));
+        return;
+    case WsConnectionState::disconnected:
+    case WsConnectionState::failed:
+        setPhase(QStringLiteral("disconnected"));
+        return;
+    }
+}
+
+void FastRoomController::setPhase(QString phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = std::move(phase);
+    emit phaseChanged(m_phase);
+}
+
+void FastRoomController::closeForGood()
+{
+    m_closedForGood = true;
+    m_session.closed();
+    updatePhase();
+    startDetached(m_socket.disconnect());
+}
+
+void FastRoomController::reconnect()
+{
+    const QPointer<FastRoomController> self(this);
+    m_closedForGood = false;
+    auto rejoin = [](QPointer<FastRoomController> controller) -> QCoro::Task<> {
+        co_await controller->m_socket.disconnect();
+        if (controller)
+            co_await controller->m_socket.connect();
+    };
+    startDetached(rejoin(self));
+}
+
+void FastRoomController::reportError(QString code, QString message)
+{
+    m_errors.add(FastRoomError{std::move(code), std::move(message)});
+}
+
+// --- sending ---
+
+void FastRoomController::send(const QByteArray &frame)
+{
+    if (m_session.isSynced() && m_socket.isOpen())
+        m_socket.sendText(QString::fromUtf8(frame));
+}
+
+void FastRoomController::submit(const BoardOp &op, QString id)
+{
+    if (id.isEmpty())
+        id = m_session.nextId();
+    publish(m_session.submit(id, op));
+}
+
+void FastRoomController::publish(SessionOutcome outcome)
+{
+    for (const QByteArray &frame : outcome.frames)
+        send(frame);
+    if (outcome.change.pagesChanged)
+        emit pagesChanged();
+    if (!outcome.change.shown.empty() || !outcome.change.hidden.empty() || outcome.change.replaced)
+        emit sceneChanged(outcome.change);
+    if (outcome.historyChanged)
+        emit historyChanged();
+}
+
+// --- tools ---
+
+void FastRoomController::setAppliance(const QString &name)
+{
+    static const std::pair<QLatin1String, Appliance> kNames[] = {
+        {QLatin1String("pencil"), Appliance::pencil},
+        {QLatin1String("eraser"), Appliance::eraser},
+        {QLatin1String("laserPointer"), Appliance::laserPointer}};
+    for (const auto &[text, appliance] : kNames) {
+        if (name == text && appliance != m_appliance) {
+            cancelPointer();
+            m_appliance = appliance;
+        }
+    }
+}
+
+QString FastRoomController::appliance() const
+{
+    switch (m_appliance) {
+    case Appliance::pencil:
+        return QStringLiteral("pencil");
+    case Appliance::eraser:
+        return QStringLiteral("eraser");
+    case Appliance::laserPointer:
+        return QStringLiteral("laserPointer");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+void FastRoomController::setStrokeWidth(double width)
+{
+    m_strokeWidth = std::clamp(width, board_limits::kMinStrokeWidth, board_limits::kMaxStrokeWidth);
+}
+
+void FastRoomController::setStrokeColor(QRgb color)
+{
+    m_strokeColor = 0xFF000000U | (color & 0xFFFFFFU);
+}
+
+// --- pointer input ---
+
+void FastRoomController::pointerBegin(QPointF scenePoint)
+{
+    cancelPointer();
+    if (!canDraw())
+        return;
+    m_pointerDown = true;
+    switch (m_appliance) {
+    case Appliance::pencil:
+        m_drawing = BoardElement{m_session.nextId(), m_options.uid, pageIndex(),
+                                 StrokeShape{{scenePoint}, m_strokeWidth, m_strokeColor}};
+        m_liveSent = 0;
+        m_liveTimer.start();
+        emit liveStrokeChanged(m_drawing->id);
+        return;
+    case Appliance::eraser:
+        m_erased.clear();
+        m_eraserAt = scenePoint;
+        eraseAlong(scenePoint);
+        return;
+    case Appliance::laserPointer:
+        moveLaser(scenePoint);
+        return;
+    }
+}
+
+void FastRoomController::pointerMove(QPointF scenePoint)
+{
+    if (!m_pointerDown)
+        return;
+    switch (m_appliance) {
+    case Appliance::pencil: {
+        auto &points = std::get<StrokeShape>(m_drawing->shape).points;
+        if (points.back() == scenePoint)
+            return;
+        if (points.size() == std::size_t(board_limits::kMaxStrokePoints)) {
+            // A full stroke is finished; drawing goes on in a new one from its end.
+            const QPointF last = points.back();
+            finishStroke();
+            pointerBegin(last);
+            pointerMove(scenePoint);
+            return;
+        }
+        points.push_back(scenePoint);
+        emit liveStrokeChanged(m_drawing->id);
+        return;
+    }
+    case Appliance::eraser:
+        eraseAlong(scenePoint);
+        return;
+    case Appliance::laserPointer:
+        moveLaser(scenePoint);
+        return;
+    }
+}
+
+void FastRoomController::pointerEnd()
+{
+    if (!m_pointerDown)
+        return;
+    switch (m_appliance) {
+    case Appliance::pencil:
+        finishStroke();
+        break;
+    case Appliance::eraser:
+        finishErase();
+        break;
+    case Appliance::laserPointer:
+        m_laserTimer.stop();
+        m_laserPending.reset();
+        if (std::exchange(m_laserShown, false))
+            send(BoardProtocol::laserOff());
+        break;
+    }
+    m_pointerDown = false;
+}
+
+void FastRoomController::cancelPointer()
+{
+    if (!m_pointerDown)
+        return;
+    m_pointerDown = false;
+    m_liveTimer.stop();
+    if (m_drawing) {
+        const QString id = std::exchange(m_drawing, std::nullopt)->id;
+        if (canWrite() && m_liveSent > 0)
+            send(BoardProtocol::liveEnd(id));
+        emit liveStrokeChanged(id);
+    }
+    m_erased.clear();
+    m_laserTimer.stop();
+    m_laserPending.reset();
+    if (std::exchange(m_laserShown, false) && canWrite())
+        send(BoardProtocol::laserOff());
+}
+
+void FastRoomController::sendLiveChunk()
+{
+    if (!m_drawing)
+        return;
+    const auto &stroke = std::get<StrokeShape>(m_drawing->shape);
+    if (qsizetype(stroke.points.size()) <= m_liveSent || !m_session.isSynced())
+        return;
+    send(BoardProtocol::live(m_drawing->id, m_drawing->page, stroke, m_liveSent));
+    m_liveSent = qsizetype(stroke.points.size());
+}
+
+void FastRoomController::finishStroke()
+{
+    m_liveTimer.stop();
+    m_pointerDown = false;
+    BoardElement element = std::move(*std::exchange(m_drawing, std::nullopt));
+    const QString id = element.id;
+    submit(AddOp{std::make_shared<const BoardElement>(std::move(element))}, id);
+    emit liveStrokeChanged(id);
+}
+
+void FastRoomController::eraseAlong(QPointF to)
+{
+    const QPointF track[] = {m_eraserAt, to};
+    const QPainterPath sweep = eraserSweep(m_eraserAt == to ? std::span(track, 1) : std::span(track), kEraserRadius);
+    m_eraserAt = to;
+    for (const BoardElementPtr &element : scene().elements(pageIndex())) {
+        if (!m_erased.contains(element->id) && eraserTouches(*element, sweep))
+            m_erased.append(element->id);
+    }
+}
+
+void FastRoomController::finishErase()
+{
+    const int page = pageIndex();
+    QStringList erased;
+    for (const QString &id : std::exchange(m_erased, {})) {
+        if (scene().element(id))
+            erased.append(id);
+    }
+    // One operation names at most kMaxErasedElements elements.
+    for (qsizetype start = 0; start < erased.size(); start += board_limits::kMaxErasedElements)
+        submit(EraseOp{page, erased.mid(start, board_limits::kMaxErasedElements)});
+}
+
+void FastRoomController::moveLaser(QPointF position)
+{
+    m_laserPending = position;
+    const auto gap = std::chrono::milliseconds(m_laserClock.isValid() ? m_laserClock.elapsed() : 0);
+    if (!m_laserClock.isValid() || gap >= m_timing.laserInterval)
+        sendPendingLaser();
+    else if (!m_laserTimer.isActive())
+        m_laserTimer.start(m_timing.laserInterval - gap);
+}
+
+void FastRoomController::sendPendingLaser()
+{
+    if (!m_laserPending || !canDraw())
+        return;
+    send(BoardProtocol::laser(pageIndex(), *std::exchange(m_laserPending, std::nullopt)));
+    m_laserShown = true;
+    m_laserClock.start();
+}
+
+void FastRoomController::expireLiveStrokes()
+{
+    for (const QString &el : m_live.expire(m_clock.elapsed(), m_timing.liveStrokeTimeout.count()))
+        emit liveStrokeChanged(el);
+    if (m_live.strokes().isEmpty())
+        m_liveExpiry.stop();
+}
+
+// --- history, pages, locks ---
+
+void FastRoomController::undo()
+{
+    if (!canWrite())
+        return;
+    publish(m_session.undo());
+}
+
+void FastRoomController::redo()
+{
+    if (!canWrite())
+        return;
+    publish(m_session.redo());
+}
+
+void FastRoomController::addPage()
+{
+    if (canWrite() && pageCount() < board_limits::kMaxPages)
+        submit(PageOp{});
+}
+
+void FastRoomController::previousPage()
+{
+    if (canWrite() && pageIndex() > 0)
+        submit(PageOp{pageIndex() - 1});
+}
+
+void FastRoomController::nextPage()
+{
+    if (canWrite() && pageIndex() + 1 < pageCount())
+        submit(PageOp{pageIndex() + 1});
+}
+
+void FastRoomController::setDeviceInputsLocked(bool locked)
+{
+    if (locked)
+        cancelPointer();
+    m_deviceInputsLocked = locked;
+}
+
+void FastRoomController::setOperationsLocked(bool locked)
+{
+    if (locked)
+        cancelPointer();
+    m_operationsLocked = locked;
+    emit historyChanged();
+}
+
+// --- images ---
+
+void FastRoomController::insertImage(const QUrl &url, double width, double height)
+{
+    if (!canWrite())
+        return;
+    startDetached(uploadAndInsert(url, width, height));
+}
+
+QCoro::Task<> FastRoomController::uploadAndInsert(QUrl url, double width, double height)
+{
+    if (!url.isLocalFile()) {
+        reportError(QStringLiteral("IMAGE_NOT_LOCAL"), QStringLiteral("只能插入本机的图片文件"));
+        co_return;
+    }
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportError(QStringLiteral("IMAGE_UNREADABLE"), QStringLiteral("无法读取图片文件"));
+        co_return;
+    }
+    if (file.size() > board_limits::kMaxImageUploadBytes) {
+        reportError(QStringLiteral("IMAGE_TOO_LARGE"), QStringLiteral("图片过大，无法插入"));
+        co_return;
+    }
+    QByteArray image = file.readAll();
+    file.close();
+
+    const QPointer<FastRoomController> self(this);
+    std::optional<WhiteboardImageUpload> upload;
+    try {
+        upload = co_await m_api->uploadWhiteboardImage(m_options.roomUuid, m_options.uid, m_options.roomToken,
+                                                       std::move(image));
+    } catch (const ApiException &error) {
+        if (self)
+            reportError(error.code().value_or(QStringLiteral("IMAGE_UPLOAD_FAILED")), error.message());
+        co_return;
+    } catch (const json::FormatError &) {
+        if (self)
+            reportError(QStringLiteral("IMAGE_UPLOAD_FAILED"), QStringLiteral("图片上传失败"));
+        co_return;
+    }
+    if (!self || !canWrite())
+        co_return;
+    if (width <= 0 || height <= 0) {
+        width = upload->width;
+        height = upload->height;
+    }
+    width = std::min(width, board_limits::kMaxImageSide);
+    height = std::min(height, board_limits::kMaxImageSide);
+    const QString id = m_session.nextId();
+    const QRectF rect(-width / 2, -height / 2, width, height);
+    submit(AddOp{std::make_shared<const BoardElement>(
+               BoardElement{id, m_options.uid, pageIndex(), ImageShape{upload->image, rect}})},
+           id);
+}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "core/config/app_config.h"
+#include "core/network/event_stream.h"
+#include "core/network/reconnecting_web_socket.h"
+#include "fastboard/board_protocol.h"
+#include "fastboard/board_session.h"
+#include "fastboard/remote_live_layer.h"
+#include "wire/records/agora_room_options.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class ApiClient;
+
+// An error the room reported, or a failure of an engine command. Messages are
+// for people; a token problem's message contains "token".
+struct FastRoomError
+{
+    QString code;
+    QString message;
+};
+
+// The interactive-whiteboard room engine, without widgets: it joins the board
+// room named by the options over a ReconnectingWebSocket, keeps the scene and
+// this member's history, turns pointer input into operations and live frames,
+// and tells a view what changed.
+//
+// Phase: "connecting" until the first join is synced, "connected" while
+// synced, "reconnecting" while a lost connection is being joined again,
+// "disconnected" after the connection gave up or the service closed the room
+// for good (a bad token, a closed room).
+//
+// Own operations apply at once and stay pending until acknowledged; after each
+// rejoin the pending ones go out again, in order and with their ids. Nothing is
+// sent while the room is read-only or its operations are locked; pointer input
+// is also ignored while device input is locked.
+class FastRoomController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Fixed durations; tests shorten them.
+    struct Timing
+    {
+        ReconnectingWebSocket::Timing socket{std::chrono::seconds(15), std::chrono::seconds(1)};
+        // How often the stroke in progress is streamed (30 to 50 ms).
+        std::chrono::milliseconds liveChunkInterval{40};
+        // Shortest gap between two laser positions: at most 30 a second.
+        std::chrono::milliseconds laserInterval{34};
+        // Another member's stroke in progress without a chunk this long is dropped.
+        std::chrono::milliseconds liveStrokeTimeout{5000};
+    };
+
+    enum class Appliance { pencil, eraser, laserPointer };
+
+    // `origin` is the classroom server's (scheme://host[:port]); the room is
+    // joined at once.
+    explicit FastRoomController(FastRoomOptions options, QString origin = AppConfig::serverOrigin(),
+                                QObject *parent = nullptr);
+    FastRoomController(FastRoomOptions options, QString origin, Timing timing, QObject *parent = nullptr);
+    ~FastRoomController() override;
+
+    // --- connection ---
+    QString phase() const { return m_phase; }
+    EventStream<FastRoomError> &errors() { return m_errors; }
+    // Drops the connection, if any, and joins again.
+    void reconnect();
+    bool isWritable() const { return m_session.writable(m_options.writable) && !m_readOnlyRefused; }
+
+    // --- tools ---
+    // "pencil", "eraser" or "laserPointer"; anything else is ignored.
+    void setAppliance(const QString &name);
+    QString appliance() const;
+    // Clamped to the protocol's 0.5 to 100.
+    void setStrokeWidth(double width);
+    double strokeWidth() const { return m_strokeWidth; }
+    // The alpha channel is ignored: strokes are opaque.
+    void setStrokeColor(QRgb color);
+    QRgb strokeColor() const { return m_strokeColor; }
+    // The eraser's radius in scene pixels.
+    static constexpr double kEraserRadius = 10.0;
+
+    // --- pointer input of a view, in scene coordinates ---
+    void pointerBegin(QPointF scenePoint);
+    void pointerMove(QPointF scenePoint);
+    void pointerEnd();
+    // This member's stroke in progress, for the view to draw; nullptr when none.
+    const BoardElement *ownLiveStroke() const { return m_drawing ? &*m_drawing : nullptr; }
+
+    // --- history ---
+    void undo();
+    void redo();
+    bool canUndo() const { return canWrite() && m_session.history().canUndo(); }
+    bool canRedo() const { return canWrite() && m_session.history().canRedo(); }
+
+    // --- pages ---
+    void addPage();
+    void previousPage();
+    void nextPage();
+    int pageCount() const { return m_session.scene().pageCount(); }
+    int pageIndex() const { return m_session.scene().currentPage(); }
+
+    // --- locks ---
+    void setDeviceInputsLocked(bool locked);
+    bool deviceInputsLocked() const { return m_deviceInputsLocked; }
+    void setOperationsLocked(bool locked);
+    bool operationsLocked() const { return m_operationsLocked; }
+
+    // Inserts an image centred on the scene origin, `width` × `height` scene
+    // pixels (the image's own size when either is not positive). Only a local
+    // file (a file: URL) can be inserted: it is uploaded first, and only the
+    // id the service gives it is sent. Failures are reported as errors.
+    void insertImage(const QUrl &url, double width, double height);
+
+    // --- state for a view ---
+    const BoardScene &scene() const { return m_session.scene(); }
+    const RemoteLiveLayer &remoteLive() const { return m_live; }
+
+signals:
+    void phaseChanged(const QString &phase);
+    void writableChanged(bool writable);
+    // Elements appeared or disappeared, or the whole scene was replaced.
+    void sceneChanged(const SceneChange &change);
+    // A stroke in progress changed, this member's own or another's (by its id).
+    void liveStrokeChanged(const QString &el);
+    // A member's laser pointer moved or left.
+    void laserChanged(const QString &uid);
+    void pagesChanged();
+    // canUndo() or canRedo() may have changed.
+    void historyChanged();
+
+private:
+    void onOpened();
+    void onFrame(const QString &text);
+    void onConnectionState();
+    void handleError(const board_frame::Error &error);
+    void handleLive(const BoardFrame &frame);
+
+    bool canWrite() const { return isWritable() && !m_operationsLocked; }
+    bool canDraw() const { return canWrite() && !m_deviceInputsLocked; }
+    // Sends when synced; pending operations wait for the next rejoin otherwise.
+    void send(const QByteArray &frame);
+    void submit(const BoardOp &op, QString id = {});
+    void publish(SessionOutcome outcome);
+    void setPhase(QString phase);
+    void updatePhase();
+    void closeForGood();
+
+    void sendLiveChunk();
+    void finishStroke();
+    void eraseAlong(QPointF to);
+    void finishErase();
+    void moveLaser(QPointF position);
+    void sendPendingLaser();
+    void cancelPointer();
+    void expireLiveStrokes();
+    QCoro::Task<> uploadAndInsert(QUrl url, double width, double height);
+    void reportError(QString code, QString message);
+
+    const FastRoomOptions m_options;
+    const Timing m_timing;
+    BoardProtocol m_protocol;
+    BoardSession m_session;
+    RemoteLiveLayer m_live;
+    EventStream<FastRoomError> m_errors;
+    std::unique_ptr<ApiClient> m_api;
+    ReconnectingWebSocket m_socket;
+    EventStream<WsConnectionState>::Subscription m_stateSubscription;
+
+    QString m_phase = QStringLiteral("connecting");
+    bool m_closedForGood = false;
+    bool m_readOnlyRefused = false; // a write was refused as read-only since the last join
+    bool m_deviceInputsLocked = false;
+    bool m_operationsLocked = false;
+    Appliance m_appliance = Appliance::pencil;
+    double m_strokeWidth = 4.0;
+    QRgb m_strokeColor = 0xFF1E88E5U;
+
+    // Pointer state.
+    bool m_pointerDown = false;
+    std::optional<BoardElement> m_drawing; // the stroke in progress, by the id it will have
+    qsizetype m_liveSent = 0; // points of m_drawing already streamed
+    QTimer m_liveTimer;
+    QPointF m_eraserAt;
+    QStringList m_erased; // elements the eraser touched in this drag
+    QElapsedTimer m_laserClock; // since the last laser position sent
+    std::optional<QPointF> m_laserPending; // a position waiting for its turn
+    QTimer m_laserTimer;
+    bool m_laserShown = false;
+
+    QElapsedTimer m_clock;
+    QTimer m_liveExpiry;
+};

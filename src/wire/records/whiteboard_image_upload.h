@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <simdjson.h>
+
+// The answer to an image upload of the interactive whiteboard: the id the
+// service stored the image under and its size in pixels. Immutable; fromJson
+// throws json::FormatError.
+struct WhiteboardImageUpload
+{
+    QString image;
+    int width = 0;
+    int height = 0;
+
+    static WhiteboardImageUpload fromJson(simdjson::dom::object object);
+};
