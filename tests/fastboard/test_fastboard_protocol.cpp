@@ -166,4 +166,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestBoardProtocol)
-#include "test_board_protocol.moc"
+#include "test_fastboard_protocol.moc"

@@ -423,4 +423,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestBoardScene)
-#include "test_board_scene.moc"
+#include "test_fastboard_scene.moc"
