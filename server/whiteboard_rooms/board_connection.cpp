@@ -22,8 +22,8 @@ BoardConnection::BoardConnection(std::unique_ptr<QWebSocket> socket, BoardConnec
     , m_settings(settings)
     , m_onFrame(std::move(onFrame))
 {
-    m_socket->setMaxAllowedIncomingMessageSize(quint64(board_limits::hardFrameBytes));
-    m_socket->setMaxAllowedIncomingFrameSize(quint64(board_limits::hardFrameBytes));
+    m_socket->setMaxAllowedIncomingMessageSize(quint64(board_limits::kHardFrameBytes));
+    m_socket->setMaxAllowedIncomingFrameSize(quint64(board_limits::kHardFrameBytes));
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &BoardConnection::receiveText);
     connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this, &BoardConnection::receiveBinary);
     connect(m_socket.get(), &QWebSocket::bytesWritten, this, [this] { sendPending(); });
@@ -101,7 +101,7 @@ void BoardConnection::receiveText(const QString &text)
     m_idleTimer.start();
     const QByteArray utf8 = text.toUtf8();
     try {
-        if (utf8.size() > board_limits::frameCapBytes)
+        if (utf8.size() > board_limits::kFrameCapBytes)
             throw BoardRefusal(BoardError::frameTooLarge);
         m_onFrame(*this, m_reader.read(utf8));
     } catch (const BoardRefusal &refusal) {
@@ -145,7 +145,7 @@ QString BoardConnection::nextSceneFrame(Outgoing &scene)
     const std::vector<QByteArray> &elements = scene.sceneElements;
     for (bool first = true; scene.nextElement < elements.size(); first = false) {
         const QByteArray &element = elements[scene.nextElement];
-        if (!first && frame.size() + 1 + element.size() + kSceneEnd.size() > board_limits::frameCapBytes)
+        if (!first && frame.size() + 1 + element.size() + kSceneEnd.size() > board_limits::kFrameCapBytes)
             break;
         if (!first)
             frame += ',';

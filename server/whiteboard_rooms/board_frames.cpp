@@ -31,7 +31,7 @@ double requiredNumber(const json::ObjectReader &reader, std::string_view key)
 int pageOf(const json::ObjectReader &reader)
 {
     const qint64 page = reader.requiredInteger("page");
-    if (page < 0 || page >= board_limits::maxPages)
+    if (page < 0 || page >= board_limits::kMaxPages)
         refuse();
     return int(page);
 }
@@ -40,7 +40,7 @@ int pageOf(const json::ObjectReader &reader)
 QString idOf(const json::ObjectReader &reader, std::string_view key)
 {
     QString id = reader.requiredText(key);
-    if (id.isEmpty() || id.size() > board_limits::maxIdLength)
+    if (id.isEmpty() || id.size() > board_limits::kMaxIdLength)
         refuse();
     return id;
 }
@@ -50,7 +50,7 @@ std::vector<double> pointsOf(const json::ObjectReader &reader, std::size_t minPa
 {
     const simdjson::dom::array array = reader.requiredArray("pts");
     const std::size_t count = array.size();
-    if (count > 2 * std::size_t(board_limits::maxStrokePoints))
+    if (count > 2 * std::size_t(board_limits::kMaxStrokePoints))
         refuse(BoardError::tooManyPoints);
     if (count % 2 != 0 || count < 2 * minPairs)
         refuse();
@@ -64,7 +64,7 @@ std::vector<double> pointsOf(const json::ObjectReader &reader, std::size_t minPa
 double strokeWidthOf(const json::ObjectReader &reader)
 {
     const double width = requiredNumber(reader, "w");
-    if (!(width >= board_limits::minStrokeWidth && width <= board_limits::maxStrokeWidth))
+    if (!(width >= board_limits::kMinStrokeWidth && width <= board_limits::kMaxStrokeWidth))
         refuse();
     return width;
 }
@@ -81,7 +81,7 @@ QString colourOf(const json::ObjectReader &reader)
 double imageSideOf(const json::ObjectReader &reader, std::string_view key)
 {
     const double side = requiredNumber(reader, key);
-    if (!(side > 0 && side <= board_limits::maxImageSide))
+    if (!(side > 0 && side <= board_limits::kMaxImageSide))
         refuse();
     return side;
 }
@@ -108,13 +108,13 @@ EraseOp decodeErase(const json::ObjectReader &reader)
     EraseOp erase;
     erase.page = pageOf(reader);
     const simdjson::dom::array ids = reader.requiredArray("els");
-    if (ids.size() == 0 || ids.size() > std::size_t(board_limits::maxErasedElements))
+    if (ids.size() == 0 || ids.size() > std::size_t(board_limits::kMaxErasedElements))
         refuse();
     for (const simdjson::dom::element id : ids) {
         if (!id.is_string())
             refuse();
         const QString text = json::toQString(id.get_string().value_unsafe());
-        if (text.isEmpty() || text.size() > board_limits::maxIdLength)
+        if (text.isEmpty() || text.size() > board_limits::kMaxIdLength)
             refuse();
         erase.elements.append(text);
     }
@@ -129,7 +129,7 @@ PageOp decodePage(const json::ObjectReader &reader)
         refuse(); // exactly one of the two
     if (!go)
         return PageOp{};
-    if (*go < 0 || *go >= board_limits::maxPages)
+    if (*go < 0 || *go >= board_limits::kMaxPages)
         refuse();
     return PageOp{int(*go)};
 }
@@ -221,7 +221,7 @@ LiveFrame decodeLive(const json::ObjectReader &reader)
     live.width = strokeWidthOf(reader);
     live.colour = colourOf(reader);
     live.from = reader.requiredInteger("from");
-    if (live.from < 0 || live.from >= board_limits::maxStrokePoints)
+    if (live.from < 0 || live.from >= board_limits::kMaxStrokePoints)
         refuse();
     live.points = pointsOf(reader, 0);
     return live;

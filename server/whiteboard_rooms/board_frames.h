@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wire/json/json_read.h"
+#include "wire/records/board_limits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,20 +12,6 @@
 #include <vector>
 
 namespace server {
-
-// Limits of the board-room protocol.
-namespace board_limits {
-inline constexpr qsizetype frameCapBytes = 1024 * 1024; // larger frames are refused, and none is sent
-inline constexpr qsizetype hardFrameBytes = 4 * 1024 * 1024; // larger frames close the connection (1009)
-inline constexpr int maxStrokePoints = 10000;
-inline constexpr int maxErasedElements = 1000;
-inline constexpr int maxPages = 50;
-inline constexpr int maxPageElements = 20000;
-inline constexpr int maxIdLength = 200;
-inline constexpr double minStrokeWidth = 0.5;
-inline constexpr double maxStrokeWidth = 100.0;
-inline constexpr double maxImageSide = 100000.0;
-} // namespace board_limits
 
 // Operations as decoded from "op" objects.
 struct StrokeOp
@@ -126,7 +113,7 @@ public:
     ClientFrame read(const QByteArray &utf8);
 
 private:
-    json::DocumentParser m_parser{std::size_t(board_limits::hardFrameBytes)};
+    json::DocumentParser m_parser{std::size_t(board_limits::kHardFrameBytes)};
 };
 
 // The relayed forms, with the sender's uid.

@@ -7,14 +7,13 @@
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
 #include "wire/json/json_write.h"
+#include "wire/records/board_limits.h"
 
 namespace server {
 namespace {
 
 using Method = QHttpServerRequest::Method;
 
-constexpr qint64 kMaxUploadBytes = 10 * 1000 * 1000;
-constexpr qint64 kMaxPixels = 25 * 1000 * 1000;
 // 128 random bits per image id.
 constexpr int kImageIdBytes = 16;
 
@@ -72,11 +71,11 @@ QHttpServerResponse BoardImageApi::upload(const QHttpServerRequest &request)
 {
     const Caller caller = authorise(request, true);
     const QByteArray body = request.body();
-    if (body.size() > kMaxUploadBytes) {
+    if (body.size() > board_limits::kMaxImageUploadBytes) {
         throw HttpError(ApiError{StatusCode::PayloadTooLarge, QStringLiteral("IMAGE_TOO_LARGE"),
                                  QStringLiteral("图片过大，请选择 10 MB 以内的图片")});
     }
-    const std::variant<TranscodedImage, ImageRefusal> outcome = transcodeImage(body, kMaxPixels);
+    const std::variant<TranscodedImage, ImageRefusal> outcome = transcodeImage(body, board_limits::kMaxImagePixels);
     if (const ImageRefusal *refusal = std::get_if<ImageRefusal>(&outcome)) {
         if (*refusal == ImageRefusal::tooManyPixels) {
             throw HttpError(ApiError{StatusCode::PayloadTooLarge, QStringLiteral("IMAGE_TOO_LARGE"),

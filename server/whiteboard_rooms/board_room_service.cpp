@@ -190,7 +190,7 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, OpFrame
 
     const PreparedOp prepared = room.scene.prepare(frame.id, member.uid, std::move(frame.operation));
     // Nothing a member receives may pass the frame cap.
-    if (prepared.frame.size() > board_limits::frameCapBytes)
+    if (prepared.frame.size() > board_limits::kFrameCapBytes)
         throw BoardRefusal(BoardError::frameTooLarge, frame.id);
     m_boards.storeOp(room.roomId, member.boardUuid, prepared);
     room.scene.apply(prepared);
@@ -219,7 +219,7 @@ void BoardRoomService::relay(BoardConnection &connection, Room &room, WriteBudge
             return;
         throw;
     }
-    if (frame.size() > board_limits::frameCapBytes)
+    if (frame.size() > board_limits::kFrameCapBytes)
         throw BoardRefusal(BoardError::frameTooLarge);
     broadcast(room, QString::fromUtf8(frame), &connection);
 }

@@ -88,7 +88,7 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
     if (const std::optional<int> page = addedElementPage(operation)) {
         if (*page >= m_pages)
             refuse(BoardError::badFrame);
-        if (presentOn(*page) >= board_limits::maxPageElements)
+        if (presentOn(*page) >= board_limits::kMaxPageElements)
             refuse(BoardError::pageFull);
         prepared.element = StoredElement{prepared.op.seq, id, *page, elementJson(operation, id, author)};
     } else if (const auto *erase = std::get_if<EraseOp>(&operation)) {
@@ -117,14 +117,14 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
             refuse(BoardError::notUndoable);
         if (history->redo && target.kind == Kind::add) {
             const Element &element = m_elements.at(*targetSeq);
-            if (presentOn(element.page) >= board_limits::maxPageElements)
+            if (presentOn(element.page) >= board_limits::kMaxPageElements)
                 refuse(BoardError::pageFull);
         }
         prepared.toggledSeq = *targetSeq;
         prepared.toggledInEffect = history->redo;
         restored = elementsBroughtBack(target, *targetSeq, history->redo);
     } else if (const auto *page = std::get_if<PageOp>(&operation)) {
-        if (!page->go && m_pages >= board_limits::maxPages)
+        if (!page->go && m_pages >= board_limits::kMaxPages)
             refuse(BoardError::pageLimit);
         if (page->go && *page->go >= m_pages)
             refuse(BoardError::badFrame);

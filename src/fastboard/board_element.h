@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/records/board_limits.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QRgb>
@@ -88,15 +90,3 @@ struct PendingOp
     QString id;
     BoardOp op;
 };
-
-// Limits of the room protocol.
-namespace board_limits {
-inline constexpr int kMaxStrokePoints = 10000;
-inline constexpr double kMinStrokeWidth = 0.5;
-inline constexpr double kMaxStrokeWidth = 100.0;
-inline constexpr double kMaxImageSide = 100000.0;
-inline constexpr int kMaxErasedElements = 1000;
-inline constexpr int kMaxPages = 50;
-inline constexpr qsizetype kFrameCapBytes = 1024 * 1024;
-inline constexpr qint64 kMaxImageUploadBytes = 10 * 1024 * 1024;
-} // namespace board_limits
