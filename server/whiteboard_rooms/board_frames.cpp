@@ -267,10 +267,11 @@ QByteArray operationJson(const Operation &operation)
     return writer.toByteArray();
 }
 
-QByteArray elementJson(const Operation &operation, const QString &elementId, const QString &author)
+QByteArray elementJson(const Operation &operation, const QString &elementId, const QString &author, qint64 seq)
 {
     json::Writer writer;
     writer.beginObject().key("k").value(kindOf(operation)).key("el").value(elementId).key("by").value(author);
+    writer.key("seq").value(seq);
     writeFields(writer, operation);
     writer.endObject();
     return writer.toByteArray();

@@ -58,8 +58,9 @@ using Operation = std::variant<StrokeOp, ImageOp, EraseOp, HistoryOp, PageOp>;
 Operation decodeOperation(simdjson::dom::object object);
 // The operation as the service stores and sends it, keys in a fixed order.
 QByteArray operationJson(const Operation &operation);
-// The element a stroke or image operation adds, with its id and author.
-QByteArray elementJson(const Operation &operation, const QString &elementId, const QString &author);
+// The element a stroke or image operation adds, with its id, author and the
+// sequence number of that operation (its place in the drawing order).
+QByteArray elementJson(const Operation &operation, const QString &elementId, const QString &author, qint64 seq);
 
 // Client frames.
 struct JoinFrame

@@ -61,7 +61,7 @@ BoardScene::BoardScene(const StoredBoard &stored)
         const Operation operation = decodeOperation(parser.parseObject(op.body));
         std::optional<StoredElement> element;
         if (const std::optional<int> page = addedElementPage(operation))
-            element = StoredElement{op.seq, op.id, *page, elementJson(operation, op.id, op.author)};
+            element = StoredElement{op.seq, op.id, *page, elementJson(operation, op.id, op.author, op.seq)};
         LoggedOp logged = loggedOp(op, operation);
         // Stored operations keep the state their last undo or redo gave them.
         const bool inEffect = logged.inEffect;
@@ -90,7 +90,7 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
             refuse(BoardError::badFrame);
         if (presentOn(*page) >= board_limits::kMaxPageElements)
             refuse(BoardError::pageFull);
-        prepared.element = StoredElement{prepared.op.seq, id, *page, elementJson(operation, id, author)};
+        prepared.element = StoredElement{prepared.op.seq, id, *page, elementJson(operation, id, author, prepared.op.seq)};
     } else if (const auto *erase = std::get_if<EraseOp>(&operation)) {
         if (erase->page >= m_pages)
             refuse(BoardError::badFrame);

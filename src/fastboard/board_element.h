@@ -49,6 +49,15 @@ struct BoardElement
 };
 using BoardElementPtr = std::shared_ptr<const BoardElement>;
 
+// An accepted element with the sequence number of the operation that added
+// it, which is its place in the drawing order: how a full scene and an undo or
+// redo that brings elements back deliver them.
+struct PlacedElement
+{
+    qint64 seq = 0;
+    BoardElementPtr element;
+};
+
 // Adds a stroke or an image; the element's id and author are the operation's.
 struct AddOp
 {

@@ -116,6 +116,16 @@ BoardElementPtr elementOf(const json::ObjectReader &reader, std::string_view kin
     return std::make_shared<const BoardElement>(std::move(element));
 }
 
+// An element of a full scene or of an undo's or redo's "restored" list.
+PlacedElement placedElementOf(simdjson::dom::object object)
+{
+    const json::ObjectReader reader(object);
+    const qint64 seq = reader.requiredInteger("seq");
+    require(seq > 0, "seq", "out of range");
+    return PlacedElement{seq, elementOf(reader, reader.requiredStringView("k"), reader.requiredText("el"),
+                                        reader.requiredText("by"))};
+}
+
 BoardOp opOf(simdjson::dom::object object, const QString &id, const QString &by)
 {
     const json::ObjectReader reader(object);
@@ -183,11 +193,8 @@ BoardFrame BoardProtocol::decode(const QByteArray &text)
     }
     if (type == "scene") {
         board_frame::Scene scene;
-        for (const simdjson::dom::object object : reader.objectList("elements")) {
-            const json::ObjectReader element(object);
-            scene.elements.push_back(elementOf(element, element.requiredStringView("k"), element.requiredText("el"),
-                                               element.requiredText("by")));
-        }
+        for (const simdjson::dom::object object : reader.objectList("elements"))
+            scene.elements.push_back(placedElementOf(object));
         return scene;
     }
     if (type == "synced")
@@ -197,8 +204,15 @@ BoardFrame BoardProtocol::decode(const QByteArray &text)
     if (type == "op") {
         QString id = reader.requiredText("id");
         QString by = reader.requiredText("by");
-        BoardOp op = opOf(reader.requiredObject("op"), id, by);
-        return board_frame::Op{reader.requiredInteger("seq"), std::move(id), std::move(by), std::move(op)};
+        const simdjson::dom::object opObject = reader.requiredObject("op");
+        BoardOp op = opOf(opObject, id, by);
+        std::vector<PlacedElement> restored;
+        if (std::holds_alternative<UndoOp>(op)) {
+            for (const simdjson::dom::object object : json::ObjectReader(opObject).objectList("restored"))
+                restored.push_back(placedElementOf(object));
+        }
+        return board_frame::Op{reader.requiredInteger("seq"), std::move(id), std::move(by), std::move(op),
+                               std::move(restored)};
     }
     if (type == "error")
         return board_frame::Error{reader.requiredText("code"), reader.text("message"), reader.optionalText("id")};

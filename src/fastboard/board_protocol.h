@@ -28,7 +28,7 @@ struct Joined
 // One part of a full scene, in drawing order.
 struct Scene
 {
-    std::vector<BoardElementPtr> elements;
+    std::vector<PlacedElement> elements;
 };
 
 struct Synced
@@ -43,13 +43,16 @@ struct Ack
     bool duplicate = false;
 };
 
-// An accepted operation; an added element carries the operation's id and author.
+// An accepted operation; an added element carries the operation's id and
+// author. An undo or redo lists the elements it brings back, for members that
+// never held them.
 struct Op
 {
     qint64 seq = 0;
     QString id;
     QString by;
     BoardOp op;
+    std::vector<PlacedElement> restored;
 };
 
 struct Error

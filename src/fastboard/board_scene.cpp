@@ -107,7 +107,8 @@ SceneChange BoardScene::refuse(const QString &id, PendingOp *refused)
     return change;
 }
 
-SceneChange BoardScene::applyAccepted(qint64 seq, const QString &id, const BoardOp &op)
+SceneChange BoardScene::applyAccepted(qint64 seq, const QString &id, const BoardOp &op,
+                                      const std::vector<PlacedElement> &restored)
 {
     if (isPending(id))
         return acknowledge(id, seq);
@@ -115,7 +116,24 @@ SceneChange BoardScene::applyAccepted(qint64 seq, const QString &id, const Board
     if (m_applied.contains(id))
         return {};
     m_applied.insert(id);
-    return applyEffect(id, op, false, seq);
+    SceneChange change;
+    for (const PlacedElement &placed : restored) {
+        if (holdAccepted(placed))
+            refreshElement(placed.element->id, change);
+    }
+    change.merge(applyEffect(id, op, false, seq));
+    return change;
+}
+
+bool BoardScene::holdAccepted(const PlacedElement &placed)
+{
+    if (!placed.element || m_effects.contains(placed.element->id))
+        return false;
+    m_applied.insert(placed.element->id);
+    Effect &effect = m_effects[placed.element->id];
+    effect.element = placed.element;
+    effect.key = OrderKey{0, placed.seq, 0};
+    return true;
 }
 
 SceneChange BoardScene::applyEffect(const QString &id, const BoardOp &op, bool pending, qint64 seq)
@@ -177,20 +195,13 @@ SceneChange BoardScene::setPageState(int pages, int page, qint64 seq)
     return change;
 }
 
-SceneChange BoardScene::replaceScene(const std::vector<BoardElementPtr> &elements, int pages, int page, qint64 seq)
+SceneChange BoardScene::replaceScene(const std::vector<PlacedElement> &elements, int pages, int page, qint64 seq)
 {
     dropAccepted();
-    qint64 index = 0;
-    for (const BoardElementPtr &element : elements) {
-        // One of this member's pending elements that the service already holds
-        // stays pending until its acknowledgement comes.
-        if (!element || m_effects.contains(element->id))
-            continue;
-        m_applied.insert(element->id);
-        Effect &effect = m_effects[element->id];
-        effect.element = element;
-        effect.key = OrderKey{0, 0, index++};
-    }
+    // One of this member's pending elements that the service already holds
+    // stays pending until its acknowledgement comes (it is not held again).
+    for (const PlacedElement &placed : elements)
+        holdAccepted(placed);
     m_lastSeq = seq;
     SceneChange change = setPageState(pages, page, seq);
     rebuildPages(change);

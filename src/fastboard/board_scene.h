@@ -36,8 +36,7 @@ struct SceneChange
 // an operation id already applied is ignored.
 //
 // Drawing order per page: elements by the sequence number of the operation
-// that added them (a full scene's elements first, in the order given), this
-// member's pending elements on top in the order drawn. Page count and current
+// that added them, this member's pending elements on top in the order drawn. Page count and current
 // page: those of the latest page operation by sequence number, with this
 // member's pending page operations applied on top.
 class BoardScene
@@ -54,13 +53,16 @@ public:
     // An operation the service accepted under `seq`, by anybody. One of this
     // member's pending operations seen here (a replay after a lost
     // acknowledgement) counts as acknowledged. A repeated id changes nothing.
-    SceneChange applyAccepted(qint64 seq, const QString &id, const BoardOp &op);
+    // `restored`: the elements an undo or redo brings back; those not held
+    // yet are added (they were gone before this member got its scene).
+    SceneChange applyAccepted(qint64 seq, const QString &id, const BoardOp &op,
+                              const std::vector<PlacedElement> &restored = {});
     // The room's page state as of `seq` (the join answer): page operations up
     // to that number are already counted in it.
     SceneChange setPageState(int pages, int page, qint64 seq);
-    // Everything acknowledged is replaced by these elements, in drawing order,
-    // and the page state as of `seq`; pending operations stay on top.
-    SceneChange replaceScene(const std::vector<BoardElementPtr> &elements, int pages, int page, qint64 seq);
+    // Everything acknowledged is replaced by these elements and the page state
+    // as of `seq`; pending operations stay on top.
+    SceneChange replaceScene(const std::vector<PlacedElement> &elements, int pages, int page, qint64 seq);
 
     // The elements of a page in drawing order.
     std::vector<BoardElementPtr> elements(int page) const;
@@ -81,8 +83,8 @@ private:
     struct OrderKey
     {
         int tier = 0; // 0 accepted, 1 pending
-        qint64 seq = 0; // of the adding operation; 0 for a full scene's elements
-        qint64 index = 0; // place in a full scene, or in the order drawn while pending
+        qint64 seq = 0; // of the adding operation, once accepted
+        qint64 index = 0; // place in the order drawn while pending
         auto operator<=>(const OrderKey &) const = default;
     };
 
@@ -98,6 +100,9 @@ private:
     };
 
     SceneChange applyEffect(const QString &id, const BoardOp &op, bool pending, qint64 seq);
+    // Holds an accepted element, in effect, unless its id is held already;
+    // whether it did. The caller puts it on its page.
+    bool holdAccepted(const PlacedElement &placed);
     void refreshTarget(const QString &opId, SceneChange &change);
     void refreshElement(const QString &elementId, SceneChange &change);
     bool isErased(const QString &elementId, int page) const;

@@ -36,7 +36,7 @@ SessionOutcome BoardSession::receive(const BoardFrame &frame)
     } else if (const auto *ack = std::get_if<board_frame::Ack>(&frame)) {
         outcome.change = m_scene.acknowledge(ack->id, ack->seq);
     } else if (const auto *op = std::get_if<board_frame::Op>(&frame)) {
-        outcome.change = m_scene.applyAccepted(op->seq, op->id, op->op);
+        outcome.change = m_scene.applyAccepted(op->seq, op->id, op->op, op->restored);
         if (std::holds_alternative<ResetOp>(op->op)) {
             restartHistory();
             outcome.historyChanged = true;

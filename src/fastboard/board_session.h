@@ -63,7 +63,7 @@ private:
     BoardScene m_scene;
     BoardHistory m_history;
     std::optional<board_frame::Joined> m_joined; // this connection's join answer, until synced
-    std::vector<BoardElementPtr> m_incomingScene;
+    std::vector<PlacedElement> m_incomingScene;
     std::optional<bool> m_writable;
     bool m_synced = false;
     bool m_everSynced = false;

@@ -100,10 +100,18 @@ private slots:
         QVERIFY(!joined.fullScene);
 
         const auto scene = std::get<board_frame::Scene>(protocol.decode(
-            q("{'t':'scene','elements':[{'k':'stroke','el':'a:1','by':'a','page':0,'pts':[1,2],'w':4,'c':'#000000'},"
-              "{'k':'image','el':'a:2','by':'a','page':1,'img':'i','x':-1.5,'y':0,'w':10,'h':20}]}")));
+            q("{'t':'scene','elements':[{'k':'stroke','el':'a:1','by':'a','seq':3,'page':0,'pts':[1,2],'w':4,"
+              "'c':'#000000'},{'k':'image','el':'a:2','by':'a','seq':9,'page':1,'img':'i','x':-1.5,'y':0,'w':10,"
+              "'h':20}]}")));
         QCOMPARE(scene.elements.size(), 2u);
-        QCOMPARE(std::get<ImageShape>(scene.elements[1]->shape).rect, QRectF(-1.5, 0, 10, 20));
+        QCOMPARE(scene.elements[1].seq, 9);
+        QCOMPARE(std::get<ImageShape>(scene.elements[1].element->shape).rect, QRectF(-1.5, 0, 10, 20));
+        const auto undo = std::get<board_frame::Op>(
+            protocol.decode(q("{'t':'op','seq':12,'id':'a:5','by':'a','op':{'k':'undo','of':'a:4','restored':["
+                              "{'k':'stroke','el':'b:1','by':'b','seq':7,'page':0,'pts':[1,2],'w':4,'c':'#000000'}]}}")));
+        QCOMPARE(undo.restored.size(), 1u);
+        QCOMPARE(undo.restored[0].seq, 7);
+        QCOMPARE(undo.restored[0].element->by, QStringLiteral("b"));
 
         QCOMPARE(std::get<board_frame::Synced>(protocol.decode(q("{'t':'synced','seq':131}"))).seq, 131);
         const auto ack = std::get<board_frame::Ack>(protocol.decode(q("{'t':'ack','id':'u:1','seq':7,'dup':true}")));
@@ -149,6 +157,10 @@ private slots:
         QTest::newRow("joined page past count")
             << q("{'t':'joined','seq':1,'writable':true,'pages':2,'page':2,'scene':'full'}");
         QTest::newRow("sequence as real") << q("{'t':'synced','seq':1.0}");
+        QTest::newRow("scene element without sequence")
+            << q("{'t':'scene','elements':[{'k':'stroke','el':'a:1','by':'a','page':0,'pts':[1,2],'w':4,'c':'#000000'}]}");
+        QTest::newRow("restored element that is not one")
+            << op + q("{'k':'redo','of':'a:0','restored':[{'k':'page','el':'a:0','by':'a','seq':1,'page':0}]}}");
 
         QByteArray many = op + q("{'k':'stroke','page':0,'w':4,'c':'#000000','pts':[");
         for (int i = 0; i <= board_limits::kMaxStrokePoints; ++i)

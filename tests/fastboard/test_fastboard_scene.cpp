@@ -34,11 +34,18 @@ BoardOp redo(const QString &of)
     return UndoOp{of, true};
 }
 
+// A stroke as a full scene or an undo's "restored" list delivers it.
+PlacedElement placed(qint64 seq, const QString &id)
+{
+    return PlacedElement{seq, std::get<AddOp>(stroke(id)).element};
+}
+
 // Steps of a script: an accepted operation, one of this member's, an
 // acknowledgement, a refusal, a full scene.
-std::function<void(BoardScene &)> accepted(qint64 seq, const QString &id, BoardOp op)
+std::function<void(BoardScene &)> accepted(qint64 seq, const QString &id, BoardOp op,
+                                           std::vector<PlacedElement> restored = {})
 {
-    return [=](BoardScene &scene) { scene.applyAccepted(seq, id, op); };
+    return [=](BoardScene &scene) { scene.applyAccepted(seq, id, op, restored); };
 }
 
 std::function<void(BoardScene &)> own(const QString &id, BoardOp op)
@@ -56,12 +63,13 @@ std::function<void(BoardScene &)> refuse(const QString &id)
     return [=](BoardScene &scene) { scene.refuse(id); };
 }
 
+// The elements get sequence numbers 10, 20, … in the order given.
 std::function<void(BoardScene &)> fullScene(const QStringList &ids, int pages = 1, int page = 0, qint64 seq = 100)
 {
     return [=](BoardScene &scene) {
-        std::vector<BoardElementPtr> elements;
-        for (const QString &id : ids)
-            elements.push_back(std::get<AddOp>(stroke(id)).element);
+        std::vector<PlacedElement> elements;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            elements.push_back(placed(10 * (i + 1), ids[i]));
         scene.replaceScene(elements, pages, page, seq);
     };
 }
@@ -135,6 +143,13 @@ private slots:
         QTest::newRow("repeated own op") << Script{own("me:1", stroke("me:1")), own("me:1", stroke("me:1"))}
                                          << QStringList{"me:1"};
         QTest::newRow("redo of an unknown operation") << Script{accepted(1, "a:1", redo("a:0"))} << QStringList{};
+        QTest::newRow("undo of an erase never held brings its elements back in drawing order")
+            << Script{fullScene({"a:1", "a:3"}), accepted(101, "b:9", undo("b:5"), {placed(15, "b:1")})}
+            << QStringList{"a:1", "b:1", "a:3"};
+        QTest::newRow("a brought-back element already held is not added twice")
+            << Script{accepted(1, "a:1", stroke("a:1")), accepted(2, "a:2", undo("a:1")),
+                      accepted(3, "a:3", redo("a:1"), {placed(1, "a:1")})}
+            << QStringList{"a:1"};
         QTest::newRow("reset empties the board")
             << Script{accepted(1, "a:1", stroke("a:1")), accepted(2, "service:1", ResetOp{})} << QStringList{};
     }
@@ -336,9 +351,9 @@ private slots:
         QVERIFY(rejoin.contains("\"since\":1"));
         session.receive(joined(3, full));
         if (full)
-            session.receive(board_frame::Scene{{std::get<AddOp>(stroke("u:00000001:1")).element}});
+            session.receive(board_frame::Scene{{placed(1, "u:00000001:1")}});
         else
-            session.receive(board_frame::Op{3, "a:1", "a", stroke("a:1")});
+            session.receive(board_frame::Op{3, "a:1", "a", stroke("a:1"), {}});
         const SessionOutcome synced = session.receive(board_frame::Synced{3});
         QCOMPARE(synced.frames.size(), 1u);
         QVERIFY(synced.frames.front().contains("\"id\":\"u:00000001:2\""));
