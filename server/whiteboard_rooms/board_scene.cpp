@@ -90,7 +90,8 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
             refuse(BoardError::badFrame);
         if (presentOn(*page) >= board_limits::kMaxPageElements)
             refuse(BoardError::pageFull);
-        prepared.element = StoredElement{prepared.op.seq, id, *page, elementJson(operation, id, author, prepared.op.seq)};
+        prepared.element = StoredElement{prepared.op.seq, id, *page,
+                                         elementJson(operation, id, author, prepared.op.seq)};
     } else if (const auto *erase = std::get_if<EraseOp>(&operation)) {
         if (erase->page >= m_pages)
             refuse(BoardError::badFrame);

@@ -122,8 +122,8 @@ PlacedElement placedElementOf(simdjson::dom::object object)
     const json::ObjectReader reader(object);
     const qint64 seq = reader.requiredInteger("seq");
     require(seq > 0, "seq", "out of range");
-    return PlacedElement{seq, elementOf(reader, reader.requiredStringView("k"), reader.requiredText("el"),
-                                        reader.requiredText("by"))};
+    return PlacedElement{
+        seq, elementOf(reader, reader.requiredStringView("k"), reader.requiredText("el"), reader.requiredText("by"))};
 }
 
 BoardOp opOf(simdjson::dom::object object, const QString &id, const QString &by)

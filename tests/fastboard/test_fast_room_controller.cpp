@@ -8,6 +8,11 @@
 #include "wire/json/json_read.h"
 #include "wire/records/agora_whiteboard_token.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -53,6 +58,26 @@ public:
         return std::make_unique<FastRoomController>(lectureBoardFor(clientId), server.origin(), timing);
     }
 
+    // Students may write on the lecture board (with tokens issued from now on), or not.
+    bool setCollaboration(bool enabled)
+    {
+        return m_http
+                   .send("PATCH", api("/rooms/") + roomId + QStringLiteral("/whiteboard/collaboration"),
+                         enabled ? R"({"enabled":true})" : R"({"enabled":false})",
+                         {{"X-Client-Id", teacherId.toUtf8()}})
+                   .status
+            == 200;
+    }
+
+    // An uploaded image as a member of the board reads it back.
+    HttpAnswer downloadImage(const FastRoomOptions &member, const QString &imageId)
+    {
+        return m_http.send("GET", api("/whiteboard/images/") + imageId, QByteArray(),
+                           {{"X-Whiteboard-Room", member.roomUuid.toUtf8()},
+                            {"X-Whiteboard-Uid", member.uid.toUtf8()},
+                            {"Authorization", "Bearer " + member.roomToken.toUtf8()}});
+    }
+
     TestServer server;
     QString roomId;
     QString teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -79,6 +104,55 @@ qsizetype elementCount(const FastRoomController &board)
 {
     return qsizetype(board.scene().elements(board.pageIndex()).size());
 }
+
+// The ids of the elements on the current page, in drawing order.
+QStringList elementIds(const FastRoomController &board)
+{
+    QStringList ids;
+    for (const BoardElementPtr &element : board.scene().elements(board.pageIndex()))
+        ids.append(element->id);
+    return ids;
+}
+
+bool isConnected(const FastRoomController &board)
+{
+    return board.phase() == QLatin1String("connected");
+}
+
+// A small PNG that carries a text chunk naming a place.
+QByteArray pngWithText()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setText(QStringLiteral("Location"), QStringLiteral("secret-place-31.2304N"));
+    writer.write(image);
+    return png;
+}
+
+// The errors an engine reports, in order.
+class ErrorLog
+{
+public:
+    explicit ErrorLog(FastRoomController &board)
+        : m_subscription(board.errors().subscribe([this](const FastRoomError &error) { errors.append(error); }))
+    {
+    }
+    QStringList codes() const
+    {
+        QStringList codes;
+        for (const FastRoomError &error : errors)
+            codes.append(error.code);
+        return codes;
+    }
+    QList<FastRoomError> errors;
+
+private:
+    EventStream<FastRoomError>::Subscription m_subscription;
+};
 
 } // namespace
 
@@ -144,6 +218,166 @@ private slots:
         const auto late = room.join(room.studentId);
         QTRY_COMPARE_WITH_TIMEOUT(late->phase(), QStringLiteral("connected"), kWait);
         QCOMPARE(elementCount(*late), 2);
+    }
+
+    // Each member takes back only its own operations; the eraser removes a
+    // whole stroke of any author, and taking the erase back brings it back.
+    void undoRedoAndTheEraserActOnTheRightStrokes()
+    {
+        Classroom room;
+        QVERIFY(room.open());
+        QVERIFY(room.setCollaboration(true));
+        const auto teacher = room.join(room.teacherId);
+        const auto student = room.join(room.studentId);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher) && isConnected(*student), kWait);
+        QVERIFY(student->isWritable());
+
+        drawStroke(*teacher, QPointF(0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 1, kWait);
+        const QString teacherStroke = elementIds(*student).front();
+        drawStroke(*student, QPointF(200, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*teacher), 2, kWait);
+        const QString studentStroke = elementIds(*teacher).back();
+        QCOMPARE(elementIds(*student), (QStringList{teacherStroke, studentStroke}));
+
+        teacher->undo();
+        QTRY_COMPARE_WITH_TIMEOUT(elementIds(*student), QStringList{studentStroke}, kWait);
+        QCOMPARE(elementIds(*teacher), QStringList{studentStroke});
+        QVERIFY(teacher->canRedo());
+        QVERIFY(!teacher->canUndo());
+        teacher->redo();
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 2, kWait);
+
+        // The student's eraser drags across the teacher's stroke only.
+        student->setAppliance(QStringLiteral("eraser"));
+        student->pointerBegin(QPointF(-10, 10));
+        student->pointerMove(QPointF(10, 10));
+        student->pointerEnd();
+        QCOMPARE(elementIds(*student), QStringList{studentStroke});
+        QTRY_COMPARE_WITH_TIMEOUT(elementIds(*teacher), QStringList{studentStroke}, kWait);
+        student->undo();
+        QTRY_COMPARE_WITH_TIMEOUT(elementIds(*teacher), (QStringList{teacherStroke, studentStroke}), kWait);
+        QCOMPARE(elementIds(*student), (QStringList{teacherStroke, studentStroke}));
+
+        // Everything settles with nothing left unacknowledged or refused.
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->scene().pendingOps().empty() && student->scene().pendingOps().empty(), kWait);
+        QCOMPARE(elementCount(*teacher), 2);
+        QCOMPARE(elementCount(*student), 2);
+    }
+
+    // The teacher's pages are the room's: the student follows add, previous
+    // and next, and each page keeps its own strokes. The laser pointer
+    // reaches the student and leaves nothing in the scene.
+    void pagesAndTheLaserAreFollowed()
+    {
+        Classroom room;
+        QVERIFY(room.open());
+        const auto teacher = room.join(room.teacherId);
+        const auto student = room.join(room.studentId);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher) && isConnected(*student), kWait);
+        drawStroke(*teacher, QPointF(0, 0));
+
+        teacher->addPage();
+        QCOMPARE(teacher->pageIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(student->pageCount(), 2, kWait);
+        QCOMPARE(student->pageIndex(), 1);
+        drawStroke(*teacher, QPointF(0, 0));
+        drawStroke(*teacher, QPointF(50, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 2, kWait);
+        teacher->previousPage();
+        QTRY_COMPARE_WITH_TIMEOUT(student->pageIndex(), 0, kWait);
+        QCOMPARE(elementCount(*student), 1);
+        teacher->previousPage(); // already on the first page: nothing to send
+        teacher->nextPage();
+        QTRY_COMPARE_WITH_TIMEOUT(student->pageIndex(), 1, kWait);
+        QCOMPARE(student->pageCount(), 2);
+
+        teacher->setAppliance(QStringLiteral("laserPointer"));
+        teacher->pointerBegin(QPointF(12, -40.5));
+        QTRY_COMPARE_WITH_TIMEOUT(student->remoteLive().lasers().size(), 1, kWait);
+        const LaserPointer laser = student->remoteLive().lasers().cbegin().value();
+        QCOMPARE(laser.page, 1);
+        QCOMPARE(laser.position, QPointF(12, -40.5));
+        teacher->pointerEnd();
+        QTRY_VERIFY_WITH_TIMEOUT(student->remoteLive().lasers().isEmpty(), kWait);
+
+        // A member joining now finds the same pages and strokes, and no laser.
+        const auto late = room.join(room.studentId);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*late), kWait);
+        QCOMPARE(late->pageCount(), 2);
+        QCOMPARE(late->pageIndex(), 1);
+        QCOMPARE(elementIds(*late), elementIds(*teacher));
+        QCOMPARE(late->scene().elements(0).size(), 1u);
+        QVERIFY(late->remoteLive().lasers().isEmpty());
+    }
+
+    // Switching collaboration on lets a student who joins with a new token
+    // write; switching it off refuses the student's next stroke, which is
+    // taken back from its board and never reaches the teacher.
+    void collaborationGrantsAndRevokesTheStudentsRight()
+    {
+        Classroom room;
+        QVERIFY(room.open());
+        const auto teacher = room.join(room.teacherId);
+        QVERIFY(room.setCollaboration(true));
+        const auto student = room.join(room.studentId);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher) && isConnected(*student), kWait);
+        QVERIFY(student->isWritable());
+        drawStroke(*student, QPointF(0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*teacher), 1, kWait);
+
+        QVERIFY(room.setCollaboration(false));
+        const ErrorLog log(*student);
+        QSignalSpy writable(student.get(), &FastRoomController::writableChanged);
+        drawStroke(*student, QPointF(100, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(log.codes(), QStringList{QStringLiteral("READ_ONLY")}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 1, kWait);
+        QVERIFY(!student->isWritable());
+        QCOMPARE(writable.size(), 1);
+        QVERIFY(!log.errors.front().message.isEmpty());
+        // Further input is not even sent.
+        drawStroke(*student, QPointF(200, 0));
+        QVERIFY(student->scene().pendingOps().empty());
+        QCOMPARE(elementCount(*teacher), 1);
+    }
+
+    // A local image is uploaded, re-encoded by the service without its text
+    // chunk, and placed centred for every member; a file that is no image, or
+    // too large, is refused with a message and places nothing.
+    void insertedImagesAreUploadedCleanAndRefusedWithAMessage()
+    {
+        Classroom room;
+        QVERIFY(room.open());
+        const auto teacher = room.join(room.teacherId);
+        const auto student = room.join(room.studentId);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher) && isConnected(*student), kWait);
+        QTemporaryDir dir;
+        const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return QUrl();
+            return QUrl::fromLocalFile(file.fileName());
+        };
+
+        teacher->insertImage(writeFile(QStringLiteral("photo.png"), pngWithText()), 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 1, kWait);
+        const BoardElementPtr placed = student->scene().elements(0).front();
+        const auto &image = std::get<ImageShape>(placed->shape);
+        QCOMPARE(image.rect, QRectF(-2, -1.5, 4, 3));
+        const HttpAnswer downloaded = room.downloadImage(room.lectureBoardFor(room.studentId), image.imageId);
+        QCOMPARE(downloaded.status, 200);
+        QVERIFY(!downloaded.body.contains("secret-place"));
+        QCOMPARE(QImage::fromData(downloaded.body).size(), QSize(4, 3));
+
+        const ErrorLog log(*teacher);
+        teacher->insertImage(writeFile(QStringLiteral("notes.png"), "not an image at all"), 100, 100);
+        teacher->insertImage(writeFile(QStringLiteral("huge.png"), QByteArray(10 * 1000 * 1000 + 1, 'x')), 100, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(log.errors.size(), 2, kWait);
+        for (const FastRoomError &error : std::as_const(log.errors))
+            QVERIFY2(!error.message.isEmpty(), qPrintable(error.code));
+        QVERIFY(log.codes().contains(QStringLiteral("IMAGE_TOO_LARGE")));
+        QCOMPARE(elementCount(*teacher), 1);
+        QCOMPARE(elementCount(*student), 1);
     }
 };
 

@@ -106,9 +106,9 @@ private slots:
         QCOMPARE(scene.elements.size(), 2u);
         QCOMPARE(scene.elements[1].seq, 9);
         QCOMPARE(std::get<ImageShape>(scene.elements[1].element->shape).rect, QRectF(-1.5, 0, 10, 20));
-        const auto undo = std::get<board_frame::Op>(
-            protocol.decode(q("{'t':'op','seq':12,'id':'a:5','by':'a','op':{'k':'undo','of':'a:4','restored':["
-                              "{'k':'stroke','el':'b:1','by':'b','seq':7,'page':0,'pts':[1,2],'w':4,'c':'#000000'}]}}")));
+        const auto undo = std::get<board_frame::Op>(protocol.decode(
+            q("{'t':'op','seq':12,'id':'a:5','by':'a','op':{'k':'undo','of':'a:4','restored':["
+              "{'k':'stroke','el':'b:1','by':'b','seq':7,'page':0,'pts':[1,2],'w':4,'c':'#000000'}]}}")));
         QCOMPARE(undo.restored.size(), 1u);
         QCOMPARE(undo.restored[0].seq, 7);
         QCOMPARE(undo.restored[0].element->by, QStringLiteral("b"));
@@ -157,8 +157,8 @@ private slots:
         QTest::newRow("joined page past count")
             << q("{'t':'joined','seq':1,'writable':true,'pages':2,'page':2,'scene':'full'}");
         QTest::newRow("sequence as real") << q("{'t':'synced','seq':1.0}");
-        QTest::newRow("scene element without sequence")
-            << q("{'t':'scene','elements':[{'k':'stroke','el':'a:1','by':'a','page':0,'pts':[1,2],'w':4,'c':'#000000'}]}");
+        QTest::newRow("scene element without sequence") << q(
+            "{'t':'scene','elements':[{'k':'stroke','el':'a:1','by':'a','page':0,'pts':[1,2],'w':4,'c':'#000000'}]}");
         QTest::newRow("restored element that is not one")
             << op + q("{'k':'redo','of':'a:0','restored':[{'k':'page','el':'a:0','by':'a','seq':1,'page':0}]}}");
 
