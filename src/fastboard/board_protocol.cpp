@@ -1,6 +1,7 @@
 #include "fastboard/board_protocol.h"
 
 #include "wire/json/json_write.h"
+#include "wire/util/overloaded.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,12 +10,6 @@
 namespace {
 
 using simdjson::dom::element_type;
-
-template<typename... Fns>
-struct Overloaded : Fns...
-{
-    using Fns::operator()...;
-};
 
 void require(bool condition, std::string_view key, std::string_view problem)
 {

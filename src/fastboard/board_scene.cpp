@@ -1,15 +1,11 @@
 #include "fastboard/board_scene.h"
 
+#include "wire/util/overloaded.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace {
-
-template<typename... Fns>
-struct Overloaded : Fns...
-{
-    using Fns::operator()...;
-};
 
 // The page state after one page operation; an index out of range changes nothing.
 void applyPageOp(const PageOp &op, int &pages, int &page)

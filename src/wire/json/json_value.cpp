@@ -2,6 +2,7 @@
 
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/util/overloaded.h"
 
 #include <string>
 
@@ -9,14 +10,6 @@ namespace json {
 namespace {
 
 using simdjson::dom::element_type;
-
-template<typename... Handlers>
-struct Overloaded : Handlers...
-{
-    using Handlers::operator()...;
-};
-template<typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
 
