@@ -6,7 +6,6 @@
 #include "app/classroom_server.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -139,6 +138,32 @@ struct Member
         }
         return code;
     }
+};
+
+// A server in this process, with its own data directory and a clock that
+// stands still until the test moves it.
+class LocalServer
+{
+public:
+    explicit LocalServer(server::ServerOptions options = {})
+        : m_server(withDataDirectory(std::move(options)), [this] { return now; })
+    {
+    }
+    QString start() { return m_server.start(); }
+    QString origin() const { return m_server.listeningUrl(); }
+
+    qint64 now = 1'767'225'600'000; // 2026-01-01 00:00 UTC
+
+private:
+    server::ServerOptions withDataDirectory(server::ServerOptions options) const
+    {
+        options.port = 0;
+        options.dataDirectory = m_dataDirectory.path();
+        return options;
+    }
+
+    QTemporaryDir m_dataDirectory;
+    server::ClassroomServer m_server;
 };
 
 // A running server with one room: its teacher connected, students seated.
@@ -322,64 +347,67 @@ private slots:
         QVERIFY(late);
         QVERIFY(sceneIds(*late->client).isEmpty());
         QCOMPARE(late->client->next(QStringLiteral("synced"))->value(QStringLiteral("seq")).toInteger(), 0);
-
-        // Past 30 positions a second the rest are dropped without an answer.
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int i = 0; i < 200; ++i)
-            teacher->client->send(QJsonObject{{"t", "laser"}, {"page", 0}, {"x", double(i)}, {"y", 0.5}});
-        QVERIFY(teacher->client->drained());
-        const qint64 allowed = 1 + 30 + 30 * (elapsed.elapsed() / 1000 + 1);
-        QVERIFY(student->client->drained());
-        const qsizetype relayed = student->client->receivedOf(QStringLiteral("laser")).size();
-        QVERIFY2(relayed <= allowed, qPrintable(QString::number(relayed)));
-        QVERIFY(teacher->client->receivedOf(QStringLiteral("error")).isEmpty());
     }
 
-    void operationsPastTheRateAreRefusedTooFast()
+    // The server's clock stands still, so the counts are exact: a burst of
+    // 120 operations is accepted, the rest refused TOO_FAST; a second later
+    // 60 more are accepted. Laser positions past 30 a second are dropped
+    // without an answer.
+    void writesPastTheRateAreRefusedOrDropped()
     {
+        LocalServer running;
+        QCOMPARE(running.start(), QString());
         Lesson lesson;
-        QVERIFY(lesson.start());
+        QVERIFY(lesson.open(running.origin()));
         const auto teacher = lesson.member(lesson.token(lesson.teacherId));
-        QVERIFY(teacher);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        constexpr int kSent = 300;
-        for (int i = 0; i < kSent; ++i)
-            teacher->client->send(opFrame(teacher->nextId(), stroke()));
+        const auto student = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(teacher && student);
+
+        const auto sendOps = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                teacher->client->send(opFrame(teacher->nextId(), stroke()));
+        };
+        sendOps(150);
         QVERIFY(teacher->client->drained());
-        // 120 at once, then 60 a second.
-        const qint64 allowed = 120 + 60 * (elapsed.elapsed() / 1000 + 1);
-        const qsizetype acked = teacher->client->receivedOf(QStringLiteral("ack")).size();
-        const QList<QJsonObject> errors = teacher->client->receivedOf(QStringLiteral("error"));
-        QCOMPARE(acked + errors.size(), kSent);
-        QVERIFY2(acked >= 120 && acked <= allowed, qPrintable(QString::number(acked)));
-        for (const QJsonObject &error : errors)
+        QCOMPARE(teacher->client->receivedOf(QStringLiteral("ack")).size(), 120);
+        const QList<QJsonObject> refusals = teacher->client->receivedOf(QStringLiteral("error"));
+        QCOMPARE(refusals.size(), 30);
+        for (const QJsonObject &error : refusals)
             QCOMPARE(error.value(QStringLiteral("code")).toString(), QStringLiteral("TOO_FAST"));
+        running.now += 1000;
+        sendOps(70);
+        QVERIFY(teacher->client->drained());
+        QCOMPARE(teacher->client->receivedOf(QStringLiteral("ack")).size(), 180);
+
+        for (int i = 0; i < 50; ++i)
+            teacher->client->send(QJsonObject{{"t", "laser"}, {"page", 0}, {"x", double(i)}, {"y", 0.5}});
+        QVERIFY(teacher->client->drained());
+        QVERIFY(student->client->drained());
+        QCOMPARE(student->client->receivedOf(QStringLiteral("laser")).size(), 30);
+        QCOMPARE(teacher->client->receivedOf(QStringLiteral("error")).size(), 40); // TOO_FAST only
     }
 
     void readOnlyMemberIsRefusedAndStays()
     {
+        LocalServer running; // its clock stands still
+        QCOMPARE(running.start(), QString());
         Lesson lesson;
-        QVERIFY(lesson.start());
+        QVERIFY(lesson.open(running.origin()));
         const auto teacher = lesson.member(lesson.token(lesson.teacherId));
         const auto student = lesson.member(lesson.token(lesson.students[0]));
         QVERIFY(teacher && student);
         QString id;
         QCOMPARE(student->write(stroke(), &id), -1);
         QCOMPARE(student->errorFor(id), QStringLiteral("READ_ONLY"));
-        QElapsedTimer elapsed;
-        elapsed.start();
         for (int i = 0; i < 10; ++i) {
             student->client->send(QJsonObject{{"t", "laser"}, {"page", 0}, {"x", 1.0}, {"y", 1.0}});
             student->client->send(QJsonObject{{"t", "live"}, {"el", student->nextId()}, {"end", true}});
         }
         QVERIFY(student->client->drained());
         QVERIFY(student->client->isOpen());
-        // One answer for the op, and at most one a second for live and laser.
+        // One answer for the op, and one a second for live and laser.
         const QList<QJsonObject> errors = student->client->receivedOf(QStringLiteral("error"));
-        QVERIFY(errors.size() >= 2);
-        QVERIFY(errors.size() <= 2 + elapsed.elapsed() / 1000 + 1);
+        QCOMPARE(errors.size(), 2);
         for (const QJsonObject &error : errors)
             QCOMPARE(error.value(QStringLiteral("code")).toString(), QStringLiteral("READ_ONLY"));
         QVERIFY(teacher->client->drained());
@@ -811,16 +839,13 @@ private slots:
     // With the time-outs shortened, in a server of this process.
     void connectionsThatDoNotJoinOrFallSilentAreClosed()
     {
-        QTemporaryDir dataDirectory;
         server::ServerOptions options;
-        options.port = 0;
-        options.dataDirectory = dataDirectory.path();
         options.boardJoinTimeout = std::chrono::milliseconds(300);
         options.boardIdleTimeout = std::chrono::seconds(2);
-        server::ClassroomServer running(options);
+        LocalServer running(options);
         QCOMPARE(running.start(), QString());
         Lesson lesson;
-        QVERIFY(lesson.open(running.listeningUrl()));
+        QVERIFY(lesson.open(running.origin()));
 
         BoardClient silent;
         QVERIFY(silent.open(lesson.origin));
