@@ -153,8 +153,8 @@ void BoardRoomService::join(BoardConnection &connection, const JoinFrame &frame)
     const bool delta = frame.since && scene.holdsAfter(*frame.since);
     connection.send(joinedFrame(scene, checked.grant.writable, delta));
     if (delta) {
-        for (const QString &opFrame : scene.framesAfter(*frame.since))
-            connection.send(opFrame);
+        for (const QByteArray &opFrame : scene.framesAfter(*frame.since))
+            connection.send(QString::fromUtf8(opFrame));
     } else {
         connection.sendScene(scene.elements());
     }
@@ -195,7 +195,7 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, OpFrame
     m_boards.storeOp(room.roomId, member.boardUuid, prepared);
     room.scene.apply(prepared);
     connection.send(ackFrame(frame.id, prepared.op.seq, false));
-    broadcast(room, prepared.frame, &connection);
+    broadcast(room, QString::fromUtf8(prepared.frame), &connection);
 
     foldIfLong(room, member.boardUuid);
     // Drawing keeps the classroom room from going idle.
@@ -283,7 +283,7 @@ void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUui
         const PreparedOp reset = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
         m_boards.storeReset(roomId, boardUuid, reset.op.seq, room.scene.resetFoldedIds(reset));
         room.scene.applyReset(reset);
-        broadcast(room, reset.frame);
+        broadcast(room, QString::fromUtf8(reset.frame));
     }
 }
 

@@ -174,9 +174,9 @@ std::vector<QByteArray> BoardScene::elements() const
     return present;
 }
 
-QList<QString> BoardScene::framesAfter(qint64 since) const
+QList<QByteArray> BoardScene::framesAfter(qint64 since) const
 {
-    QList<QString> frames;
+    QList<QByteArray> frames;
     for (auto entry = m_log.upper_bound(since); entry != m_log.cend(); ++entry)
         frames.append(entry->second.frame);
     return frames;
@@ -295,12 +295,12 @@ BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operatio
     return logged;
 }
 
-QString BoardScene::memberFrame(const StoredOp &op)
+QByteArray BoardScene::memberFrame(const StoredOp &op)
 {
     json::Writer writer;
     writer.beginObject().key("t").value("op").key("seq").value(op.seq).key("id").value(op.id);
     writer.key("by").value(op.author).key("op").raw(op.body).endObject();
-    return QString::fromUtf8(writer.toByteArray());
+    return writer.toByteArray();
 }
 
 void BoardScene::record(qint64 seq, LoggedOp logged, const std::optional<StoredElement> &element)

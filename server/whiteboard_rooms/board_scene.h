@@ -54,8 +54,8 @@ struct PreparedOp
     // undo/redo: the operation it names and that operation's new state.
     qint64 toggledSeq = 0;
     bool toggledInEffect = false;
-    // {"t":"op",…} as the other members receive it.
-    QString frame;
+    // {"t":"op",…} as the other members receive it, in UTF-8.
+    QByteArray frame;
 };
 
 // The oldest operations folded into the snapshot.
@@ -102,7 +102,7 @@ public:
     // Whether the log holds every operation after `since`.
     bool holdsAfter(qint64 since) const { return since >= m_snapshotSeq && since <= m_seq; }
     // The member frames of the logged operations after `since`.
-    QList<QString> framesAfter(qint64 since) const;
+    QList<QByteArray> framesAfter(qint64 since) const;
 
     // When the log holds more than `maxLogged` operations: the plan that
     // folds all but `keptLogged` of them into the snapshot.
@@ -126,7 +126,7 @@ private:
         bool inEffect = true;
         QStringList erased; // erase: the element ids it names
         std::optional<int> goPage; // page: "go", else "add"
-        QString frame;
+        QByteArray frame; // UTF-8: half the memory of a QString, for every logged operation
     };
 
     struct Element
@@ -140,7 +140,7 @@ private:
     };
 
     static LoggedOp loggedOp(const StoredOp &stored, const Operation &operation);
-    static QString memberFrame(const StoredOp &op);
+    static QByteArray memberFrame(const StoredOp &op);
     // Records the operation's effect in the scene (its elements and pages).
     void record(qint64 seq, LoggedOp logged, const std::optional<StoredElement> &element);
     // Changes one element, keeping the page's count of present elements.

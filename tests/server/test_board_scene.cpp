@@ -141,7 +141,7 @@ private slots:
         // The ids of the elements in the frame of the operation just written.
         const auto restoredBy = [&](const QString &author, HistoryOp history) {
             stored.write(author, std::move(history));
-            const QString frame = stored.scene().framesAfter(stored.scene().seq() - 1).first();
+            const QString frame = QString::fromUtf8(stored.scene().framesAfter(stored.scene().seq() - 1).first());
             const qsizetype at = frame.indexOf(QStringLiteral("\"restored\":"));
             QStringList ids;
             for (const QString &part : frame.mid(at < 0 ? frame.size() : at).split(QStringLiteral("\"el\":\"")).mid(1))
