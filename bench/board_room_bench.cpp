@@ -18,8 +18,10 @@
 //    (joined, the scene parts, synced) are captured by a raw socket, then
 //    replayed in process through the engine's BoardProtocol::decode and
 //    BoardSession::receive until the scene is held, against simdjson's bare
-//    parse of the same texts. The whole join of a FastRoomController over
-//    loopback is timed beside them.
+//    parse of the same texts, each with its parser kept between runs. The
+//    first run of each is printed apart: it touches fresh memory and parser
+//    buffers, as a program's first join does. The whole join of a
+//    FastRoomController over loopback is timed beside them.
 // 3. Memory ("memory"): the lecture boards of 20 classrooms, 2,000 strokes
 //    each, filled at once; one member stays joined in each so the boards stay
 //    loaded. The server's resident memory beside its figure before the fill,
@@ -464,20 +466,30 @@ int rawLatencyRun()
 
 // --- 2. join ---
 
+// Figures of a repeated run in ms: the first apart (cold: memory and parser
+// buffers touched for the first time), then the least and the median of the others.
 struct Spread
 {
+    double first = 0;
     double min = 0;
     double median = 0;
 };
 
-// Runs `once` (which answers milliseconds) the given number of times.
+// Runs `once` (which answers milliseconds) once and then `times` more.
 Spread repeat(int times, const std::function<double()> &once)
 {
+    const double first = once();
     std::vector<double> figures;
     for (int i = 0; i < times; ++i)
         figures.push_back(once());
     std::sort(figures.begin(), figures.end());
-    return Spread{figures.front(), figures[figures.size() / 2]};
+    return Spread{first, figures.front(), figures[figures.size() / 2]};
+}
+
+void printSpread(const char *what, const Spread &spread, int times)
+{
+    std::printf("  %s: first %.1f ms, then min %.1f ms, median %.1f ms of %d runs\n", what, spread.first, spread.min,
+                spread.median, times);
 }
 
 int joinRun()
@@ -508,8 +520,9 @@ int joinRun()
     }
 
     // The engine's path: the text as the socket hands it over, to the scene held.
+    // A connection's owner keeps one protocol, and so its parser, for all its frames.
+    BoardProtocol protocol;
     const Spread engine = repeat(kDecodeRepetitions, [&] {
-        BoardProtocol protocol;
         BoardSession session{BoardHistory(options.uid)};
         QElapsedTimer timer;
         timer.start();
@@ -546,13 +559,12 @@ int joinRun()
                 kWritersPerBoard, fillSeconds);
     std::printf("  frames to a joining member: %lld, %.2f MB\n", static_cast<long long>(frames.size()),
                 double(bytes) / (1024.0 * 1024.0));
-    std::printf("  engine decode + receive until synced: min %.1f ms, median %.1f ms (%d runs)\n", engine.min,
-                engine.median, kDecodeRepetitions);
-    std::printf("  simdjson bare parse (reference): min %.1f ms, median %.1f ms\n", bare.min, bare.median);
-    std::printf("  ratio of the medians %.2fx (goal: within 2x)\n", engine.median / bare.median);
-    std::printf("  whole join of a FastRoomController over loopback to connected with the scene held: min %.1f ms, "
-                "median %.1f ms (%d runs)\n",
-                whole.min, whole.median, kJoinRepetitions);
+    printSpread("engine decode + receive until synced", engine, kDecodeRepetitions);
+    printSpread("simdjson bare parse (reference)", bare, kDecodeRepetitions);
+    std::printf("  engine / reference: %.2fx of the medians (goal: within 2x), %.2fx of the first runs\n",
+                engine.median / bare.median, engine.first / bare.first);
+    printSpread("whole join of a FastRoomController over loopback, until connected with the scene held", whole,
+                kJoinRepetitions);
     std::fflush(stdout);
     return 0;
 }
