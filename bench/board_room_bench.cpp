@@ -388,7 +388,7 @@ int runTurns(const char *label, const TestServer &server, int members,
     return drained ? 0 : 1;
 }
 
-// A classroom whose teacher and students may all write the lecture board.
+// Starts the server and opens the lecture of the latency runs: the teacher and 59 students.
 bool openLecture(TestServer &server, Classroom &room)
 {
     return server.start() && room.open(kLatencyStudents);
