@@ -74,7 +74,7 @@ constexpr auto kTimedSpan = std::chrono::seconds(30);
 constexpr int kSceneStrokes = 2000;
 constexpr int kWritersPerBoard = 4; // the teacher and three students
 constexpr int kMemoryBoards = 20;
-constexpr int kDecodeRepetitions = 10;
+constexpr int kDecodeRepetitions = 30;
 constexpr int kJoinRepetitions = 5;
 // Each writer sends one stroke per interval, just under the service's 60
 // operations a second per member, and waits while this many are unanswered.
