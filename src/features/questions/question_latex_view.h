@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+// Font size and colour of a question text; a part left unset takes the default
+// (14 logical pixels, the theme's on-surface colour).
+struct QuestionTextStyle
+{
+    std::optional<double> fontSize; // logical pixels
+    std::optional<QColor> color;
+};
+
+// A question's formula typeset by KaTeX in an embedded web view, or its plain
+// fallback text when there is no formula.
+//
+// With a formula (latex not blank), the view is as wide as its parent offers and
+// fontSize × 2.8 pixels high, whatever the formula's rendered size; the page is
+// transparent and loads only the packaged KaTeX files. The web engine starts with
+// the first such view. Without a formula, the trimmed fallback text is shown as
+// plain text in the style and alignment given, and an empty fallback shows
+// nothing (zero size).
+class QuestionLatexView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuestionLatexView(const QString &latex, const QString &fallbackText,
+                      const std::optional<QuestionTextStyle> &style = std::nullopt,
+                      Qt::Alignment textAlign = Qt::AlignLeading, QWidget *parent = nullptr);
+};
