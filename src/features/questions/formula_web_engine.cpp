@@ -29,15 +29,26 @@ public:
     }
 };
 
+// Adds "name=value" to Chromium's switches unless they already set that switch.
+void addChromiumSwitch(QByteArray &switches, const QByteArray &name, const QByteArray &value)
+{
+    if (!switches.contains(name))
+        switches = (switches + ' ' + name + '=' + value).trimmed();
+}
+
 } // namespace
 
 void prepareFormulaWebEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--renderer-process-limit"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --renderer-process-limit=1").trimmed());
+    // Every web view would otherwise get a renderer process of its own (about
+    // 90 MB each). V8 sized for memory keeps the shared renderer from growing as
+    // formula pages come and go.
+    QByteArray switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    addChromiumSwitch(switches, "--renderer-process-limit", "1");
+    addChromiumSwitch(switches, "--js-flags", "--optimize-for-size");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches);
 
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)

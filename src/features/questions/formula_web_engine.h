@@ -9,9 +9,10 @@ class QWebEngineProfile;
 
 // Settings that must be in place before the QApplication exists; call at the top
 // of main. Shares OpenGL contexts (the web engine needs that), lets all formula
-// pages share one renderer process (appended to QTWEBENGINE_CHROMIUM_FLAGS unless
-// a renderer limit is set there), and disables the web engine's sandbox when the
-// program runs as root, where the sandbox cannot start.
+// pages share one renderer process and runs its JavaScript engine sized for
+// memory (switches appended to QTWEBENGINE_CHROMIUM_FLAGS, each unless the user
+// set it there), and disables the web engine's sandbox when the program runs as
+// root, where the sandbox cannot start.
 void prepareFormulaWebEngine();
 
 // The profile of every formula page: off the record, and every request blocked
