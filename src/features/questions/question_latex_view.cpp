@@ -17,25 +17,23 @@ constexpr double kHeightPerFontSize = 2.8;
 
 } // namespace
 
-QuestionLatexView::QuestionLatexView(const QString &latex, const QString &fallbackText,
-                                     const std::optional<QuestionTextStyle> &style, Qt::Alignment textAlign,
-                                     QWidget *parent)
+QuestionLatexView::QuestionLatexView(const QString &latex, const QString &fallbackText, const QuestionTextStyle &style,
+                                     Qt::Alignment textAlign, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QuestionTextStyle given = style.value_or(QuestionTextStyle{});
 
     const QString formula = latex.trimmed();
     if (!formula.isEmpty()) {
-        const double size = given.fontSize.value_or(kDefaultFontSize);
+        const double size = style.fontSize.value_or(kDefaultFontSize);
         auto *view = new QWebEngineView(this);
         auto *page = new QWebEnginePage(formulaWebProfile(), view);
         page->setBackgroundColor(Qt::transparent);
         view->setPage(page);
         view->setFixedHeight(qRound(size * kHeightPerFontSize));
         view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        view->setHtml(formulaPageHtml(formula, given.color.value_or(createAppTheme().colors.onSurface), size),
+        view->setHtml(formulaPageHtml(formula, style.color.value_or(createAppTheme().colors.onSurface), size),
                       formulaPageBaseUrl());
         layout->addWidget(view);
         return;
@@ -50,14 +48,14 @@ QuestionLatexView::QuestionLatexView(const QString &latex, const QString &fallba
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(textAlign | Qt::AlignTop);
-    if (given.fontSize) {
+    if (style.fontSize) {
         QFont font = label->font();
-        font.setPixelSize(qRound(given.fontSize.value()));
+        font.setPixelSize(qRound(style.fontSize.value()));
         label->setFont(font);
     }
-    if (given.color) {
+    if (style.color) {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, given.color.value());
+        palette.setColor(QPalette::WindowText, style.color.value());
         label->setPalette(palette);
     }
     layout->addWidget(label);

@@ -7,7 +7,7 @@
 #include <optional>
 
 // Font size and colour of a question text; a part left unset takes the default
-// (14 logical pixels, the theme's on-surface colour).
+// (14 logical pixels, the theme's on-surface colour), so {} means no style.
 struct QuestionTextStyle
 {
     std::optional<double> fontSize; // logical pixels
@@ -28,7 +28,6 @@ class QuestionLatexView : public QWidget
     Q_OBJECT
 
 public:
-    QuestionLatexView(const QString &latex, const QString &fallbackText,
-                      const std::optional<QuestionTextStyle> &style = std::nullopt,
+    QuestionLatexView(const QString &latex, const QString &fallbackText, const QuestionTextStyle &style = {},
                       Qt::Alignment textAlign = Qt::AlignLeading, QWidget *parent = nullptr);
 };

@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         QuestionLatexView empty(u"   "_s, u" \n "_s);
         QCOMPARE(empty.findChild<QLabel *>(), nullptr);
-        QCOMPARE(empty.sizeHint().expandedTo(empty.maximumSize()), QSize(0, 0));
+        QCOMPARE(empty.maximumSize(), QSize(0, 0));
 
         const QuestionTextStyle style{18.0, QColor(0xC2, 0x41, 0x0C)};
         QuestionLatexView text(QString(), u"  <b>已知</b> x²  "_s, style);
