@@ -32,10 +32,12 @@ constexpr int kOptions = 4;
 // Time for the renderer's memory to settle after the last page has typeset.
 constexpr auto kSettle = 3s;
 
-// Whether every formula page in the widget has typeset its formula.
-bool allTypeset(QWidget *widget)
+// Whether the widget shows `expected` formula pages and each has typeset its formula.
+bool allTypeset(QWidget *widget, qsizetype expected)
 {
     const QList<QWebEngineView *> views = widget->findChildren<QWebEngineView *>();
+    if (views.size() != expected)
+        return false;
     auto typeset = std::make_shared<int>(0);
     auto answered = std::make_shared<int>(0);
     for (QWebEngineView *view : views) {
@@ -50,12 +52,13 @@ bool allTypeset(QWidget *widget)
 }
 
 // Shows the content in the window in place of what it showed and waits until its formulas are typeset.
-void show(QWidget &window, std::unique_ptr<QWidget> &current, std::unique_ptr<QWidget> next)
+// Formula views make their web pages once shown, so the count is waited for too.
+void show(QWidget &window, std::unique_ptr<QWidget> &current, std::unique_ptr<QWidget> next, qsizetype formulas)
 {
     current = std::move(next);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window.layout()->addWidget(current.get());
-    if (!waitUntil([&] { return allTypeset(current.get()); }))
+    if (!waitUntil([&] { return allTypeset(current.get(), formulas); }))
         std::fprintf(stderr, "formulas not typeset in time\n");
     runFor(kSettle);
 }
@@ -91,14 +94,14 @@ int main(int argc, char *argv[])
     window.show();
     std::unique_ptr<QWidget> current;
 
-    show(window, current, std::make_unique<QuestionLatexView>(QString(), u"没有公式的题干"_s));
+    show(window, current, std::make_unique<QuestionLatexView>(QString(), u"没有公式的题干"_s), 0);
     report("no formula shown");
 
-    show(window, current, std::make_unique<QuestionLatexView>(u"x^2 + y^2 = 1"_s, QString()));
+    show(window, current, std::make_unique<QuestionLatexView>(u"x^2 + y^2 = 1"_s, QString()), 1);
     report("one formula");
 
     for (int number = 0; number < kQuestions; ++number) {
-        show(window, current, question(number));
+        show(window, current, question(number), 1 + kOptions);
         report(qPrintable(u"question %1 (five formulas)"_s.arg(number + 1)));
     }
     return 0;

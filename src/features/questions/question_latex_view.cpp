@@ -24,18 +24,12 @@ QuestionLatexView::QuestionLatexView(const QString &latex, const QString &fallba
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    const QString formula = latex.trimmed();
-    if (!formula.isEmpty()) {
-        const double size = style.fontSize.value_or(kDefaultFontSize);
-        auto *view = new QWebEngineView(this);
-        auto *page = new QWebEnginePage(formulaWebProfile(), view);
-        page->setBackgroundColor(Qt::transparent);
-        view->setPage(page);
-        view->setFixedHeight(qRound(size * kHeightPerFontSize));
-        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        view->setHtml(formulaPageHtml(formula, style.color.value_or(createAppTheme().colors.onSurface), size),
-                      formulaPageBaseUrl());
-        layout->addWidget(view);
+    m_formula = latex.trimmed();
+    if (!m_formula.isEmpty()) {
+        m_fontSize = style.fontSize.value_or(kDefaultFontSize);
+        m_color = style.color.value_or(createAppTheme().colors.onSurface);
+        setFixedHeight(qRound(m_fontSize * kHeightPerFontSize));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return;
     }
 
@@ -59,4 +53,22 @@ QuestionLatexView::QuestionLatexView(const QString &latex, const QString &fallba
         label->setPalette(palette);
     }
     layout->addWidget(label);
+}
+
+void QuestionLatexView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_formula.isEmpty() && !m_formulaShown)
+        showFormula();
+}
+
+void QuestionLatexView::showFormula()
+{
+    m_formulaShown = true;
+    auto *view = new QWebEngineView(this);
+    auto *page = new QWebEnginePage(formulaWebProfile(), view);
+    page->setBackgroundColor(Qt::transparent);
+    view->setPage(page);
+    view->setHtml(formulaPageHtml(m_formula, m_color, m_fontSize), formulaPageBaseUrl());
+    layout()->addWidget(view);
 }

@@ -19,10 +19,11 @@ struct QuestionTextStyle
 //
 // With a formula (latex not blank), the view is as wide as its parent offers and
 // fontSize × 2.8 pixels high, whatever the formula's rendered size; the page is
-// transparent and loads only the packaged KaTeX files. The web engine starts with
-// the first such view. Without a formula, the trimmed fallback text is shown as
-// plain text in the style and alignment given, and an empty fallback shows
-// nothing (zero size).
+// transparent and loads only the packaged KaTeX files. The web view is made
+// when the view is first shown, so the web engine starts with the first formula
+// on screen, not with a question built while hidden. Without a formula, the
+// trimmed fallback text is shown as plain text in the style and alignment
+// given, and an empty fallback shows nothing (zero size).
 class QuestionLatexView : public QWidget
 {
     Q_OBJECT
@@ -30,4 +31,15 @@ class QuestionLatexView : public QWidget
 public:
     QuestionLatexView(const QString &latex, const QString &fallbackText, const QuestionTextStyle &style = {},
                       Qt::Alignment textAlign = Qt::AlignLeading, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showFormula();
+
+    QString m_formula; // trimmed; empty when the fallback text is shown
+    double m_fontSize = 0;
+    QColor m_color;
+    bool m_formulaShown = false;
 };

@@ -25,7 +25,7 @@ constexpr char16_t kPageTemplate[] = uR"page(<!DOCTYPE html>
 <script defer src="contrib/auto-render.min.js"></script>
 <style>
 body { margin: 0; padding: 0; background: transparent; color: %1; font-size: %2px; }
-#content { overflow-x: auto; }
+#content { overflow-x: auto; overflow-y: hidden; padding: 0.4em 0; }
 </style>
 </head>
 <body>

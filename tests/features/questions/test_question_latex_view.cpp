@@ -70,7 +70,8 @@ private Q_SLOTS:
     }
 
     // KaTeX typesets the formula from the packaged files: its markup, its fonts,
-    // no error, the style's colour; the view has the fixed height of 2.8 font sizes.
+    // no error, the style's colour; the view has the fixed height of 2.8 font
+    // sizes, and the formula fits it without a scroll bar.
     void typesetsFormula()
     {
         auto *view = new QuestionLatexView(u"  \\frac{a}{b} + \\sqrt{x} < 1  "_s, u"fallback"_s,
@@ -78,7 +79,7 @@ private Q_SLOTS:
         const auto window = windowWith(view);
         auto *web = view->findChild<QWebEngineView *>();
         QVERIFY(web);
-        QCOMPARE(web->height(), 56);
+        QTRY_COMPARE(web->height(), 56); // laid out once the view made its page
         QCOMPARE(web->width(), window->contentsRect().width() - 2 * window->layout()->contentsMargins().left());
         QCOMPARE(view->findChild<QLabel *>(), nullptr);
         QVERIFY(web->page()->profile()->isOffTheRecord());
@@ -94,9 +95,15 @@ private Q_SLOTS:
                                           " && f.status == 'loaded')"_s)
                                      .toBool(),
                                  30000);
+        const QString overflow = u"(() => { const c = document.getElementById('content');"
+                                 " return c.scrollHeight > c.clientHeight"
+                                 " || document.documentElement.scrollHeight > window.innerHeight; })()"_s;
+        QCOMPARE(evaluate(web->page(), overflow).toBool(), false);
 
-        QuestionLatexView plain(u"x"_s, QString());
-        QCOMPARE(plain.findChild<QWebEngineView *>()->height(), 39);
+        // A view not shown yet has its height and no web page: the engine waits for a formula on screen.
+        QuestionLatexView hidden(u"x"_s, QString());
+        QCOMPARE(hidden.maximumHeight(), 39);
+        QCOMPARE(hidden.findChild<QWebEngineView *>(), nullptr);
     }
 
     // Formula pages reach nothing outside the packaged files: a page loaded in

@@ -52,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(html.contains(u"<div id=\"content\">\\(a&lt;b \\frac{1}{2}\\)</div>"_s));
         QVERIFY(html.contains(
             u"body { margin: 0; padding: 0; background: transparent; color: #231a16; font-size: 14.0px; }"_s));
-        QVERIFY(html.contains(u"#content { overflow-x: auto; }"_s));
+        QVERIFY(html.contains(u"#content { overflow-x: auto; overflow-y: hidden; padding: 0.4em 0; }"_s));
         QVERIFY(html.contains(u"<link rel=\"stylesheet\" href=\"katex.min.css\">"_s));
         QVERIFY(html.contains(u"<script defer src=\"contrib/auto-render.min.js\"></script>"_s));
         QVERIFY(html.contains(u"throwOnError: false"_s));
