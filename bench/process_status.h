@@ -9,3 +9,13 @@
 double statusMegabytes(qint64 pid, const QByteArray &field);
 // CPU time the process has used (user and system) in milliseconds, or -1 where it cannot be read.
 double cpuMilliseconds(qint64 pid);
+
+// Resident (Rss) and proportional (Pss) memory of a process and all its
+// descendants, from /proc/<pid>/smaps_rollup, in MB; processes counts them.
+struct ProcessTreeMemory
+{
+    double rssMegabytes = 0;
+    double pssMegabytes = 0;
+    int processes = 0;
+};
+ProcessTreeMemory processTreeMemory(qint64 pid);

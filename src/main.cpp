@@ -2,12 +2,14 @@
 #include "app/sorvaly_app.h"
 #include "app/theme.h"
 #include "core/network/api_client_factory.h"
+#include "features/questions/formula_web_engine.h"
 #include "ui/icons.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    prepareFormulaWebEngine();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvid"));
     QApplication::setApplicationName(QStringLiteral("Sorvaly"));

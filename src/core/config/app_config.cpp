@@ -32,3 +32,8 @@ QString AppConfig::wsUrlFromPath(const QString &origin, const QString &path)
     url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path, QUrl::DecodedMode);
     return url.toString(QUrl::FullyEncoded);
 }
+
+QString AppConfig::objectStorePublicDomain()
+{
+    return QStringLiteral(SORVALY_OBJECT_STORE_DOMAIN);
+}

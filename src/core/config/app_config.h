@@ -3,7 +3,8 @@
 #include <QString>
 
 // Build-time configuration of the classroom server. Nothing here can change at
-// run time: the origin comes from the build (CMake's SORVALY_SERVER_ORIGIN).
+// run time: the origin comes from the build (CMake's SORVALY_SERVER_ORIGIN), the
+// object store's domain too (SORVALY_OBJECT_STORE_DOMAIN).
 class AppConfig
 {
 public:
@@ -17,4 +18,6 @@ public:
     static QString wsUrlFromPath(const QString &path);
     // The same rule for any origin; wsUrlFromPath applies it to serverOrigin().
     static QString wsUrlFromPath(const QString &origin, const QString &path);
+    // Public domain of the cloud object store that holds question images.
+    static QString objectStorePublicDomain();
 };
