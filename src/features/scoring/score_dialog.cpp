@@ -36,13 +36,18 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// A text field as tall as the given number of lines of its font.
+// A text field as tall as the given number of lines of its font. Besides the
+// document margins above and below, the viewport needs about one margin more
+// (measured with Qt 6.4) before the field stops showing its scroll bar for
+// text that exactly fills the lines.
 void fitLines(QPlainTextEdit *field, int lines)
 {
+    // The style sheet's border and padding become the field's margins once it is polished.
+    field->ensurePolished();
     const QMargins margins = field->contentsMargins();
-    const int documentMargin = int(field->document()->documentMargin());
-    field->setFixedHeight(lines * QFontMetrics(field->font()).lineSpacing() + 2 * documentMargin + margins.top()
-                          + margins.bottom());
+    const int viewport = lines * QFontMetrics(field->font()).lineSpacing()
+        + 3 * int(field->document()->documentMargin());
+    field->setFixedHeight(viewport + margins.top() + margins.bottom());
 }
 
 } // namespace
