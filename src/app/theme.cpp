@@ -161,10 +161,10 @@ QString appStyleSheet(const AppTheme &theme)
                       css(c.outlineVariant, theme.dividerOpacity), css(c.inverseSurface), css(c.inverseOnSurface),
                       px(theme.noticeRadius));
 
-    sheet += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4;"
-                            " padding: %5px %6px; selection-background-color: %7;"
+    sheet += QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
+                            " border-radius: %4; padding: %5px %6px; selection-background-color: %7;"
                             " selection-color: %8; }"
-                            "QLineEdit:focus { border: %9 solid %7; }")
+                            "QLineEdit:focus, QPlainTextEdit:focus { border: %9 solid %7; }")
                  .arg(css(theme.textFieldFill), css(c.onSurface), css(c.outlineVariant), px(theme.textFieldRadius))
                  .arg(theme.textFieldPadding.vertical)
                  .arg(theme.textFieldPadding.horizontal)

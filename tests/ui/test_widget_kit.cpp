@@ -1,11 +1,13 @@
 #include "app/theme.h"
 #include "ui/cross_fade_stack.h"
+#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/segmented_selector.h"
 #include "ui/themed_button.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -132,6 +134,45 @@ private slots:
 
         stack->setCurrentIndex(0);
         QTRY_COMPARE(stack->height(), 300);
+    }
+    // Ten digits fit a line; what does not fit the last allowed line ends in an ellipsis.
+    void elidedLinesStopAtTheLimit_data()
+    {
+        const QString digits = QStringLiteral("0123456789");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QStringList>("leading"); // every line but the last, exactly
+        QTest::addColumn<QString>("lastStart");
+        QTest::addColumn<bool>("ellipsis");
+        QTest::newRow("fits") << QStringLiteral("abc") << 2 << QStringList() << QStringLiteral("abc") << false;
+        QTest::newRow("wraps within the limit") << digits + digits << 2 << QStringList{digits} << digits << false;
+        QTest::newRow("cut on the last line")
+            << digits.repeated(3) << 2 << QStringList{digits} << QStringLiteral("0") << true;
+        QTest::newRow("one line") << digits + digits << 1 << QStringList() << QStringLiteral("0") << true;
+        QTest::newRow("line breaks") << QStringLiteral("a\nb\nc") << 2 << QStringList{QStringLiteral("a")}
+                                     << QStringLiteral("b") << true;
+        QTest::newRow("trailing line break")
+            << QStringLiteral("a\n") << 1 << QStringList() << QStringLiteral("a") << false;
+    }
+
+    void elidedLinesStopAtTheLimit()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QFETCH(QStringList, leading);
+        QFETCH(QString, lastStart);
+        QFETCH(bool, ellipsis);
+        const QFont font = QApplication::font();
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(QStringLiteral("0123456789")) + 1;
+
+        const QStringList lines = elidedLines(text, font, width, maxLines);
+        QCOMPARE(lines.size(), leading.size() + 1);
+        QCOMPARE(lines.mid(0, leading.size()), leading);
+        QVERIFY2(lines.last().startsWith(lastStart), qPrintable(lines.last()));
+        QCOMPARE(lines.last().endsWith(QChar(0x2026)), ellipsis);
+        for (const QString &line : lines)
+            QVERIFY(metrics.horizontalAdvance(line) <= width);
     }
 };
 
