@@ -2,15 +2,14 @@
 
 #include "channel_client.h"
 #include "http_client.h"
+#include "support/test_images.h"
 #include "support/test_server.h"
 
 #include "fastboard/fast_room_controller.h"
 #include "wire/json/json_read.h"
 #include "wire/records/agora_whiteboard_token.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,20 +116,6 @@ QStringList elementIds(const FastRoomController &board)
 bool isConnected(const FastRoomController &board)
 {
     return board.phase() == QLatin1String("connected");
-}
-
-// A small PNG that carries a text chunk naming a place.
-QByteArray pngWithText()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setText(QStringLiteral("Location"), QStringLiteral("secret-place-31.2304N"));
-    writer.write(image);
-    return png;
 }
 
 // The errors an engine reports, in order.
@@ -359,7 +344,7 @@ private slots:
             return QUrl::fromLocalFile(file.fileName());
         };
 
-        teacher->insertImage(writeFile(QStringLiteral("photo.png"), pngWithText()), 0, 0);
+        teacher->insertImage(writeFile(QStringLiteral("photo.png"), pngWithText(4, 3)), 0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 1, kWait);
         const BoardElementPtr placed = student->scene().elements(0).front();
         const auto &image = std::get<ImageShape>(placed->shape);

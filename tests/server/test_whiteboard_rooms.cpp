@@ -1,14 +1,12 @@
 #include "board_client.h"
 #include "channel_client.h"
 #include "http_client.h"
+#include "support/test_images.h"
 #include "support/test_server.h"
 
 #include "app/classroom_server.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -69,19 +67,6 @@ QStringList sceneIds(const BoardClient &client)
 }
 
 // A PNG of the size, with a text chunk that must not survive an upload.
-QByteArray pngWithText(int width, int height, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(width, height, format);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setText(QStringLiteral("Location"), QStringLiteral("secret-place-31.2304N"));
-    writer.write(image);
-    return png;
-}
-
 Headers imageHeaders(const BoardToken &token)
 {
     return Headers{{"X-Whiteboard-Room", token.uuid.toUtf8()},
