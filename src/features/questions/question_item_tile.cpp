@@ -1,8 +1,8 @@
 #include "features/questions/question_item_tile.h"
 
 #include "app/theme.h"
+#include "features/questions/question_content_view.h"
 #include "ui/chip.h"
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/progress_spinner.h"
 
@@ -17,9 +17,10 @@ constexpr int errorIconSize = 14;
 
 } // namespace
 
-QuestionItemTile::QuestionItemTile(QString itemId, QWidget *parent)
+QuestionItemTile::QuestionItemTile(QString itemId, QuestionImageLoader *loader, QWidget *parent)
     : TapFrame(parent)
     , m_itemId(std::move(itemId))
+    , m_loader(loader)
     , m_typeChip(new Chip(QString(), this))
     , m_hint(new QLabel(this))
     , m_spinner(new ProgressSpinner(spinnerSize, this))
@@ -118,7 +119,8 @@ void QuestionItemTile::setQuestion(const QString &stem, const QStringList &image
     m_stem = stem;
     m_images = images;
     delete m_content;
-    m_content = new ElidedLabel(stem, 1000, this);
+    // No formula source and no line limit; compact images.
+    m_content = new QuestionContentView(stem, std::nullopt, images, std::nullopt, true, this, m_loader);
     m_content->setObjectName(QStringLiteral("questionContent"));
     m_column->insertWidget(1, m_content);
 }

@@ -11,6 +11,7 @@ class Chip;
 class QLabel;
 class QVBoxLayout;
 class ProgressSpinner;
+class QuestionImageLoader;
 
 // One search hit in the question-bank panel: a rounded card with the type
 // chip, an optional hint of where a tap sends the item, a small ring while
@@ -21,7 +22,8 @@ class QuestionItemTile : public TapFrame
     Q_OBJECT
 
 public:
-    QuestionItemTile(QString itemId, QWidget *parent = nullptr);
+    // Images are fetched through loader, shared by the tiles of one list.
+    QuestionItemTile(QString itemId, QuestionImageLoader *loader, QWidget *parent = nullptr);
 
     const QString &itemId() const { return m_itemId; }
     QString typeLabel() const;
@@ -40,6 +42,7 @@ public:
 
 private:
     QString m_itemId;
+    QuestionImageLoader *m_loader;
     Chip *m_typeChip;
     QLabel *m_hint;
     ProgressSpinner *m_spinner;

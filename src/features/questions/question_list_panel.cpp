@@ -3,10 +3,11 @@
 #include "app/theme.h"
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
+#include "features/questions/question_content_view.h"
+#include "features/questions/question_image_loader.h"
 #include "features/questions/question_item_tile.h"
 #include "features/questions/question_search_model.h"
 #include "session/classroom/classroom_session_controller.h"
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/panel_placeholder.h"
@@ -154,6 +155,7 @@ QuestionListPanel::QuestionListPanel(ClassroomSessionController &controller, Api
     , m_controller(controller)
     , m_options(std::move(options))
     , m_model(new QuestionSearchModel(apiClient, this))
+    , m_imageLoader(new QuestionImageLoader(this))
     , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("questionListPanel"));
@@ -382,7 +384,9 @@ QWidget *QuestionListPanel::buildCurrentQuestionBanner()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(plainLabel(QStringLiteral("当前展示中"), 14, QFont::DemiBold, banner));
-    auto *content = new ElidedLabel(question.stem, 3, banner);
+    // At most three lines, compact images, no formula.
+    auto *content = new QuestionContentView(question.stem, std::nullopt, question.stemImages, 3, true, banner,
+                                            m_imageLoader);
     content->setObjectName(QStringLiteral("questionContent"));
     texts->addWidget(content);
     layout->addLayout(texts, 1);
@@ -395,7 +399,7 @@ QWidget *QuestionListPanel::buildCurrentQuestionBanner()
 
 QuestionItemTile *QuestionListPanel::buildItemTile(const PaperItemSummary &item)
 {
-    auto *tile = new QuestionItemTile(item.id, m_tiles->parentWidget());
+    auto *tile = new QuestionItemTile(item.id, m_imageLoader, m_tiles->parentWidget());
     tile->setHint(tileHint());
     const QString itemId = item.id;
     connect(tile, &QuestionItemTile::activated, this, [this, itemId] { startDetached(displayItem(itemId)); });

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPropertyAnimation;
 class QStackedWidget;
 class QVBoxLayout;
+class QuestionImageLoader;
 class QuestionItemTile;
 class QuestionSearchModel;
 class ThemedButton;
@@ -79,6 +80,7 @@ private:
     ClassroomSessionController &m_controller;
     QuestionListPanelOptions m_options;
     QuestionSearchModel *m_model;
+    QuestionImageLoader *m_imageLoader;
     bool m_expanded = false;
     QVBoxLayout *m_layout;
     QWidget *m_banner = nullptr;
