@@ -113,8 +113,10 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        if (m_bound > 0)
+        if (m_bound > 0) {
             setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+            setMaximumHeight(m_bound);
+        }
     }
 
     QSize sizeHint() const override
@@ -245,6 +247,7 @@ QWidget *QuestionListPanel::buildSideRailHeader()
     collapse->setToolTip(QStringLiteral("收起题库"));
     collapse->setIcon(materialIcon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText)));
     collapse->setIconSize(QSize(24, 24));
+    collapse->setAutoRaise(true);
     connect(collapse, &QToolButton::clicked, this, [this] {
         if (m_options.onCollapse)
             m_options.onCollapse();
@@ -284,7 +287,10 @@ QWidget *QuestionListPanel::buildSearchBody()
     layout->setSpacing(8);
     layout->addWidget(buildSearchControls());
     layout->addWidget(buildErrorRow());
-    layout->addWidget(buildResultsList(), 1);
+    // The side rail's list takes the remaining height; the strip's list is as tall as its tiles.
+    layout->addWidget(buildResultsList(), m_options.sideRail ? 1 : 0);
+    if (!m_options.sideRail)
+        layout->addStretch(1);
     return body;
 }
 
@@ -310,6 +316,8 @@ QWidget *QuestionListPanel::buildSearchControls()
     m_keyword->setClearButtonEnabled(true);
     connect(m_keyword, &QLineEdit::returnPressed, this, &QuestionListPanel::search);
     layout->addWidget(m_keyword, 2);
+    // The dropdown stands as tall as the outlined field beside it.
+    m_subject->setMinimumHeight(m_keyword->sizeHint().height());
 
     m_searchButton = new ThemedButton(ButtonVariant::filled, QString(), QString(), controls);
     m_searchButton->setObjectName(QStringLiteral("questionSearchButton"));
