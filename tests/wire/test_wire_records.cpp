@@ -530,6 +530,7 @@ private Q_SLOTS:
         QTest::newRow("case matters") << u"Single_Choice"_s << u"Single_Choice"_s;
     }
 
+    // A search hit and a full item share the table.
     void typeLabel()
     {
         QFETCH(QString, type);
@@ -537,6 +538,9 @@ private Q_SLOTS:
         PaperItemDetail detail;
         detail.type = type;
         QCOMPARE(detail.typeLabel(), label);
+        PaperItemSummary hit;
+        hit.type = type;
+        QCOMPARE(hit.typeLabel(), label);
     }
 };
 

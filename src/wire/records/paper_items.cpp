@@ -29,7 +29,7 @@ PaperItemsPage PaperItemsPage::fromJson(simdjson::dom::object object)
     return page;
 }
 
-QString PaperItemDetail::typeLabel() const
+QString paperItemTypeLabel(const QString &type)
 {
     static const QHash<QString, QString> labels{
         {QStringLiteral("single_choice"), QStringLiteral("单选")},

@@ -8,6 +8,9 @@
 
 // Question-bank records. Immutable; fromJson throws json::FormatError.
 
+// The Chinese label of a question-bank item type, or the type text itself.
+QString paperItemTypeLabel(const QString &type);
+
 // One search hit.
 struct PaperItemSummary
 {
@@ -15,6 +18,8 @@ struct PaperItemSummary
     QString type = QStringLiteral("unknown");
     QString stemPreview;
     QStringList stemImages;
+
+    QString typeLabel() const { return paperItemTypeLabel(type); }
 
     static PaperItemSummary fromJson(simdjson::dom::object object);
 };
@@ -34,8 +39,7 @@ struct PaperItemDetail
     QString stem;
     QStringList stemImages;
 
-    // The Chinese label of the item type, or the type text itself.
-    QString typeLabel() const;
+    QString typeLabel() const { return paperItemTypeLabel(type); }
 
     static PaperItemDetail fromJson(simdjson::dom::object object);
 };

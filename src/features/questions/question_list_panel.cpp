@@ -1,0 +1,547 @@
+#include "features/questions/question_list_panel.h"
+
+#include "app/theme.h"
+#include "core/detached_task.h"
+#include "core/network/api_exception.h"
+#include "features/questions/question_content_view.h"
+#include "features/questions/question_image_loader.h"
+#include "features/questions/question_item_tile.h"
+#include "features/questions/question_search_model.h"
+#include "session/classroom/classroom_session_controller.h"
+#include "ui/icons.h"
+#include "ui/notice.h"
+#include "ui/panel_placeholder.h"
+#include "ui/progress_spinner.h"
+#include "ui/tap_frame.h"
+#include "ui/themed_button.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The bottom form's expand chevron: the icon turned by an angle that follows
+// the open state in 200 ms.
+class ExpandChevron : public QWidget
+{
+public:
+    explicit ExpandChevron(QWidget *parent)
+        : QWidget(parent)
+        , m_turn(new QVariantAnimation(this))
+    {
+        setFixedSize(iconSize, iconSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_turn->setDuration(200);
+        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &angle) {
+            m_angle = angle.toDouble();
+            update();
+        });
+    }
+
+    void turnTo(double angle)
+    {
+        m_turn->stop();
+        m_turn->setStartValue(m_angle);
+        m_turn->setEndValue(angle);
+        m_turn->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(m_angle);
+        const QIcon icon = materialIcon(QStringLiteral("expand_more"), palette().color(QPalette::WindowText), iconSize);
+        icon.paint(&painter, QRect(-iconSize / 2, -iconSize / 2, iconSize, iconSize));
+    }
+
+private:
+    static constexpr int iconSize = 24;
+    QVariantAnimation *m_turn;
+    double m_angle = 0;
+};
+
+namespace {
+
+constexpr int searchingRingSize = 36;
+constexpr int boundedListHeight = 320;
+constexpr int revealDurationMs = 220;
+const QString titleText = QStringLiteral("题库");
+
+QString rgba(QColor color, double opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
+}
+
+QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(materialIcon(name, color, size).pixmap(size));
+    return label;
+}
+
+// The results' scroll area. Bounded, it is as tall as its content up to the
+// bound and scrolls beyond it; unbounded it takes the height it is given.
+class ResultsScrollArea : public QScrollArea
+{
+public:
+    ResultsScrollArea(int bound, QWidget *parent)
+        : QScrollArea(parent)
+        , m_bound(bound)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (m_bound > 0) {
+            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+            setMaximumHeight(m_bound);
+        }
+    }
+
+    QSize sizeHint() const override
+    {
+        if (m_bound <= 0 || !widget())
+            return QScrollArea::sizeHint();
+        const QWidget *content = widget();
+        const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(viewport()->width())
+                                                               : content->sizeHint().height();
+        return {QScrollArea::sizeHint().width(), qMin(contentHeight, m_bound)};
+    }
+
+protected:
+    // The content's height moves with its tiles and with the width.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_bound > 0 && watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (m_bound > 0)
+            updateGeometry();
+    }
+
+private:
+    int m_bound;
+};
+
+} // namespace
+
+QuestionListPanel::QuestionListPanel(ClassroomSessionController &controller, ApiClient &apiClient,
+                                     QuestionListPanelOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_options(std::move(options))
+    , m_model(new QuestionSearchModel(apiClient, this))
+    , m_imageLoader(new QuestionImageLoader(this))
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("questionListPanel"));
+    m_layout->setSpacing(8);
+    if (m_options.sideRail) {
+        m_layout->setContentsMargins(12, 12, 12, 12);
+        m_layout->addWidget(buildSideRailHeader());
+        m_layout->addWidget(buildSearchBody(), 1);
+    } else {
+        // A thin line on top separates the strip from the board above.
+        const QColor outline = createAppTheme().colors.outline;
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(
+            QStringLiteral("QWidget#questionListPanel { border-top: 1px solid %1; }").arg(rgba(outline, 0.6)));
+        m_layout->setContentsMargins(12, 8, 12, 8);
+        m_layout->addWidget(buildExpandRow());
+        m_reveal = new QWidget(this);
+        m_reveal->setObjectName(QStringLiteral("questionSearchReveal"));
+        auto *revealLayout = new QVBoxLayout(m_reveal);
+        // Left unconstrained, the reveal can be animated below its content's height.
+        revealLayout->setSizeConstraint(QLayout::SetNoConstraint);
+        revealLayout->setContentsMargins(0, 0, 0, 0);
+        revealLayout->addWidget(buildSearchBody());
+        m_reveal->setMaximumHeight(0);
+        m_reveal->hide();
+        m_layout->addWidget(m_reveal);
+        m_revealAnimation = new QPropertyAnimation(m_reveal, "maximumHeight", this);
+        m_revealAnimation->setDuration(revealDurationMs);
+        m_revealAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_revealAnimation, &QPropertyAnimation::finished, this, [this] {
+            if (m_expanded)
+                m_reveal->setMaximumHeight(QWIDGETSIZE_MAX);
+            else
+                m_reveal->hide();
+        });
+    }
+
+    connect(m_model, &QuestionSearchModel::searchStateChanged, this, &QuestionListPanel::showSearchState);
+    connect(m_model, &QuestionSearchModel::resultsChanged, this, &QuestionListPanel::rebuildTiles);
+    connect(m_model, &QuestionSearchModel::itemChanged, this, &QuestionListPanel::showItem);
+    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
+        if (changes.testAnyFlags(ClassroomChange::lesson | ClassroomChange::view))
+            showControllerState();
+    });
+    showSearchState();
+    showControllerState();
+}
+
+void QuestionListPanel::setAssignToFocusedStudent(bool assign)
+{
+    m_options.assignToFocusedStudent = assign;
+    showControllerState();
+}
+
+// Opening grows the search body from the top, closing shrinks it away.
+void QuestionListPanel::setExpanded(bool expanded)
+{
+    if (m_options.sideRail || expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    m_subtitle->setVisible(!expanded);
+    m_chevron->turnTo(expanded ? 180 : 0);
+    m_revealAnimation->stop();
+    const int from = m_reveal->isVisible() ? m_reveal->height() : 0;
+    m_reveal->setMaximumHeight(from);
+    m_reveal->show();
+    m_revealAnimation->setStartValue(from);
+    m_revealAnimation->setEndValue(expanded ? m_reveal->sizeHint().height() : 0);
+    m_revealAnimation->start();
+}
+
+QList<QuestionItemTile *> QuestionListPanel::tiles() const
+{
+    return m_results->findChildren<QuestionItemTile *>();
+}
+
+QWidget *QuestionListPanel::buildSideRailHeader()
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(4, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(iconLabel(QStringLiteral("menu_book"), palette().color(QPalette::Highlight), 24, header));
+    layout->addWidget(plainLabel(titleText, 16, QFont::Medium, header), 1);
+    auto *collapse = new QToolButton(header);
+    collapse->setObjectName(QStringLiteral("collapseQuestionBankButton"));
+    collapse->setToolTip(QStringLiteral("收起题库"));
+    collapse->setIcon(materialIcon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText)));
+    collapse->setIconSize(QSize(24, 24));
+    collapse->setAutoRaise(true);
+    connect(collapse, &QToolButton::clicked, this, [this] {
+        if (m_options.onCollapse)
+            m_options.onCollapse();
+    });
+    layout->addWidget(collapse);
+    return header;
+}
+
+QWidget *QuestionListPanel::buildExpandRow()
+{
+    auto *row = new TapFrame(this);
+    row->setObjectName(QStringLiteral("questionBankExpandRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(12);
+    layout->addWidget(iconLabel(QStringLiteral("menu_book"), palette().color(QPalette::Highlight), 24, row));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(plainLabel(titleText, 16, QFont::Medium, row));
+    auto *subtitle = plainLabel(QStringLiteral("点击展开搜题"), 13, QFont::Normal, row);
+    subtitle->setObjectName(QStringLiteral("questionBankSubtitle"));
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    m_subtitle = subtitle;
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+    m_chevron = new ExpandChevron(row);
+    layout->addWidget(m_chevron);
+    connect(row, &TapFrame::activated, this, [this] { setExpanded(!m_expanded); });
+    return row;
+}
+
+QWidget *QuestionListPanel::buildSearchBody()
+{
+    auto *body = new QWidget(this);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(buildSearchControls());
+    layout->addWidget(buildErrorRow());
+    // The side rail's list takes the remaining height; the strip's list is as tall as its tiles.
+    layout->addWidget(buildResultsList(), m_options.sideRail ? 1 : 0);
+    if (!m_options.sideRail)
+        layout->addStretch(1);
+    return body;
+}
+
+QWidget *QuestionListPanel::buildSearchControls()
+{
+    auto *controls = new QWidget(this);
+    auto *layout = new QHBoxLayout(controls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    m_subject = new QComboBox(controls);
+    m_subject->setObjectName(QStringLiteral("questionSubject"));
+    for (const QuestionSubject &subject : questionSubjects())
+        m_subject->addItem(subject.label, subject.code);
+    connect(m_subject, &QComboBox::currentIndexChanged, this,
+            [this] { m_model->setSubject(m_subject->currentData().toString()); });
+    layout->addWidget(m_subject, 1);
+
+    m_keyword = new QLineEdit(controls);
+    m_keyword->setObjectName(QStringLiteral("questionKeyword"));
+    m_keyword->setPlaceholderText(QStringLiteral("关键词"));
+    m_keyword->setAccessibleName(QStringLiteral("关键词"));
+    m_keyword->setClearButtonEnabled(true);
+    connect(m_keyword, &QLineEdit::returnPressed, this, &QuestionListPanel::search);
+    layout->addWidget(m_keyword, 2);
+    // The dropdown stands as tall as the outlined field beside it.
+    m_subject->setMinimumHeight(m_keyword->sizeHint().height());
+
+    m_searchButton = new ThemedButton(ButtonVariant::filled, QString(), QString(), controls);
+    m_searchButton->setObjectName(QStringLiteral("questionSearchButton"));
+    connect(m_searchButton, &QPushButton::clicked, this, &QuestionListPanel::search);
+    layout->addWidget(m_searchButton);
+    return controls;
+}
+
+QWidget *QuestionListPanel::buildErrorRow()
+{
+    const QColor error = createAppTheme().colors.error;
+    m_errorRow = new QWidget(this);
+    m_errorRow->setObjectName(QStringLiteral("questionSearchError"));
+    auto *layout = new QHBoxLayout(m_errorRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(iconLabel(QStringLiteral("error_outline"), error, 18, m_errorRow), 0, Qt::AlignTop);
+    auto *text = plainLabel(QString(), 14, QFont::Normal, m_errorRow);
+    text->setObjectName(QStringLiteral("questionSearchErrorText"));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
+    layout->addWidget(text, 1);
+    return m_errorRow;
+}
+
+// Three pages: the placeholder, the ring of a first search, and the tiles.
+QWidget *QuestionListPanel::buildResultsList()
+{
+    m_results = new QStackedWidget(this);
+    m_results->setObjectName(QStringLiteral("questionResults"));
+
+    auto *placeholderPage = new QWidget(m_results);
+    placeholderPage->setObjectName(QStringLiteral("questionPlaceholder"));
+    auto *placeholderLayout = new QVBoxLayout(placeholderPage);
+    placeholderLayout->setContentsMargins(16, 24, 16, 24);
+    placeholderLayout->addWidget(
+        new PanelPlaceholder(QStringLiteral("search"), QStringLiteral("输入关键词后搜索题目"), placeholderPage), 0,
+        Qt::AlignCenter);
+    m_results->addWidget(placeholderPage);
+
+    auto *searchingPage = new QWidget(m_results);
+    searchingPage->setObjectName(QStringLiteral("questionSearching"));
+    auto *searchingLayout = new QVBoxLayout(searchingPage);
+    searchingLayout->setContentsMargins(16, 24, 16, 24);
+    searchingLayout->addWidget(new ProgressSpinner(searchingRingSize, searchingPage), 0, Qt::AlignCenter);
+    m_results->addWidget(searchingPage);
+
+    auto *scroll = new ResultsScrollArea(m_options.sideRail ? 0 : boundedListHeight, m_results);
+    scroll->setObjectName(QStringLiteral("questionTiles"));
+    auto *column = new QWidget(scroll);
+    m_tiles = new QVBoxLayout(column);
+    m_tiles->setContentsMargins(0, 0, 0, 0);
+    m_tiles->setSpacing(8);
+    m_tiles->addStretch(1);
+    scroll->setWidget(column);
+    column->installEventFilter(scroll);
+    m_results->addWidget(scroll);
+    return m_results;
+}
+
+QWidget *QuestionListPanel::buildCurrentQuestionBanner()
+{
+    const QuestionSnapshot &question = *m_controller.currentQuestion();
+    const AppColorScheme colors = createAppTheme().colors;
+    auto *banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("currentQuestionBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#currentQuestionBanner { background: %1; border-radius: 12px; }")
+                              .arg(rgba(colors.primaryContainer, 0.35)));
+    auto *layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(12, 10, 8, 10);
+    layout->setSpacing(8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(plainLabel(QStringLiteral("当前展示中"), 14, QFont::DemiBold, banner));
+    // At most three lines, compact images, no formula.
+    auto *content = new QuestionContentView(question.stem, std::nullopt, question.stemImages, 3, true, banner,
+                                            m_imageLoader);
+    content->setObjectName(QStringLiteral("questionContent"));
+    texts->addWidget(content);
+    layout->addLayout(texts, 1);
+    auto *close = new ThemedButton(ButtonVariant::text, QStringLiteral("关闭"), QString(), banner);
+    close->setObjectName(QStringLiteral("closeQuestionButton"));
+    connect(close, &QPushButton::clicked, this, [this] { startDetached(closeQuestion()); });
+    layout->addWidget(close, 0, Qt::AlignVCenter);
+    return banner;
+}
+
+QuestionItemTile *QuestionListPanel::buildItemTile(const PaperItemSummary &item)
+{
+    auto *tile = new QuestionItemTile(item.id, m_imageLoader, m_tiles->parentWidget());
+    tile->setHint(tileHint());
+    const QString itemId = item.id;
+    connect(tile, &QuestionItemTile::activated, this, [this, itemId] { startDetached(displayItem(itemId)); });
+    return tile;
+}
+
+void QuestionListPanel::search()
+{
+    if (!m_model->searching())
+        m_model->search(m_keyword->text());
+}
+
+void QuestionListPanel::showSearchState()
+{
+    const bool searching = m_model->searching();
+    m_subject->setEnabled(!searching);
+    m_keyword->setEnabled(!searching);
+    // The ring takes the text's place.
+    m_searchButton->setBusy(searching);
+    m_searchButton->setText(searching ? QString() : QStringLiteral("搜"));
+
+    const std::optional<QString> &error = m_model->searchError();
+    m_errorRow->findChild<QLabel *>(QStringLiteral("questionSearchErrorText"))->setText(error.value_or(QString()));
+    m_errorRow->setVisible(error.has_value());
+
+    const bool noResults = m_model->results().isEmpty();
+    if (noResults && !searching && !error)
+        m_results->setCurrentIndex(0);
+    else if (noResults && searching)
+        m_results->setCurrentIndex(1);
+    else
+        m_results->setCurrentIndex(2);
+}
+
+// Tab goes from the search button through the tiles in order.
+void QuestionListPanel::rebuildTiles()
+{
+    qDeleteAll(tiles());
+    QWidget *previous = m_searchButton;
+    for (const PaperItemSummary &item : m_model->results()) {
+        QuestionItemTile *tile = buildItemTile(item);
+        m_tiles->insertWidget(m_tiles->count() - 1, tile);
+        showItem(item.id);
+        setTabOrder(previous, tile);
+        previous = tile;
+    }
+}
+
+void QuestionListPanel::showItem(const QString &itemId)
+{
+    const auto &items = m_model->results();
+    const auto found = std::find_if(items.cbegin(), items.cend(),
+                                    [&itemId](const PaperItemSummary &item) { return item.id == itemId; });
+    if (found == items.cend())
+        return;
+    const PaperItemDetail *detail = m_model->detailFor(itemId);
+    for (QuestionItemTile *tile : tiles()) {
+        if (tile->itemId() != itemId)
+            continue;
+        tile->setTypeLabel(preferredTypeLabel(*found, detail));
+        tile->setQuestion(preferredStem(*found, detail), preferredImages(*found, detail));
+        tile->setLoading(m_model->loadingDetail(itemId));
+        tile->setError(m_model->detailError(itemId));
+    }
+}
+
+// The banner follows the controller's current question; hints follow its
+// selection and focus.
+void QuestionListPanel::showControllerState()
+{
+    const std::optional<QuestionSnapshot> &question = m_controller.currentQuestion();
+    const QString key = question ? question->itemId + u'\n' + question->stem + u'\n' + question->stemImages.join(u'\n')
+                                 : QString();
+    if (key != m_bannerKey) {
+        m_bannerKey = key;
+        delete m_banner;
+        m_banner = question ? buildCurrentQuestionBanner() : nullptr;
+        if (m_banner)
+            m_layout->insertWidget(0, m_banner);
+    }
+    const QString hint = tileHint();
+    for (QuestionItemTile *tile : tiles())
+        tile->setHint(hint);
+}
+
+QString QuestionListPanel::tileHint() const
+{
+    if (m_controller.memberMultiSelectMode() && m_controller.supportsBatchQuestion())
+        return QStringLiteral("发给选中 %1 人").arg(m_controller.selectedStudentIds().size());
+    if (m_options.assignToFocusedStudent)
+        return QStringLiteral("发给该生");
+    return QString();
+}
+
+QCoro::Task<> QuestionListPanel::displayItem(QString itemId)
+{
+    const QPointer<QuestionListPanel> self(this);
+    try {
+        if (m_controller.memberMultiSelectMode() && m_controller.supportsBatchQuestion()) {
+            QStringList students = m_controller.selectedStudentIds().values();
+            if (students.isEmpty()) {
+                Notice::showIn(this, QStringLiteral("请先在成员列表选择学生"));
+                co_return;
+            }
+            students.sort();
+            co_await m_controller.assignQuestionBatch(itemId, students);
+            if (self)
+                Notice::showIn(this, QStringLiteral("已发给 %1 人").arg(students.size()));
+        } else if (m_options.assignToFocusedStudent) {
+            const std::optional<QString> student = m_controller.focusedStudentClientId();
+            if (!student) {
+                Notice::showIn(this, QStringLiteral("请先在顶栏选择学生"));
+                co_return;
+            }
+            co_await m_controller.assignQuestionToStudent(itemId, *student);
+            if (self)
+                Notice::showIn(this, QStringLiteral("已发给该生"));
+        } else {
+            // No notice: the banner appears with the room's event.
+            co_await m_controller.displayQuestion(itemId);
+        }
+    } catch (const ApiException &error) {
+        if (self)
+            Notice::showIn(this, error.message());
+    }
+}
+
+QCoro::Task<> QuestionListPanel::closeQuestion()
+{
+    const QPointer<QuestionListPanel> self(this);
+    try {
+        co_await m_controller.closeQuestion();
+    } catch (const ApiException &error) {
+        if (self)
+            Notice::showIn(this, error.message());
+    }
+}
