@@ -14,15 +14,19 @@ namespace {
 
 constexpr int kSectionGap = 12;
 constexpr int kOptionGap = 4;
-constexpr int kTitlePixelSize = 14;
+constexpr int kTextPixelSize = 14;
 
-// Plain text that wraps, for texts that come from the question bank.
+// Plain text that wraps, as large as a typeset option; texts from the question
+// bank are never read as rich text.
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    QFont font = label->font();
+    font.setPixelSize(kTextPixelSize);
+    label->setFont(font);
     return label;
 }
 
@@ -65,9 +69,9 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                             .arg(colors.primaryContainer.name(), colors.onPrimaryContainer.name()));
     header->addWidget(chip);
-    auto *title = new QLabel(QStringLiteral("当前题目"), this);
+    QLabel *title = plainLabel(QStringLiteral("当前题目"), this);
+    title->setWordWrap(false);
     QFont titleFont = title->font();
-    titleFont.setPixelSize(kTitlePixelSize);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     header->addWidget(title);
@@ -78,9 +82,8 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
     layout->addWidget(
         new QuestionContentView(question.stem, question.stemLatex, question.stemImages, std::nullopt, false, this));
 
-    if (question.options.isEmpty())
-        return;
-    layout->addSpacing(kSectionGap);
+    if (!question.options.isEmpty())
+        layout->addSpacing(kSectionGap);
     for (qsizetype i = 0; i < question.options.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -93,4 +96,6 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
         layout->addLayout(row);
         layout->addSpacing(kOptionGap);
     }
+    // Extra height, as in a scroll area taller than the question, goes below it.
+    layout->addStretch();
 }
