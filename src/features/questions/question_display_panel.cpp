@@ -25,6 +25,11 @@ QuestionDisplayPanel::QuestionDisplayPanel(ClassroomSessionController &controlle
     , m_controller(controller)
     , m_heightAnimation(new QVariantAnimation(this))
 {
+    const AppColorScheme colors = createAppTheme().colors;
+    m_surface = colors.surface;
+    m_topLine = colors.outline;
+    m_topLine.setAlphaF(0.6f);
+
     setMinimumHeight(kMinimumHeight);
     // Never taller than its content (the scroll area inside would otherwise
     // make it grow like an expanding widget), shorter when the layout must.
@@ -88,12 +93,9 @@ bool QuestionDisplayPanel::eventFilter(QObject *watched, QEvent *event)
 
 void QuestionDisplayPanel::paintEvent(QPaintEvent *)
 {
-    const AppColorScheme colors = createAppTheme().colors;
     QPainter painter(this);
-    painter.fillRect(rect(), colors.surface);
-    QColor line = colors.outline;
-    line.setAlphaF(0.6f);
-    painter.fillRect(QRect(0, 0, width(), kTopLine), line);
+    painter.fillRect(rect(), m_surface);
+    painter.fillRect(QRect(0, 0, width(), kTopLine), m_topLine);
 }
 
 void QuestionDisplayPanel::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "wire/records/question_snapshot.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
@@ -48,6 +49,8 @@ private:
     void followContent(bool animate);
 
     ClassroomSessionController &m_controller;
+    QColor m_surface;
+    QColor m_topLine;
     std::optional<QuestionSnapshot> m_shown;
     QWidget *m_content = nullptr; // the placeholder or the scroll area
     QWidget *m_body = nullptr; // the question body inside the scroll area, if any

@@ -5,7 +5,6 @@
 #include "features/questions/question_content_view.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,6 +18,14 @@ constexpr int kPadding = 12;
 StudentAssignedQuestionPanel::StudentAssignedQuestionPanel(const QuestionSnapshot &question, QWidget *parent)
     : QWidget(parent)
 {
+    const AppColorScheme colors = createAppTheme().colors;
+    QColor strip = colors.surfaceContainerHighest;
+    strip.setAlphaF(0.5f);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, strip);
+    setPalette(background);
+    setAutoFillBackground(true);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(8);
@@ -30,17 +37,10 @@ StudentAssignedQuestionPanel::StudentAssignedQuestionPanel(const QuestionSnapsho
     font.setWeight(QFont::DemiBold);
     caption->setFont(font);
     QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, createAppTheme().colors.primary);
+    palette.setColor(QPalette::WindowText, colors.primary);
     caption->setPalette(palette);
     layout->addWidget(caption);
 
     layout->addWidget(
         new QuestionContentView(question.stem, question.stemLatex, question.stemImages, kMaxStemLines, false, this));
-}
-
-void StudentAssignedQuestionPanel::paintEvent(QPaintEvent *)
-{
-    QColor strip = createAppTheme().colors.surfaceContainerHighest;
-    strip.setAlphaF(0.5f);
-    QPainter(this).fillRect(rect(), strip);
 }

@@ -14,7 +14,4 @@ class StudentAssignedQuestionPanel : public QWidget
 
 public:
     explicit StudentAssignedQuestionPanel(const QuestionSnapshot &question, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
