@@ -19,6 +19,8 @@ struct QuestionSnapshot
     std::optional<QString> stemLatex;
     QStringList optionsLatex;
 
+    bool operator==(const QuestionSnapshot &) const = default;
+
     // The question's keys read from `snapshot`; the item id is given.
     static QuestionSnapshot fromSnapshotJson(QString itemId, simdjson::dom::object snapshot);
     // A room's current question: "item_id" plus its "snapshot" object when there is one.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -256,6 +257,36 @@ private Q_SLOTS:
         const QString url = path.startsWith(u'/') ? images.baseUrl() + path : path;
         QuestionImage image(url, false, loader);
         QTRY_COMPARE_WITH_TIMEOUT(image.state(), QuestionImage::State::failed, kWait);
+    }
+
+    // A redirect loop ends after a few hops instead of fetching forever.
+    void redirectLoopFails()
+    {
+        RecordingHttpServer images;
+        QVERIFY(images.listen());
+        const QString url = images.baseUrl() + u"/loop.png"_s;
+        images.answerWith(CannedResponse(QByteArray(), 302).withHeader("Location", url.toUtf8()));
+
+        QuestionImageLoader loader;
+        QuestionImage image(url, true, loader);
+        QTRY_COMPARE_WITH_TIMEOUT(image.state(), QuestionImage::State::failed, kWait);
+        QCOMPARE(images.requests().size(), QuestionImageLoader::kMaxRedirects + 1);
+    }
+
+    // The download reports its progress up to the whole body, then the image.
+    void downloadReportsProgress()
+    {
+        QuestionImageLoader loader;
+        QObject receiver;
+        QuestionImageDownload *download = loader.load(QUrl(imageUrl(u"triangle-abc.png"_s)), &receiver);
+        QSignalSpy progress(download, &QuestionImageDownload::progress);
+        QSignalSpy loaded(download, &QuestionImageDownload::loaded);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, kWait);
+        QVERIFY(!progress.isEmpty());
+        const qint64 total = progress.last().at(1).toLongLong();
+        QVERIFY(total > 0);
+        QCOMPARE(progress.last().at(0).toLongLong(), total);
+        QVERIFY(!loaded.first().first().value<QImage>().isNull());
     }
 };
 

@@ -1,0 +1,101 @@
+#include "features/questions/question_body.h"
+
+#include "app/theme.h"
+#include "features/questions/question_content_view.h"
+#include "features/questions/question_latex_view.h"
+#include "session/questions/question_text.h"
+#include "ui/chip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSectionGap = 12;
+constexpr int kOptionGap = 4;
+constexpr int kTextPixelSize = 14;
+
+// Plain text that wraps, as large as a typeset option; texts from the question
+// bank are never read as rich text.
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    QFont font = label->font();
+    font.setPixelSize(kTextPixelSize);
+    label->setFont(font);
+    return label;
+}
+
+QWidget *optionView(const QuestionSnapshot &question, qsizetype index, QWidget *parent)
+{
+    const QString text = normalizeQuestionText(question.options.at(index));
+    const QString latex = question.optionsLatex.value(index);
+    if (!latex.trimmed().isEmpty())
+        return new QuestionLatexView(latex, text, {}, Qt::AlignLeading, parent);
+    return plainLabel(text, parent);
+}
+
+} // namespace
+
+QString questionPanelTypeLabel(const QString &type)
+{
+    if (type == QLatin1String("single_choice"))
+        return QStringLiteral("单选");
+    if (type == QLatin1String("multiple_choice"))
+        return QStringLiteral("多选");
+    if (type == QLatin1String("true_false"))
+        return QStringLiteral("判断");
+    if (type == QLatin1String("fill_blank"))
+        return QStringLiteral("填空");
+    return type;
+}
+
+QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
+    : QWidget(parent)
+{
+    const AppColorScheme colors = createAppTheme().colors;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *chip = new Chip(questionPanelTypeLabel(question.type), this);
+    chip->setCompact(true);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                            .arg(colors.primaryContainer.name(), colors.onPrimaryContainer.name()));
+    header->addWidget(chip);
+    QLabel *title = plainLabel(QStringLiteral("当前题目"), this);
+    title->setWordWrap(false);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch();
+    layout->addLayout(header);
+
+    layout->addSpacing(kSectionGap);
+    layout->addWidget(
+        new QuestionContentView(question.stem, question.stemLatex, question.stemImages, std::nullopt, false, this));
+
+    if (!question.options.isEmpty())
+        layout->addSpacing(kSectionGap);
+    for (qsizetype i = 0; i < question.options.size(); ++i) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        QLabel *bullet = plainLabel(QStringLiteral("• "), this);
+        QPalette palette = bullet->palette();
+        palette.setColor(QPalette::WindowText, colors.onSurfaceVariant);
+        bullet->setPalette(palette);
+        row->addWidget(bullet, 0, Qt::AlignTop);
+        row->addWidget(optionView(question, i, this), 1, Qt::AlignTop);
+        layout->addLayout(row);
+        layout->addSpacing(kOptionGap);
+    }
+    // Extra height, as in a scroll area taller than the question, goes below it.
+    layout->addStretch();
+}

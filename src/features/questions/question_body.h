@@ -1,0 +1,25 @@
+#pragma once
+
+#include "wire/records/question_snapshot.h"
+
+#include <QString>
+#include <QWidget>
+
+// The label of a question type in the classroom's question panels: 单选, 多选,
+// 判断 and 填空 for the four choice and blank types; any other code, including
+// "short_answer", shows as it is.
+QString questionPanelTypeLabel(const QString &type);
+
+// The question the teacher shows to the room, top to bottom: a compact chip
+// with the type label and "当前题目"; 12 pixels below, the stem and its images
+// (QuestionContentView, full size, no line limit); then, when there are
+// options, 12 pixels and one row per option, each followed by 4 pixels: a
+// bullet and the option, typeset when its optionsLatex entry is not blank, else
+// as its normalised plain text. optionsLatex entries beyond the options are ignored.
+class QuestionBody : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QuestionBody(const QuestionSnapshot &question, QWidget *parent = nullptr);
+};
