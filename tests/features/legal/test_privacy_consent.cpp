@@ -8,6 +8,7 @@
 #include "features/legal/privacy_page.h"
 #include "support/await_task.h"
 #include "support/preference_store.h"
+#include "support/widget_lookup.h"
 #include "ui/icons.h"
 
 #include <QApplication>
@@ -69,16 +70,6 @@ PrivacyConsentDialog *visibleConsentDialog(const SorvalyApp &app)
     for (PrivacyConsentDialog *dialog : dialogs) {
         if (dialog->isVisible())
             return dialog;
-    }
-    return nullptr;
-}
-
-QPushButton *buttonWithText(const QWidget *root, const QString &text)
-{
-    const auto buttons = root->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) {
-        if (button->text() == text)
-            return button;
     }
     return nullptr;
 }

@@ -24,20 +24,12 @@ namespace {
 
 constexpr int kWait = 10000;
 
-TestServer::Options level(int version)
-{
-    TestServer::Options options;
-    options.protocolVersion = version;
-    options.whiteboardProvider = QStringLiteral("none");
-    return options;
-}
-
 // A room with its teacher and one student, and the teacher's panel in a window.
 class PanelHarness
 {
 public:
     explicit PanelHarness(int protocolVersion = 3)
-        : m_rig(level(protocolVersion))
+        : m_rig(ClassroomRig::level(protocolVersion))
     {
     }
 

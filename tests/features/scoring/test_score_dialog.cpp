@@ -2,6 +2,7 @@
 #include "app/theme.h"
 #include "features/scoring/score_dialog.h"
 #include "support/await_task.h"
+#include "support/widget_lookup.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/modal_barrier.h"
@@ -25,16 +26,6 @@ QuestionSnapshot questionWithStem(const QString &stem)
     question.itemId = QStringLiteral("item-1");
     question.stem = stem;
     return question;
-}
-
-QPushButton *buttonWithText(const QWidget *root, const QString &text)
-{
-    const auto buttons = root->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 // A window with a page over which the dialog opens; the open dialog and its

@@ -28,14 +28,6 @@ namespace {
 
 constexpr int kWait = 10000;
 
-TestServer::Options level(int version)
-{
-    TestServer::Options options;
-    options.protocolVersion = version;
-    options.whiteboardProvider = QStringLiteral("none");
-    return options;
-}
-
 // What the page asked the save dialog, and the path it is answered with.
 struct SaveRequests
 {
@@ -63,7 +55,7 @@ class ScoreboardHarness
 {
 public:
     explicit ScoreboardHarness(int protocolVersion)
-        : m_rig(level(protocolVersion))
+        : m_rig(ClassroomRig::level(protocolVersion))
     {
     }
 

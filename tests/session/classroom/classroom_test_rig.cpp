@@ -62,6 +62,14 @@ ConnectedPair ClassroomRig::openTeacherAndStudent()
     return {teacherArgs, studentArgs, std::move(teacher), open(studentArgs)};
 }
 
+TestServer::Options ClassroomRig::level(int version, const QString &provider)
+{
+    TestServer::Options options;
+    options.protocolVersion = version;
+    options.whiteboardProvider = provider;
+    return options;
+}
+
 ClassroomSessionController::Timing ClassroomRig::fastTiming()
 {
     ClassroomSessionController::Timing timing;

@@ -41,6 +41,8 @@ public:
 
     // Reconnection after 50 ms steps and a 300 ms "restored" banner.
     static ClassroomSessionController::Timing fastTiming();
+    // A server announcing this protocol level and whiteboard provider.
+    static TestServer::Options level(int version, const QString &provider = QStringLiteral("none"));
 
 private:
     QString wsUrl(const QString &path) const;

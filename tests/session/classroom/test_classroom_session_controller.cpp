@@ -25,14 +25,6 @@ QString anyItemId(ClassroomRig &rig)
     return page.items.isEmpty() ? QString() : page.items.first().id;
 }
 
-TestServer::Options level(int version, const QString &provider = QStringLiteral("none"))
-{
-    TestServer::Options options;
-    options.protocolVersion = version;
-    options.whiteboardProvider = provider;
-    return options;
-}
-
 } // namespace
 
 class TestClassroomSessionController : public QObject
@@ -83,7 +75,7 @@ void TestClassroomSessionController::protocolLevelDecidesFeatures()
     QFETCH(bool, batch);
     QFETCH(QString, message);
 
-    ClassroomRig rig(level(version, provider));
+    ClassroomRig rig(ClassroomRig::level(version, provider));
     QVERIFY(rig.start());
     const auto teacher = rig.open(rig.createRoom());
 
@@ -106,7 +98,7 @@ void TestClassroomSessionController::protocolLevelDecidesFeatures()
 
 void TestClassroomSessionController::eachRoleStartsWithItsBoards()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
@@ -127,7 +119,7 @@ void TestClassroomSessionController::eachRoleStartsWithItsBoards()
 
 void TestClassroomSessionController::focusByCommandAndByEvent()
 {
-    ClassroomRig rig(level(2));
+    ClassroomRig rig(ClassroomRig::level(2));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
     QTRY_COMPARE_WITH_TIMEOUT(teacher->protocolVersion(), 2, kWait);
@@ -158,7 +150,7 @@ void TestClassroomSessionController::focusByCommandAndByEvent()
 void TestClassroomSessionController::focusWithoutRequestBeforeLevelTwo()
 {
     // A level-1 server has no focus command: a request would fail.
-    ClassroomRig rig(level(1));
+    ClassroomRig rig(ClassroomRig::level(1));
     QVERIFY(rig.start());
     const auto teacher = rig.open(rig.createRoom());
     QSignalSpy changed(teacher.get(), &ClassroomSessionController::changed);
@@ -170,7 +162,7 @@ void TestClassroomSessionController::focusWithoutRequestBeforeLevelTwo()
 
 void TestClassroomSessionController::collaborationByTeacherOnly()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
@@ -192,7 +184,7 @@ void TestClassroomSessionController::collaborationByTeacherOnly()
 
 void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
 {
-    ClassroomRig rig(level(3, QStringLiteral("agora")));
+    ClassroomRig rig(ClassroomRig::level(3, QStringLiteral("agora")));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
     AgoraWhiteboardSession *tokens = student->agoraSession();
@@ -217,7 +209,7 @@ void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
 
 void TestClassroomSessionController::questionsReachTheirAudience()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const QString itemId = anyItemId(rig);
     QVERIFY(!itemId.isEmpty());
@@ -246,7 +238,7 @@ void TestClassroomSessionController::questionsReachTheirAudience()
 
 void TestClassroomSessionController::batchPushEndsSelection()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const QString itemId = anyItemId(rig);
     const ClassroomRouteArgs teacherArgs = rig.createRoom();
@@ -281,7 +273,7 @@ void TestClassroomSessionController::batchPushEndsSelection()
 
 void TestClassroomSessionController::scoresAreReplacedByKey()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const QString itemId = anyItemId(rig);
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
@@ -316,7 +308,7 @@ void TestClassroomSessionController::scoresAreReplacedByKey()
 
 void TestClassroomSessionController::renameReachesTeacherAndMember()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
@@ -329,7 +321,7 @@ void TestClassroomSessionController::renameReachesTeacherAndMember()
 
 void TestClassroomSessionController::exportReportsProgress()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto teacher = rig.open(rig.createRoom());
     QList<bool> exporting;
@@ -349,7 +341,7 @@ void TestClassroomSessionController::exportReportsProgress()
 
 void TestClassroomSessionController::bannerFollowsServerRestart()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto teacher = rig.open(rig.createRoom());
     QList<ConnectionBannerState> banners;
@@ -374,7 +366,7 @@ void TestClassroomSessionController::bannerFollowsServerRestart()
 
 void TestClassroomSessionController::endRoomEndsForEveryone()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
@@ -391,7 +383,7 @@ void TestClassroomSessionController::endRoomEndsForEveryone()
 
 void TestClassroomSessionController::startFailureIsCreateFailure()
 {
-    ClassroomRig rig(level(3));
+    ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const ClassroomRouteArgs teacherArgs = rig.createRoom();
     const auto student = rig.open(rig.joinStudent(teacherArgs));
