@@ -62,7 +62,7 @@ BoardScene::BoardScene(const StoredBoard &stored)
         std::optional<StoredElement> element;
         if (const std::optional<int> page = addedElementPage(operation))
             element = StoredElement{op.seq, op.id, *page, elementJson(operation, op.id, op.author, op.seq)};
-        LoggedOp logged = loggedOp(op, operation);
+        LoggedOp logged = loggedOp(op, operation, memberFrame(op));
         // Stored operations keep the state their last undo or redo gave them.
         const bool inEffect = logged.inEffect;
         logged.inEffect = true;
@@ -159,7 +159,7 @@ QList<QByteArray> BoardScene::elementsBroughtBack(const LoggedOp &target, qint64
 
 void BoardScene::apply(const PreparedOp &prepared)
 {
-    record(prepared.op.seq, loggedOp(prepared.op, prepared.operation), prepared.element);
+    record(prepared.op.seq, loggedOp(prepared.op, prepared.operation, prepared.frame), prepared.element);
     if (prepared.toggledSeq != 0)
         setInEffect(m_log.at(prepared.toggledSeq), prepared.toggledInEffect);
 }
@@ -276,13 +276,13 @@ void BoardScene::applyReset(const PreparedOp &reset)
     m_currentPage = m_snapshotCurrentPage = 0;
 }
 
-BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operation &operation)
+BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operation &operation, QByteArray frame)
 {
     LoggedOp logged;
     logged.id = stored.id;
     logged.author = stored.author;
     logged.inEffect = stored.inEffect;
-    logged.frame = memberFrame(stored);
+    logged.frame = std::move(frame);
     if (const auto *erase = std::get_if<EraseOp>(&operation)) {
         logged.kind = Kind::erase;
         logged.erased = erase->elements;

@@ -139,7 +139,8 @@ private:
         bool present() const { return added && erasedBy == 0; }
     };
 
-    static LoggedOp loggedOp(const StoredOp &stored, const Operation &operation);
+    // `frame` is the operation's member frame (memberFrame()), built once.
+    static LoggedOp loggedOp(const StoredOp &stored, const Operation &operation, QByteArray frame);
     static QByteArray memberFrame(const StoredOp &op);
     // Records the operation's effect in the scene (its elements and pages).
     void record(qint64 seq, LoggedOp logged, const std::optional<StoredElement> &element);
