@@ -33,8 +33,7 @@ QString AgoraWhiteboardSession::cacheKeyFor(AgoraWhiteboardScope scope, const QS
     return wireText(scope) + u':' + studentClientId;
 }
 
-std::optional<AgoraWhiteboardToken> AgoraWhiteboardSession::tokenFor(AgoraWhiteboardScope scope,
-                                                                     const QString &studentClientId)
+AgoraWhiteboardTokenPtr AgoraWhiteboardSession::tokenFor(AgoraWhiteboardScope scope, const QString &studentClientId)
 {
     return stateFor(scope, studentClientId).token;
 }
@@ -49,9 +48,8 @@ bool AgoraWhiteboardSession::isLoadingFor(AgoraWhiteboardScope scope, const QStr
     return stateFor(scope, studentClientId).loading;
 }
 
-QCoro::Task<std::optional<AgoraWhiteboardToken>> AgoraWhiteboardSession::ensureToken(AgoraWhiteboardScope scope,
-                                                                                     QString studentClientId,
-                                                                                     bool forceRefresh)
+QCoro::Task<AgoraWhiteboardTokenPtr> AgoraWhiteboardSession::ensureToken(AgoraWhiteboardScope scope,
+                                                                         QString studentClientId, bool forceRefresh)
 {
     const QString key = cacheKeyFor(scope, studentClientId);
     ScopedTokenState &state = m_states[key];
@@ -59,7 +57,7 @@ QCoro::Task<std::optional<AgoraWhiteboardToken>> AgoraWhiteboardSession::ensureT
         co_return state.token;
     // A disposed session starts no requests.
     if (m_disposed)
-        co_return std::nullopt;
+        co_return AgoraWhiteboardTokenPtr();
 
     const quint64 generation = ++m_requestGeneration[key];
     state.loading = true;
@@ -67,12 +65,13 @@ QCoro::Task<std::optional<AgoraWhiteboardToken>> AgoraWhiteboardSession::ensureT
     const QPointer<AgoraWhiteboardSession> self(this);
     notify();
     if (!self || self->m_disposed)
-        co_return std::nullopt;
+        co_return AgoraWhiteboardTokenPtr();
 
-    std::optional<AgoraWhiteboardToken> fetched;
+    AgoraWhiteboardTokenPtr fetched;
     std::optional<QString> failure;
     try {
-        fetched = co_await m_api.fetchAgoraWhiteboardToken(m_clientId, m_roomId, scope, studentClientId);
+        fetched = std::make_shared<const AgoraWhiteboardToken>(
+            co_await m_api.fetchAgoraWhiteboardToken(m_clientId, m_roomId, scope, studentClientId));
     } catch (const ApiException &error) {
         failure = error.message();
     } catch (const std::exception &error) {
@@ -90,8 +89,8 @@ QCoro::Task<std::optional<AgoraWhiteboardToken>> AgoraWhiteboardSession::ensureT
     co_return settle(key, std::move(fetched), std::move(failure));
 }
 
-QCoro::Task<std::optional<AgoraWhiteboardToken>> AgoraWhiteboardSession::refreshToken(AgoraWhiteboardScope scope,
-                                                                                      QString studentClientId)
+QCoro::Task<AgoraWhiteboardTokenPtr> AgoraWhiteboardSession::refreshToken(AgoraWhiteboardScope scope,
+                                                                          QString studentClientId)
 {
     return ensureToken(scope, std::move(studentClientId), true);
 }
@@ -112,12 +111,11 @@ AgoraWhiteboardSession::ScopedTokenState &AgoraWhiteboardSession::stateFor(Agora
     return m_states[cacheKeyFor(scope, studentClientId)];
 }
 
-std::optional<AgoraWhiteboardToken> AgoraWhiteboardSession::settle(const QString &key,
-                                                                   std::optional<AgoraWhiteboardToken> fetched,
-                                                                   std::optional<QString> failure)
+AgoraWhiteboardTokenPtr AgoraWhiteboardSession::settle(const QString &key, AgoraWhiteboardTokenPtr fetched,
+                                                       std::optional<QString> failure)
 {
     ScopedTokenState &state = m_states[key];
-    std::optional<AgoraWhiteboardToken> result;
+    AgoraWhiteboardTokenPtr result;
     if (failure) {
         state.error = std::move(failure);
         state.token.reset();

@@ -9,9 +9,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class ApiClient;
+
+// A token as the session stores it. Each fetch gives a new object, so a view
+// tells a refreshed token from the one it holds by identity, even when the
+// values are equal; nullptr means none.
+using AgoraWhiteboardTokenPtr = std::shared_ptr<const AgoraWhiteboardToken>;
 
 // Credentials of the interactive whiteboard per board (the lecture board or
 // one student's answer board): fetched from the classroom server, cached, with
@@ -29,17 +35,15 @@ public:
     // "shared:" for the lecture board, "student_answer:<id>" for an answer board.
     static QString cacheKeyFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
 
-    std::optional<AgoraWhiteboardToken> tokenFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
+    AgoraWhiteboardTokenPtr tokenFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
     std::optional<QString> errorFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
     bool isLoadingFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
 
     // The board's token, fetched unless one is cached (or forceRefresh).
     // Never throws: a failure gives none and becomes the board's error.
-    QCoro::Task<std::optional<AgoraWhiteboardToken>> ensureToken(AgoraWhiteboardScope scope,
-                                                                 QString studentClientId = {},
-                                                                 bool forceRefresh = false);
-    QCoro::Task<std::optional<AgoraWhiteboardToken>> refreshToken(AgoraWhiteboardScope scope,
-                                                                  QString studentClientId = {});
+    QCoro::Task<AgoraWhiteboardTokenPtr> ensureToken(AgoraWhiteboardScope scope, QString studentClientId = {},
+                                                     bool forceRefresh = false);
+    QCoro::Task<AgoraWhiteboardTokenPtr> refreshToken(AgoraWhiteboardScope scope, QString studentClientId = {});
     // Takes the room's summary of boards and notifies; its content is not used.
     void applySummary(const AgoraWhiteboardsSummary &summary);
     // No notification after this; requests in flight complete without effect.
@@ -53,7 +57,7 @@ private:
     // request, and whether the latest request is still running.
     struct ScopedTokenState
     {
-        std::optional<AgoraWhiteboardToken> token;
+        AgoraWhiteboardTokenPtr token;
         std::optional<QString> error;
         bool loading = false;
     };
@@ -61,8 +65,8 @@ private:
     ScopedTokenState &stateFor(AgoraWhiteboardScope scope, const QString &studentClientId);
     // Stores the outcome of the board's latest request; gives the token the
     // caller receives.
-    std::optional<AgoraWhiteboardToken> settle(const QString &key, std::optional<AgoraWhiteboardToken> fetched,
-                                               std::optional<QString> failure);
+    AgoraWhiteboardTokenPtr settle(const QString &key, AgoraWhiteboardTokenPtr fetched,
+                                   std::optional<QString> failure);
     void notify();
 
     ApiClient &m_api;

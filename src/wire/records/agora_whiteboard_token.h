@@ -22,6 +22,8 @@ struct AgoraWhiteboardToken
     // True when every credential needed to join is present (region aside).
     bool isComplete() const;
 
+    bool operator==(const AgoraWhiteboardToken &) const = default;
+
     // The options for joining this room; the region goes through
     // parseFastRegion. `ratio` is the display area's height over its width,
     // absent for the component's default.

@@ -34,7 +34,7 @@ QByteArray errorJson(const QString &message)
 }
 
 // The room token of a result, or "none".
-QString roomTokenOf(const std::optional<AgoraWhiteboardToken> &token)
+QString roomTokenOf(const AgoraWhiteboardTokenPtr &token)
 {
     return token ? token->roomToken : u"none"_s;
 }
@@ -108,9 +108,19 @@ private slots:
         QCOMPARE(changed.count(), 2);
 
         const auto cached = awaitTask(m_session->ensureToken(AgoraWhiteboardScope::shared));
-        QCOMPARE(roomTokenOf(cached), u"t1"_s);
+        QCOMPARE(cached, token);
         QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(changed.count(), 2);
+
+        // A refresh that brings the same values is still another token, which
+        // is how a view knows to join again.
+        auto refresh = m_session->refreshToken(AgoraWhiteboardScope::shared);
+        QVERIFY(requestsArrive(2));
+        m_server->answer(1, tokenJson(u"t1"_s));
+        const auto refreshed = awaitTask(std::move(refresh));
+        QCOMPARE(*refreshed, *token);
+        QVERIFY(refreshed != token);
+        QCOMPARE(m_session->tokenFor(AgoraWhiteboardScope::shared), refreshed);
     }
 
     void failureBecomesTheBoardsError_data()
@@ -180,8 +190,8 @@ private slots:
         QVERIFY(requestsArrive(2));
         QCOMPARE(changed.count(), 2);
 
-        std::optional<AgoraWhiteboardToken> olderResult;
-        std::optional<AgoraWhiteboardToken> newerResult;
+        AgoraWhiteboardTokenPtr olderResult;
+        AgoraWhiteboardTokenPtr newerResult;
         if (olderAnswersFirst) {
             m_server->answer(0, olderBody, olderStatus);
             olderResult = awaitTask(std::move(older));
