@@ -5,6 +5,7 @@
 #include "features/questions/question_latex_view.h"
 #include "session/questions/question_text.h"
 #include "ui/chip.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,15 +19,11 @@ constexpr int kTextPixelSize = 14;
 
 // Plain text that wraps, as large as a typeset option; texts from the question
 // bank are never read as rich text.
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *wrappingLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = plainLabel(text, kTextPixelSize, QFont::Normal, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    QFont font = label->font();
-    font.setPixelSize(kTextPixelSize);
-    label->setFont(font);
     return label;
 }
 
@@ -36,7 +33,7 @@ QWidget *optionView(const QuestionSnapshot &question, qsizetype index, QWidget *
     const QString latex = question.optionsLatex.value(index);
     if (!latex.trimmed().isEmpty())
         return new QuestionLatexView(latex, text, {}, Qt::AlignLeading, parent);
-    return plainLabel(text, parent);
+    return wrappingLabel(text, parent);
 }
 
 } // namespace
@@ -69,7 +66,7 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                             .arg(colors.primaryContainer.name(), colors.onPrimaryContainer.name()));
     header->addWidget(chip);
-    QLabel *title = plainLabel(QStringLiteral("当前题目"), this);
+    QLabel *title = wrappingLabel(QStringLiteral("当前题目"), this);
     title->setWordWrap(false);
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
@@ -87,7 +84,7 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
     for (qsizetype i = 0; i < question.options.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
-        QLabel *bullet = plainLabel(QStringLiteral("• "), this);
+        QLabel *bullet = wrappingLabel(QStringLiteral("• "), this);
         QPalette palette = bullet->palette();
         palette.setColor(QPalette::WindowText, colors.onSurfaceVariant);
         bullet->setPalette(palette);

@@ -9,6 +9,7 @@
 #include "features/questions/question_search_model.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/icons.h"
+#include "ui/labels.h"
 #include "ui/notice.h"
 #include "ui/panel_placeholder.h"
 #include "ui/progress_spinner.h"
@@ -81,24 +82,6 @@ const QString titleText = QStringLiteral("题库");
 QString rgba(QColor color, double opacity)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
-}
-
-QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(materialIcon(name, color, size).pixmap(size));
-    return label;
 }
 
 // The results' scroll area. Bounded, it is as tall as its content up to the

@@ -1,6 +1,7 @@
 #include "features/scoring/score_dialog.h"
 
 #include "ui/elided_label.h"
+#include "ui/labels.h"
 #include "ui/modal_barrier.h"
 #include "ui/themed_button.h"
 
@@ -20,21 +21,6 @@ namespace {
 constexpr int contentWidth = 360;
 constexpr int dialogPadding = 24;
 constexpr int commentLines = 3;
-
-void setPixelSize(QWidget *widget, int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    widget->setFont(font);
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A text field as tall as the given number of lines of its font. Besides the
 // document margins above and below, the viewport needs about one margin more
@@ -71,19 +57,19 @@ ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studen
 
     auto *heading = plainLabel(title, this);
     heading->setObjectName(QStringLiteral("scoreDialogTitle"));
-    setPixelSize(heading, 24);
+    setFontSize(heading, 24);
     layout->addWidget(heading);
     layout->addSpacing(16);
 
     auto *stem = new ElidedLabel(question.stem, 2, this);
     stem->setObjectName(QStringLiteral("scoreDialogStem"));
     stem->setForegroundRole(QPalette::PlaceholderText);
-    setPixelSize(stem, 12);
+    setFontSize(stem, 12);
     layout->addWidget(stem);
     layout->addSpacing(16);
 
     m_scoreLine->setObjectName(QStringLiteral("scoreLine"));
-    setPixelSize(m_scoreLine, 16, QFont::Medium);
+    setFontSize(m_scoreLine, 16, QFont::Medium);
     layout->addWidget(m_scoreLine);
     layout->addSpacing(8);
 
@@ -100,7 +86,7 @@ ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studen
     sliderRow->addWidget(m_slider, 1);
     m_sliderValue->setObjectName(QStringLiteral("scoreSliderValue"));
     m_sliderValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setPixelSize(m_sliderValue, 14, QFont::Medium);
+    setFontSize(m_sliderValue, 14, QFont::Medium);
     m_sliderValue->setForegroundRole(QPalette::Highlight);
     m_sliderValue->setFixedWidth(QFontMetrics(m_sliderValue->font()).horizontalAdvance(QStringLiteral("100")) + 4);
     sliderRow->addWidget(m_sliderValue);
@@ -110,7 +96,7 @@ ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studen
     const QString commentLabel = QStringLiteral("评语（可选）");
     auto *caption = plainLabel(commentLabel, this);
     caption->setForegroundRole(QPalette::PlaceholderText);
-    setPixelSize(caption, 12);
+    setFontSize(caption, 12);
     caption->setBuddy(m_comment);
     layout->addWidget(caption);
     layout->addSpacing(4);

@@ -7,6 +7,7 @@
 #include "canvas/view/drawing_tool_bar.h"
 #include "session/whiteboard/whiteboard_session.h"
 #include "ui/icons.h"
+#include "ui/labels.h"
 #include "ui/pill.h"
 #include "ui/segmented_selector.h"
 #include "ui/top_bar.h"
@@ -32,21 +33,6 @@ int segmentOf(WhiteboardRole role)
     return role == WhiteboardRole::teacher ? 0 : 1;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLabel *iconLabel(const QString &iconName, const QColor &color, QWidget *parent)
-{
-    constexpr int size = 18;
-    auto *label = new QLabel(parent);
-    label->setPixmap(materialIcon(iconName, color, size).pixmap(size));
-    return label;
-}
-
 // The role row: "角色", the teacher/student selector and the sync hint at the end.
 QWidget *createRoleRow(SegmentedSelector *selector, QWidget *parent)
 {
@@ -59,7 +45,7 @@ QWidget *createRoleRow(SegmentedSelector *selector, QWidget *parent)
     layout->addStretch(1);
 
     const QColor hintColor = row->palette().color(QPalette::PlaceholderText);
-    layout->addWidget(iconLabel(QStringLiteral("sync"), hintColor, row));
+    layout->addWidget(iconLabel(QStringLiteral("sync"), hintColor, 18, row));
     QLabel *hint = plainLabel(QStringLiteral("本地模拟同步"), row);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(hintColor.name()));
     layout->addWidget(hint);
