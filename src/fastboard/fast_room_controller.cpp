@@ -34,6 +34,7 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     , m_timing(timing)
     , m_session(BoardHistory(m_options.uid))
     , m_api(std::make_unique<ApiClient>(origin + QStringLiteral("/api/v0")))
+    , m_images(*m_api, m_options.roomUuid, m_options.uid, m_options.roomToken)
     , m_socket(QUrl(AppConfig::wsUrlFromPath(origin, kWsPath)), m_timing.socket, quint64(board_limits::kFrameCapBytes))
 {
     m_clock.start();
@@ -43,6 +44,8 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     connect(&m_laserTimer, &QTimer::timeout, this, &FastRoomController::sendPendingLaser);
     m_liveExpiry.setInterval(std::max(m_timing.liveStrokeTimeout / 5, std::chrono::milliseconds(1)));
     connect(&m_liveExpiry, &QTimer::timeout, this, &FastRoomController::expireLiveStrokes);
+
+    connect(&m_images, &BoardImageStore::imageReady, this, &FastRoomController::imageReady);
 
     connect(&m_socket, &ReconnectingWebSocket::opened, this, &FastRoomController::onOpened);
     connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this, &FastRoomController::onFrame);
@@ -164,6 +167,9 @@ void FastRoomController::setPhase(QString phase)
         return;
     m_phase = std::move(phase);
     emit phaseChanged(m_phase);
+    // Leaving "connecting" for anything ends the first attempt, joined or not.
+    if (!std::exchange(m_firstJoinAttemptEnded, true))
+        emit firstJoinAttemptEnded();
 }
 
 void FastRoomController::closeForGood()
@@ -212,6 +218,12 @@ void FastRoomController::publish(SessionOutcome outcome)
         send(frame);
     if (outcome.change.pagesChanged)
         emit pagesChanged();
+    if (outcome.change.replaced) {
+        for (int page = 0; page < pageCount(); ++page)
+            m_images.want(scene().elements(page));
+    } else {
+        m_images.want(outcome.change.shown);
+    }
     if (!outcome.change.shown.empty() || !outcome.change.hidden.empty() || outcome.change.replaced)
         emit sceneChanged(outcome.change);
     if (outcome.historyChanged)

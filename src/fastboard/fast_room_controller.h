@@ -3,8 +3,10 @@
 #include "core/config/app_config.h"
 #include "core/network/event_stream.h"
 #include "core/network/reconnecting_web_socket.h"
+#include "fastboard/board_image_store.h"
 #include "fastboard/board_protocol.h"
 #include "fastboard/board_session.h"
+#include "fastboard/fast_room_camera.h"
 #include "fastboard/remote_live_layer.h"
 #include "wire/records/agora_room_options.h"
 
@@ -78,6 +80,8 @@ public:
     // Drops the connection, if any, and joins again.
     void reconnect();
     bool isWritable() const { return m_session.writable(m_options.writable) && !m_readOnlyRefused; }
+    // Whether the first join attempt has ended (see firstJoinAttemptEnded()).
+    bool hasFirstJoinAttemptEnded() const { return m_firstJoinAttemptEnded; }
 
     // --- tools ---
     // "pencil", "eraser" or "laserPointer"; anything else is ignored.
@@ -96,8 +100,14 @@ public:
     void pointerBegin(QPointF scenePoint);
     void pointerMove(QPointF scenePoint);
     void pointerEnd();
+    // Drops what the pointer was doing: a stroke in progress is abandoned, an
+    // erase is not sent, the laser is hidden.
+    void cancelPointer();
     // This member's stroke in progress, for the view to draw; nullptr when none.
     const BoardElement *ownLiveStroke() const { return m_drawing ? &*m_drawing : nullptr; }
+    // Whether pointer input draws now: writable, and neither operations nor
+    // device input locked.
+    bool canDraw() const { return canWrite() && !m_deviceInputsLocked; }
 
     // --- history ---
     void undo();
@@ -130,9 +140,19 @@ public:
     // --- state for a view ---
     const BoardScene &scene() const { return m_session.scene(); }
     const RemoteLiveLayer &remoteLive() const { return m_live; }
+    // The picture of an image element's upload id; null until it has arrived
+    // (imageReady), or when its download failed.
+    QImage image(const QString &imageId) const { return m_images.image(imageId); }
+    // This member's own pan and zoom; views show the board through it.
+    FastRoomCamera &camera() { return m_camera; }
+    const FastRoomCamera &camera() const { return m_camera; }
 
 signals:
     void phaseChanged(const QString &phase);
+    // Once, when the first join attempt has ended: the room joined (phase
+    // "connected"), or the attempt failed (the connection was refused or
+    // closed before the scene was synced, or the service refused the join).
+    void firstJoinAttemptEnded();
     void writableChanged(bool writable);
     // Elements appeared or disappeared, or the whole scene was replaced.
     void sceneChanged(const SceneChange &change);
@@ -140,6 +160,8 @@ signals:
     void liveStrokeChanged(const QString &el);
     // A member's laser pointer moved or left.
     void laserChanged(const QString &uid);
+    // The picture of an image id has arrived.
+    void imageReady(const QString &imageId);
     void pagesChanged();
     // canUndo() or canRedo() may have changed.
     void historyChanged();
@@ -152,7 +174,6 @@ private:
     void handleLive(const BoardFrame &frame);
 
     bool canWrite() const { return isWritable() && !m_operationsLocked; }
-    bool canDraw() const { return canWrite() && !m_deviceInputsLocked; }
     // Sends when synced; pending operations wait for the next rejoin otherwise.
     void send(const QByteArray &frame);
     void submit(const BoardOp &op, QString id = {});
@@ -167,7 +188,6 @@ private:
     void finishErase();
     void moveLaser(QPointF position);
     void sendPendingLaser();
-    void cancelPointer();
     void expireLiveStrokes();
     void reportError(QString code, QString message);
 
@@ -178,10 +198,13 @@ private:
     RemoteLiveLayer m_live;
     EventStream<FastRoomError> m_errors;
     std::unique_ptr<ApiClient> m_api;
+    BoardImageStore m_images;
+    FastRoomCamera m_camera;
     ReconnectingWebSocket m_socket;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;
 
     QString m_phase = QStringLiteral("connecting");
+    bool m_firstJoinAttemptEnded = false;
     bool m_closedForGood = false;
     bool m_readOnlyRefused = false; // a write was refused as read-only since the last join
     bool m_deviceInputsLocked = false;

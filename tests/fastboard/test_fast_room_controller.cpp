@@ -1,17 +1,14 @@
 // The room engine against the board room service of a real sorvaly-server.
 
-#include "channel_client.h"
-#include "http_client.h"
 #include "support/await_task.h"
+#include "support/board_classroom.h"
 #include "support/test_images.h"
-#include "support/test_server.h"
 
 #include "fastboard/fast_room_controller.h"
-#include "wire/json/json_read.h"
-#include "wire/records/agora_whiteboard_token.h"
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -21,76 +18,6 @@
 namespace {
 
 constexpr int kWait = 20000;
-
-// A classroom room with its teacher on the room channel and one student.
-class Classroom
-{
-public:
-    bool open()
-    {
-        if (!server.start())
-            return false;
-        const json::ObjectReader created(m_parser.parseObject(m_http.post(api("/rooms"), "{}").body));
-        roomId = created.requiredText("room_id");
-        if (!m_teacherChannel.open(server.origin(), created.requiredText("ws_url"), teacherId,
-                                   QStringLiteral("teacher"))
-            || !m_teacherChannel.next(QStringLiteral("room_joined")))
-            return false;
-        const HttpAnswer joined = m_http.post(api("/rooms/") + created.requiredText("code") + QStringLiteral("/join"),
-                                              R"({"role":"student","display_name":"学生"})");
-        studentId = json::ObjectReader(m_parser.parseObject(joined.body)).requiredText("client_id");
-        return joined.status == 200;
-    }
-
-    // The lecture board's room options for a member, as the token service issues them now.
-    FastRoomOptions lectureBoardFor(const QString &clientId)
-    {
-        const HttpAnswer answer = m_http.send(
-            "GET", api("/rooms/") + roomId + QStringLiteral("/agora/whiteboard/token?scope=shared"), QByteArray(),
-            {{"X-Client-Id", clientId.toUtf8()}});
-        return AgoraWhiteboardToken::fromJson(m_parser.parseObject(answer.body)).toFastRoomOptions(std::nullopt);
-    }
-
-    std::unique_ptr<FastRoomController> join(const QString &clientId)
-    {
-        FastRoomController::Timing timing;
-        timing.socket.firstReconnectDelay = std::chrono::milliseconds(50);
-        return std::make_unique<FastRoomController>(lectureBoardFor(clientId), server.origin(), timing);
-    }
-
-    // Students may write on the lecture board (with tokens issued from now on), or not.
-    bool setCollaboration(bool enabled)
-    {
-        return m_http
-                   .send("PATCH", api("/rooms/") + roomId + QStringLiteral("/whiteboard/collaboration"),
-                         enabled ? R"({"enabled":true})" : R"({"enabled":false})",
-                         {{"X-Client-Id", teacherId.toUtf8()}})
-                   .status
-            == 200;
-    }
-
-    // An uploaded image as a member of the board reads it back.
-    HttpAnswer downloadImage(const FastRoomOptions &member, const QString &imageId)
-    {
-        return m_http.send("GET", api("/whiteboard/images/") + imageId, QByteArray(),
-                           {{"X-Whiteboard-Room", member.roomUuid.toUtf8()},
-                            {"X-Whiteboard-Uid", member.uid.toUtf8()},
-                            {"Authorization", "Bearer " + member.roomToken.toUtf8()}});
-    }
-
-    TestServer server;
-    QString roomId;
-    QString teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString studentId;
-
-private:
-    QString api(const char *path) const { return api(QLatin1String(path)); }
-    QString api(const QString &path) const { return server.apiBaseUrl() + path; }
-
-    HttpClient m_http;
-    json::DocumentParser m_parser;
-    ChannelClient m_teacherChannel;
-};
 
 void drawStroke(FastRoomController &board, QPointF from)
 {
@@ -140,6 +67,15 @@ private:
     EventStream<FastRoomError>::Subscription m_subscription;
 };
 
+// An origin where nothing listens: a port taken and released again.
+QString deadOrigin()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+}
+
 } // namespace
 
 class TestFastRoomController : public QObject
@@ -147,9 +83,44 @@ class TestFastRoomController : public QObject
     Q_OBJECT
 
 private slots:
+    // The first join attempt ends once, joined or failed, in the phase it left
+    // the controller in; later attempts to rejoin do not end it again.
+    void firstJoinAttemptEndsOnce_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("joined") << QString() << QStringLiteral("connected");
+        QTest::newRow("server not listening") << QStringLiteral("dead origin") << QStringLiteral("reconnecting");
+        QTest::newRow("token refused") << QStringLiteral("bad token") << QStringLiteral("disconnected");
+    }
+    void firstJoinAttemptEndsOnce()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, phase);
+        BoardClassroom room;
+        QVERIFY(room.open());
+        FastRoomOptions options = room.lectureBoardFor(room.teacherId);
+        QString origin = room.server.origin();
+        if (failure == QLatin1String("dead origin"))
+            origin = deadOrigin();
+        else if (failure == QLatin1String("bad token"))
+            options.roomToken += QStringLiteral("x");
+
+        FastRoomController board(options, origin, BoardClassroom::quickTiming());
+        QStringList phasesAtEnd;
+        connect(&board, &FastRoomController::firstJoinAttemptEnded, this, [&] { phasesAtEnd.append(board.phase()); });
+        QTRY_COMPARE_WITH_TIMEOUT(phasesAtEnd.size(), 1, kWait);
+        QCOMPARE(phasesAtEnd.front(), phase);
+        QVERIFY(board.hasFirstJoinAttemptEnded());
+        // A lost connection and its rejoin are no first attempt.
+        board.reconnect();
+        QTest::qWait(300);
+        QCOMPARE(phasesAtEnd.size(), 1);
+    }
+
     void teacherStrokeReachesTheStudentLiveFirst()
     {
-        Classroom room;
+        BoardClassroom room;
         QVERIFY(room.open());
         const auto teacher = room.join(room.teacherId);
         const auto student = room.join(room.studentId);
@@ -181,7 +152,7 @@ private slots:
     // and reaches every member once the server is back, exactly once.
     void strokeDrawnWhileTheServerIsDownArrivesOnce()
     {
-        Classroom room;
+        BoardClassroom room;
         QVERIFY(room.open());
         const auto teacher = room.join(room.teacherId);
         const auto student = room.join(room.studentId);
@@ -210,7 +181,7 @@ private slots:
     // whole stroke of any author, and taking the erase back brings it back.
     void undoRedoAndTheEraserActOnTheRightStrokes()
     {
-        Classroom room;
+        BoardClassroom room;
         QVERIFY(room.open());
         QVERIFY(room.setCollaboration(true));
         const auto teacher = room.join(room.teacherId);
@@ -256,7 +227,7 @@ private slots:
     // reaches the student and leaves nothing in the scene.
     void pagesAndTheLaserAreFollowed()
     {
-        Classroom room;
+        BoardClassroom room;
         QVERIFY(room.open());
         const auto teacher = room.join(room.teacherId);
         const auto student = room.join(room.studentId);
@@ -302,7 +273,7 @@ private slots:
     // taken back from its board and never reaches the teacher.
     void collaborationGrantsAndRevokesTheStudentsRight()
     {
-        Classroom room;
+        BoardClassroom room;
         QVERIFY(room.open());
         const auto teacher = room.join(room.teacherId);
         QVERIFY(room.setCollaboration(true));
@@ -333,7 +304,7 @@ private slots:
     // stream alone.
     void insertedImagesAreUploadedCleanAndRefusedWithAMessage()
     {
-        Classroom room;
+        BoardClassroom room;
         QVERIFY(room.open());
         const auto teacher = room.join(room.teacherId);
         const auto student = room.join(room.studentId);

@@ -63,6 +63,15 @@ QString studentPath(const QString &roomId, const QString &studentClientId)
     return roomPath(roomId) + QStringLiteral("/students/") + segment(studentClientId);
 }
 
+// A board room member's credentials, as the whiteboard image routes take them.
+QList<std::pair<QByteArray, QByteArray>> boardMemberHeaders(const QString &roomUuid, const QString &uid,
+                                                            const QString &roomToken)
+{
+    return {{QByteArrayLiteral("X-Whiteboard-Room"), roomUuid.toUtf8()},
+            {QByteArrayLiteral("X-Whiteboard-Uid"), uid.toUtf8()},
+            {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + roomToken.toUtf8()}};
+}
+
 HttpRequest toRequest(const QString &baseUrl, const ApiCall &call)
 {
     QUrl url(baseUrl + call.path);
@@ -414,10 +423,18 @@ QCoro::Task<WhiteboardImageUpload> ApiClient::uploadWhiteboardImage(QString room
     HttpRequest request = toRequest(
         m_baseUrl, ApiCall(HttpMethod::post, QStringLiteral("/whiteboard/images")).withBody(std::move(image)));
     request.contentType = QByteArrayLiteral("application/octet-stream");
-    request.headers = {{QByteArrayLiteral("X-Whiteboard-Room"), roomUuid.toUtf8()},
-                       {QByteArrayLiteral("X-Whiteboard-Uid"), uid.toUtf8()},
-                       {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + roomToken.toUtf8()}};
+    request.headers = boardMemberHeaders(roomUuid, uid, roomToken);
     return fetch<WhiteboardImageUpload>(m_transport, std::move(request), &decodeRecord<WhiteboardImageUpload>);
+}
+
+QCoro::Task<QByteArray> ApiClient::downloadWhiteboardImage(QString roomUuid, QString uid, QString roomToken,
+                                                           QString imageId)
+{
+    HttpRequest request = toRequest(m_baseUrl,
+                                    ApiCall(HttpMethod::get, QStringLiteral("/whiteboard/images/") + segment(imageId)));
+    request.headers = boardMemberHeaders(roomUuid, uid, roomToken);
+    return fetch<QByteArray>(m_transport, std::move(request),
+                             [](const HttpResponse &response, json::DocumentParser &) { return response.body; });
 }
 
 QCoro::Task<PaperItemsPage> ApiClient::searchPaperItems(QString keyword, QString subject)

@@ -92,6 +92,8 @@ public:
     // authorised by that room's member uid and room token.
     QCoro::Task<WhiteboardImageUpload> uploadWhiteboardImage(QString roomUuid, QString uid, QString roomToken,
                                                              QByteArray image);
+    // The bytes of an image uploaded to that board room (any member's token).
+    QCoro::Task<QByteArray> downloadWhiteboardImage(QString roomUuid, QString uid, QString roomToken, QString imageId);
     QCoro::Task<PaperItemsPage> searchPaperItems(QString keyword, QString subject);
     QCoro::Task<PaperItemDetail> getPaperItemDetail(QString itemId);
 

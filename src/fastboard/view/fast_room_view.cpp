@@ -1,0 +1,427 @@
+#include "fastboard/view/fast_room_view.h"
+
+#include "canvas/view/element_painter.h"
+
+#include <QKeyEvent>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// One wheel notch (120 units) zooms by this factor with Ctrl, or pans this far.
+constexpr double kWheelZoomPerNotch = 1.15;
+constexpr double kWheelPanPerNotch = 40.0; // view pixels
+// Trails repaint at about 60 frames a second while they fade.
+constexpr std::chrono::milliseconds kFadeFrame(16);
+
+// The trail of this member's own laser pointer (members' uids are never empty).
+const QString kOwnPointer;
+
+const QColor kBoardColor(Qt::white);
+const QColor kPlaceholderFill(0xF1, 0xF3, 0xF4);
+const QColor kPlaceholderBorder(0xDA, 0xDC, 0xE0);
+
+QPointF centroidOf(const QList<QEventPoint> &points, QPointF (QEventPoint::*position)() const)
+{
+    QPointF sum;
+    for (const QEventPoint &point : points)
+        sum += (point.*position)();
+    return sum / qreal(points.size());
+}
+
+} // namespace
+
+FastRoomView::FastRoomView(FastRoomOptions options, QString viewId, FastRoomCreationCallback onCreated, QString origin,
+                           FastRoomController::Timing timing, QWidget *parent)
+    : QWidget(parent)
+    , m_viewId(std::move(viewId))
+    , m_controller(std::move(options), std::move(origin), timing)
+    , m_onCreated(std::move(onCreated))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_clock.start();
+    m_fadeTimer.setInterval(kFadeFrame);
+    connect(&m_fadeTimer, &QTimer::timeout, this, &FastRoomView::repaintTrails);
+
+    const auto created = [this] {
+        if (auto onCreated = std::exchange(m_onCreated, {}))
+            onCreated(m_controller);
+    };
+    connect(&m_controller, &FastRoomController::firstJoinAttemptEnded, this, created);
+    if (m_controller.hasFirstJoinAttemptEnded())
+        QMetaObject::invokeMethod(this, created, Qt::QueuedConnection);
+
+    connect(&m_controller, &FastRoomController::sceneChanged, this, &FastRoomView::onSceneChanged);
+    connect(&m_controller, &FastRoomController::pagesChanged, this, [this] {
+        m_page.invalidate();
+        update();
+    });
+    connect(&m_controller, &FastRoomController::liveStrokeChanged, this, &FastRoomView::onLiveStrokeChanged);
+    connect(&m_controller, &FastRoomController::laserChanged, this, &FastRoomView::onLaserChanged);
+    connect(&m_controller, &FastRoomController::imageReady, this, qOverload<>(&QWidget::update));
+    connect(&m_controller, &FastRoomController::writableChanged, this, [this] { cancelGestures(); });
+    connect(&m_controller.camera(), &FastRoomCamera::changed, this, qOverload<>(&QWidget::update));
+}
+
+FastRoomView::~FastRoomView()
+{
+    // The controller outlives the members it would notify while it shuts down.
+    m_controller.disconnect(this);
+    m_controller.camera().disconnect(this);
+}
+
+QSize FastRoomView::sizeHint() const
+{
+    return {960, 600};
+}
+
+QTransform FastRoomView::sceneToView() const
+{
+    return m_controller.camera().transform(QSizeF(size()));
+}
+
+QPointF FastRoomView::viewPosition(QPointF scenePoint) const
+{
+    return sceneToView().map(scenePoint);
+}
+
+QPointF FastRoomView::scenePosition(QPointF viewPoint) const
+{
+    return sceneToView().inverted().map(viewPoint);
+}
+
+// --- painting ---
+
+void FastRoomView::paintEvent(QPaintEvent *event)
+{
+    const QRect exposed = event->rect();
+    const QTransform transform = sceneToView();
+    const int page = m_controller.pageIndex();
+    m_page.refresh(m_controller.scene(), page);
+
+    QPainter painter(this);
+    painter.fillRect(exposed, kBoardColor);
+    painter.setTransform(transform);
+    paintImages(painter, exposed);
+    painter.resetTransform();
+
+    m_layer.sync(m_page.strokes(), transform, size(), devicePixelRatioF());
+    const QImage &layer = m_layer.image();
+    const qreal ratio = layer.devicePixelRatio();
+    painter.drawImage(QRectF(exposed), layer,
+                      QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+
+    painter.setTransform(transform);
+    paintLiveStrokes(painter);
+    painter.resetTransform();
+
+    const qint64 now = m_clock.elapsed();
+    m_trails.paint(painter, transform, page, now);
+    m_trailArea = transform.mapRect(m_trails.area(page))
+                      .toAlignedRect()
+                      .adjusted(-LaserTrails::kReach, -LaserTrails::kReach, LaserTrails::kReach, LaserTrails::kReach);
+}
+
+void FastRoomView::paintImages(QPainter &painter, const QRect &exposed)
+{
+    const QRectF visible = painter.transform().inverted().mapRect(QRectF(exposed));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const BoardElementPtr &element : m_page.images()) {
+        const auto &shape = std::get<ImageShape>(element->shape);
+        if (!shape.rect.intersects(visible))
+            continue;
+        const QImage image = m_controller.image(shape.imageId);
+        if (image.isNull()) {
+            painter.setPen(QPen(kPlaceholderBorder, 0));
+            painter.setBrush(kPlaceholderFill);
+            painter.drawRect(shape.rect);
+        } else {
+            painter.drawImage(shape.rect, image);
+        }
+    }
+}
+
+void FastRoomView::paintLiveStrokes(QPainter &painter)
+{
+    const int page = m_controller.pageIndex();
+    for (const LiveStroke &live : m_controller.remoteLive().strokes()) {
+        if (live.page == page && !live.stroke.points.empty())
+            paintElement(painter, *strokeContent(live.stroke));
+    }
+    if (const BoardElement *own = m_controller.ownLiveStroke(); own && own->page == page)
+        paintElement(painter, *strokeContent(std::get<StrokeShape>(own->shape)));
+}
+
+void FastRoomView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void FastRoomView::updateSceneArea(const QRectF &sceneArea, double reach)
+{
+    const int margin = int(std::ceil(reach));
+    update(sceneToView().mapRect(sceneArea).toAlignedRect().adjusted(-margin, -margin, margin, margin));
+}
+
+void FastRoomView::onSceneChanged(const SceneChange &change)
+{
+    m_page.apply(change);
+    update();
+}
+
+void FastRoomView::onLiveStrokeChanged(const QString &el)
+{
+    const BoardElement *own = m_controller.ownLiveStroke();
+    if (own && own->id == el) {
+        // Only the end of the curve moved: its last three points hold the new piece.
+        const auto &stroke = std::get<StrokeShape>(own->shape);
+        const std::size_t count = std::min<std::size_t>(stroke.points.size(), 3);
+        updateSceneArea(strokePointsArea(std::span(stroke.points).last(count), stroke.width));
+        return;
+    }
+    const auto found = m_controller.remoteLive().strokes().constFind(el);
+    if (found != m_controller.remoteLive().strokes().constEnd()) {
+        updateSceneArea(strokePointsArea(found->stroke.points, found->stroke.width));
+        return;
+    }
+    // A stroke in progress ended or was dropped: wherever it was goes.
+    update();
+}
+
+void FastRoomView::onLaserChanged(const QString &uid)
+{
+    const auto found = m_controller.remoteLive().lasers().constFind(uid);
+    if (found != m_controller.remoteLive().lasers().constEnd())
+        m_trails.move(uid, found->page, found->position, m_clock.elapsed());
+    else
+        m_trails.leave(uid);
+    repaintTrails();
+}
+
+void FastRoomView::repaintTrails()
+{
+    const qint64 now = m_clock.elapsed();
+    m_trails.prune(now);
+    if (m_trails.isFading(now)) {
+        if (!m_fadeTimer.isActive())
+            m_fadeTimer.start();
+    } else {
+        m_fadeTimer.stop();
+    }
+    // Where the trails were, and where they are now.
+    update(m_trailArea);
+    updateSceneArea(m_trails.area(m_controller.pageIndex()), LaserTrails::kReach);
+}
+
+// --- input ---
+
+void FastRoomView::pointerBegin(QPointF viewPoint)
+{
+    m_drawing = true;
+    m_controller.pointerBegin(scenePosition(viewPoint));
+    trackOwnLaser(viewPoint);
+}
+
+void FastRoomView::pointerMove(QPointF viewPoint)
+{
+    if (!m_drawing)
+        return;
+    m_controller.pointerMove(scenePosition(viewPoint));
+    trackOwnLaser(viewPoint);
+}
+
+void FastRoomView::pointerEnd(QPointF viewPoint)
+{
+    if (!std::exchange(m_drawing, false))
+        return;
+    m_controller.pointerMove(scenePosition(viewPoint));
+    m_controller.pointerEnd();
+    m_trails.leave(kOwnPointer);
+    repaintTrails();
+}
+
+void FastRoomView::trackOwnLaser(QPointF viewPoint)
+{
+    if (m_controller.appliance() != QLatin1String("laserPointer") || !m_controller.canDraw())
+        return;
+    m_trails.move(kOwnPointer, m_controller.pageIndex(), scenePosition(viewPoint), m_clock.elapsed());
+    repaintTrails();
+}
+
+void FastRoomView::cancelGestures()
+{
+    if (std::exchange(m_drawing, false)) {
+        m_controller.cancelPointer();
+        m_trails.leave(kOwnPointer);
+        repaintTrails();
+    }
+    m_panning = false;
+    m_pinching = false;
+}
+
+void FastRoomView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_drawing || m_panning)
+        return;
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && m_spaceHeld)) {
+        m_panning = true;
+        m_lastPanPosition = event->position();
+    } else if (event->button() == Qt::LeftButton) {
+        pointerBegin(event->position());
+    }
+}
+
+void FastRoomView::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_panning) {
+        m_controller.camera().panBy(event->position() - std::exchange(m_lastPanPosition, event->position()));
+    } else if (event->buttons() & Qt::LeftButton) {
+        pointerMove(event->position());
+    }
+}
+
+void FastRoomView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_panning && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton))
+        m_panning = false;
+    else if (event->button() == Qt::LeftButton)
+        pointerEnd(event->position());
+}
+
+void FastRoomView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    FastRoomCamera &camera = m_controller.camera();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double notches = event->angleDelta().y() / 120.0;
+        if (notches != 0)
+            camera.zoomAt(scenePosition(event->position()), std::pow(kWheelZoomPerNotch, notches));
+        return;
+    }
+    // Touchpads give pixels; wheels give notches.
+    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 120.0 * kWheelPanPerNotch
+                                                       : QPointF(event->pixelDelta());
+    camera.panBy(delta);
+}
+
+void FastRoomView::tabletEvent(QTabletEvent *event)
+{
+    // Accepted, so Qt does not make mouse events of the pen as well.
+    event->accept();
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        if (!m_drawing && !m_panning)
+            pointerBegin(event->position());
+        break;
+    case QEvent::TabletMove:
+        pointerMove(event->position());
+        break;
+    case QEvent::TabletRelease:
+        pointerEnd(event->position());
+        break;
+    default:
+        break;
+    }
+}
+
+void FastRoomView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        m_spaceHeld = true;
+    } else if (event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
+        m_controller.undo();
+    } else if ((event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+               || (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
+        m_controller.redo();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void FastRoomView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
+        m_spaceHeld = false;
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+void FastRoomView::focusOutEvent(QFocusEvent *event)
+{
+    // A space released elsewhere never reaches this view.
+    m_spaceHeld = false;
+    QWidget::focusOutEvent(event);
+}
+
+bool FastRoomView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        handleTouch(static_cast<QTouchEvent *>(event));
+        return true;
+    case QEvent::TouchCancel:
+        cancelGestures();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+// One finger draws; a second finger turns the gesture into pan and pinch zoom
+// for as long as it lasts, dropping what the first finger was drawing.
+void FastRoomView::handleTouch(QTouchEvent *event)
+{
+    event->accept();
+    const QList<QEventPoint> &points = event->points();
+    QList<QEventPoint> held;
+    for (const QEventPoint &point : points) {
+        if (point.state() != QEventPoint::Released)
+            held.append(point);
+    }
+
+    if (held.size() >= 2 || (m_pinching && !held.isEmpty())) {
+        if (!m_pinching) {
+            cancelGestures();
+            m_pinching = true;
+        }
+        if (held.size() >= 2) {
+            FastRoomCamera &camera = m_controller.camera();
+            const QPointF now = centroidOf(held, &QEventPoint::position);
+            camera.panBy(now - centroidOf(held, &QEventPoint::lastPosition));
+            const double lastSpan = QLineF(held[0].lastPosition(), held[1].lastPosition()).length();
+            const double span = QLineF(held[0].position(), held[1].position()).length();
+            if (lastSpan > 1 && span > 1)
+                camera.zoomAt(scenePosition(now), span / lastSpan);
+        }
+        return;
+    }
+    if (held.isEmpty()) {
+        if (!m_pinching && !points.isEmpty())
+            pointerEnd(points.first().position());
+        m_pinching = false;
+        return;
+    }
+    if (m_pinching)
+        return;
+    if (m_drawing)
+        pointerMove(held.first().position());
+    else
+        pointerBegin(held.first().position());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "channel_client.h"
+#include "http_client.h"
+#include "support/test_server.h"
+
+#include "fastboard/fast_room_controller.h"
+#include "wire/json/json_read.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+// A classroom room on a real sorvaly-server with its teacher on the room
+// channel and one student: the rig of the interactive board's tests.
+class BoardClassroom
+{
+public:
+    // Starts the server, creates the room and joins the student; false on any failure.
+    bool open();
+
+    // The lecture board's room options for a member, as the token service issues them now.
+    FastRoomOptions lectureBoardFor(const QString &clientId);
+    // A room engine joining the lecture board as that member, rejoining quickly.
+    std::unique_ptr<FastRoomController> join(const QString &clientId);
+    // Timing that rejoins quickly after a lost connection.
+    static FastRoomController::Timing quickTiming();
+
+    // Students may write on the lecture board (with tokens issued from now on), or not.
+    bool setCollaboration(bool enabled);
+
+    // An uploaded image as a member of the board reads it back.
+    HttpAnswer downloadImage(const FastRoomOptions &member, const QString &imageId);
+
+    TestServer server;
+    QString roomId;
+    QString teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString studentId;
+
+private:
+    QString api(const QString &path) const { return server.apiBaseUrl() + path; }
+
+    HttpClient m_http;
+    json::DocumentParser m_parser;
+    ChannelClient m_teacherChannel;
+};
