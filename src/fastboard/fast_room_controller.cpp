@@ -478,28 +478,21 @@ void FastRoomController::setOperationsLocked(bool locked)
 
 // --- images ---
 
-void FastRoomController::insertImage(const QUrl &url, double width, double height)
+QCoro::Task<std::optional<FastRoomError>> FastRoomController::insertImage(QUrl url, double width, double height)
 {
+    const auto failure = [](const char *code, QString message) {
+        return FastRoomError{QString::fromLatin1(code), std::move(message)};
+    };
+    const FastRoomError notWritable = failure("NOT_WRITABLE", QStringLiteral("当前白板只读，无法插入图片"));
     if (!canWrite())
-        return;
-    startDetached(uploadAndInsert(url, width, height));
-}
-
-QCoro::Task<> FastRoomController::uploadAndInsert(QUrl url, double width, double height)
-{
-    if (!url.isLocalFile()) {
-        reportError(QStringLiteral("IMAGE_NOT_LOCAL"), QStringLiteral("只能插入本机的图片文件"));
-        co_return;
-    }
+        co_return notWritable;
+    if (!url.isLocalFile())
+        co_return failure("IMAGE_NOT_LOCAL", QStringLiteral("只能插入本机的图片文件"));
     QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportError(QStringLiteral("IMAGE_UNREADABLE"), QStringLiteral("无法读取图片文件"));
-        co_return;
-    }
-    if (file.size() > board_limits::kMaxImageUploadBytes) {
-        reportError(QStringLiteral("IMAGE_TOO_LARGE"), QStringLiteral("图片过大，无法插入"));
-        co_return;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        co_return failure("IMAGE_UNREADABLE", QStringLiteral("无法读取图片文件"));
+    if (file.size() > board_limits::kMaxImageUploadBytes)
+        co_return failure("IMAGE_TOO_LARGE", QStringLiteral("图片过大，无法插入"));
     QByteArray image = file.readAll();
     file.close();
 
@@ -509,16 +502,15 @@ QCoro::Task<> FastRoomController::uploadAndInsert(QUrl url, double width, double
         upload = co_await m_api->uploadWhiteboardImage(m_options.roomUuid, m_options.uid, m_options.roomToken,
                                                        std::move(image));
     } catch (const ApiException &error) {
-        if (self)
-            reportError(error.code().value_or(QStringLiteral("IMAGE_UPLOAD_FAILED")), error.message());
-        co_return;
+        co_return FastRoomError{error.code().value_or(QStringLiteral("IMAGE_UPLOAD_FAILED")), error.message()};
     } catch (const json::FormatError &) {
-        if (self)
-            reportError(QStringLiteral("IMAGE_UPLOAD_FAILED"), QStringLiteral("图片上传失败"));
-        co_return;
+        co_return failure("IMAGE_UPLOAD_FAILED", QStringLiteral("图片上传失败"));
     }
-    if (!self || !canWrite())
-        co_return;
+    // The room may have closed, or lost its write right, during the upload.
+    if (!self)
+        co_return failure("ROOM_CLOSED", QStringLiteral("白板已关闭"));
+    if (!canWrite())
+        co_return notWritable;
     if (width <= 0 || height <= 0) {
         width = upload->width;
         height = upload->height;
@@ -530,4 +522,5 @@ QCoro::Task<> FastRoomController::uploadAndInsert(QUrl url, double width, double
     submit(AddOp{std::make_shared<const BoardElement>(
                BoardElement{id, m_options.uid, pageIndex(), ImageShape{upload->image, rect}})},
            id);
+    co_return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include "fastboard/remote_live_layer.h"
 #include "wire/records/agora_room_options.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
@@ -119,8 +121,11 @@ public:
     // Inserts an image centred on the scene origin, `width` × `height` scene
     // pixels (the image's own size when either is not positive). Only a local
     // file (a file: URL) can be inserted: it is uploaded first, and only the
-    // id the service gives it is sent. Failures are reported as errors.
-    void insertImage(const QUrl &url, double width, double height);
+    // id the service gives it is sent. Ends with the failure (not a local
+    // file, unreadable, too large, refused by the service, not writable), or
+    // none once the image operation was submitted; the file is no longer
+    // needed then. Failures go to the caller only, never to errors().
+    QCoro::Task<std::optional<FastRoomError>> insertImage(QUrl url, double width, double height);
 
     // --- state for a view ---
     const BoardScene &scene() const { return m_session.scene(); }
@@ -164,7 +169,6 @@ private:
     void sendPendingLaser();
     void cancelPointer();
     void expireLiveStrokes();
-    QCoro::Task<> uploadAndInsert(QUrl url, double width, double height);
     void reportError(QString code, QString message);
 
     const FastRoomOptions m_options;

@@ -2,6 +2,7 @@
 
 #include "channel_client.h"
 #include "http_client.h"
+#include "support/await_task.h"
 #include "support/test_images.h"
 #include "support/test_server.h"
 
@@ -327,8 +328,9 @@ private slots:
     }
 
     // A local image is uploaded, re-encoded by the service without its text
-    // chunk, and placed centred for every member; a file that is no image, or
-    // too large, is refused with a message and places nothing.
+    // chunk, and placed centred for every member. Each refusal comes back to
+    // the caller with its message, places nothing and leaves the room's error
+    // stream alone.
     void insertedImagesAreUploadedCleanAndRefusedWithAMessage()
     {
         Classroom room;
@@ -336,6 +338,8 @@ private slots:
         const auto teacher = room.join(room.teacherId);
         const auto student = room.join(room.studentId);
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher) && isConnected(*student), kWait);
+        const ErrorLog teacherLog(*teacher);
+        const ErrorLog studentLog(*student);
         QTemporaryDir dir;
         const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
             QFile file(dir.filePath(name));
@@ -344,7 +348,9 @@ private slots:
             return QUrl::fromLocalFile(file.fileName());
         };
 
-        teacher->insertImage(writeFile(QStringLiteral("photo.png"), pngWithText(4, 3)), 0, 0);
+        const QUrl photo = writeFile(QStringLiteral("photo.png"), pngWithText(4, 3));
+        const std::optional<FastRoomError> inserted = awaitTask(teacher->insertImage(photo, 0, 0));
+        QVERIFY2(!inserted, qPrintable(inserted ? inserted->message : QString()));
         QTRY_COMPARE_WITH_TIMEOUT(elementCount(*student), 1, kWait);
         const BoardElementPtr placed = student->scene().elements(0).front();
         const auto &image = std::get<ImageShape>(placed->shape);
@@ -354,15 +360,32 @@ private slots:
         QVERIFY(!downloaded.body.contains("secret-place"));
         QCOMPARE(QImage::fromData(downloaded.body).size(), QSize(4, 3));
 
-        const ErrorLog log(*teacher);
-        teacher->insertImage(writeFile(QStringLiteral("notes.png"), "not an image at all"), 100, 100);
-        teacher->insertImage(writeFile(QStringLiteral("huge.png"), QByteArray(10 * 1000 * 1000 + 1, 'x')), 100, 100);
-        QTRY_COMPARE_WITH_TIMEOUT(log.errors.size(), 2, kWait);
-        for (const FastRoomError &error : std::as_const(log.errors))
-            QVERIFY2(!error.message.isEmpty(), qPrintable(error.code));
-        QVERIFY(log.codes().contains(QStringLiteral("IMAGE_TOO_LARGE")));
+        const struct
+        {
+            FastRoomController *board;
+            QUrl url;
+            QString code;
+        } refused[] = {
+            {teacher.get(), writeFile(QStringLiteral("notes.png"), "not an image at all"),
+             QStringLiteral("NOT_AN_IMAGE")},
+            {teacher.get(), writeFile(QStringLiteral("huge.png"), QByteArray(10 * 1000 * 1000 + 1, 'x')),
+             QStringLiteral("IMAGE_TOO_LARGE")},
+            {teacher.get(), QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png"))),
+             QStringLiteral("IMAGE_UNREADABLE")},
+            {teacher.get(), QUrl(QStringLiteral("https://example.invalid/photo.png")),
+             QStringLiteral("IMAGE_NOT_LOCAL")},
+            {student.get(), photo, QStringLiteral("NOT_WRITABLE")},
+        };
+        for (const auto &attempt : refused) {
+            const std::optional<FastRoomError> failure = awaitTask(attempt.board->insertImage(attempt.url, 100, 100));
+            QVERIFY2(failure, qPrintable(attempt.code));
+            QCOMPARE(failure->code, attempt.code);
+            QVERIFY2(!failure->message.isEmpty(), qPrintable(attempt.code));
+        }
         QCOMPARE(elementCount(*teacher), 1);
         QCOMPARE(elementCount(*student), 1);
+        QVERIFY(teacherLog.errors.isEmpty());
+        QVERIFY(studentLog.errors.isEmpty());
     }
 };
 
