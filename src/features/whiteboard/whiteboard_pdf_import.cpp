@@ -50,12 +50,17 @@ QCoro::Task<std::optional<QByteArray>> runProgram(QString program, QStringList a
 QCoro::Task<std::optional<QString>> findPdftoppm()
 {
 #ifdef Q_OS_WIN
-    for (const QString &installed : {QStringLiteral("C:\\Program Files\\poppler\\Library\\bin\\pdftoppm.exe"),
-                                     QStringLiteral("C:\\Program Files (x86)\\poppler\\Library\\bin\\pdftoppm.exe")}) {
-        if (QFileInfo::exists(installed))
-            co_return installed;
+    const QStringList installed{QStringLiteral("C:\\Program Files\\poppler\\Library\\bin\\pdftoppm.exe"),
+                                QStringLiteral("C:\\Program Files (x86)\\poppler\\Library\\bin\\pdftoppm.exe")};
+    for (const QString &path : installed) {
+        if (QFileInfo::exists(path))
+            co_return path;
     }
-    const std::optional<QByteArray> found = co_await runProgram(QStringLiteral("where"), {QStringLiteral("pdftoppm")});
+    // g++ 12 cannot keep a string literal's array in a coroutine frame: no
+    // QStringLiteral inside a co_await expression.
+    const QString where = QStringLiteral("where");
+    const QStringList whereArguments{QStringLiteral("pdftoppm")};
+    const std::optional<QByteArray> found = co_await runProgram(where, whereArguments);
     if (found) {
         const QString first = QString::fromLocal8Bit(*found).trimmed().split(QLatin1Char('\n')).constFirst().trimmed();
         if (!first.isEmpty())
