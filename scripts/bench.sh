@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVALY_BENCH_BUILD_DIR:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-ninja -C "$build" -j2 canvas_bench answer_board_bench server_write_load_bench request_size_bench room_broadcast_bench board_room_bench formula_view_memory_bench sorvaly-server
+ninja -C "$build" -j2 canvas_bench answer_board_bench server_write_load_bench request_size_bench room_broadcast_bench board_room_bench formula_view_memory_bench fast_room_view_bench sorvaly-server
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$build/bench/canvas_bench" "$@"
 "$build/bench/answer_board_bench"
@@ -17,3 +17,4 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$build/bench/room_broadcast_bench"
 "$build/bench/board_room_bench"
 "$build/bench/formula_view_memory_bench"
+"$build/bench/fast_room_view_bench"
