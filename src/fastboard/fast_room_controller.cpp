@@ -97,9 +97,12 @@ void FastRoomController::handleError(const board_frame::Error &error)
     // The write right was taken away; a rejoin with a new token restores it.
     if (error.code == QLatin1String("READ_ONLY"))
         m_readOnlyRefused = true;
-    reportError(error.code, error.message);
-    if (closesForGood(error.code))
+    if (closesForGood(error.code)) {
+        m_errors.add(FastRoomError{error.code, error.message});
         closeForGood();
+    } else {
+        m_refusals.add(FastRoomError{error.code, error.message});
+    }
 }
 
 void FastRoomController::handleLive(const BoardFrame &frame)
@@ -190,11 +193,6 @@ void FastRoomController::reconnect()
             co_await controller->m_socket.connect();
     };
     startDetached(rejoin(self));
-}
-
-void FastRoomController::reportError(QString code, QString message)
-{
-    m_errors.add(FastRoomError{std::move(code), std::move(message)});
 }
 
 // --- sending ---

@@ -76,7 +76,12 @@ public:
 
     // --- connection ---
     QString phase() const { return m_phase; }
+    // The service closed the room for this member (a bad token, a closed
+    // room, an unsupported version): it stays disconnected until reconnect().
     EventStream<FastRoomError> &errors() { return m_errors; }
+    // The service refused one frame of this member and dropped it (no write
+    // right, too fast, a full page …); the room stays joined.
+    EventStream<FastRoomError> &refusals() { return m_refusals; }
     // Drops the connection, if any, and joins again.
     void reconnect();
     bool isWritable() const { return m_session.writable(m_options.writable) && !m_readOnlyRefused; }
@@ -189,7 +194,6 @@ private:
     void moveLaser(QPointF position);
     void sendPendingLaser();
     void expireLiveStrokes();
-    void reportError(QString code, QString message);
 
     const FastRoomOptions m_options;
     const Timing m_timing;
@@ -197,6 +201,7 @@ private:
     BoardSession m_session;
     RemoteLiveLayer m_live;
     EventStream<FastRoomError> m_errors;
+    EventStream<FastRoomError> m_refusals;
     std::unique_ptr<ApiClient> m_api;
     BoardImageStore m_images;
     FastRoomCamera m_camera;

@@ -46,12 +46,12 @@ bool isConnected(const FastRoomController &board)
     return board.phase() == QLatin1String("connected");
 }
 
-// The errors an engine reports, in order.
+// What one of an engine's error streams reports, in order.
 class ErrorLog
 {
 public:
-    explicit ErrorLog(FastRoomController &board)
-        : m_subscription(board.errors().subscribe([this](const FastRoomError &error) { errors.append(error); }))
+    explicit ErrorLog(EventStream<FastRoomError> &stream)
+        : m_subscription(stream.subscribe([this](const FastRoomError &error) { errors.append(error); }))
     {
     }
     QStringList codes() const
@@ -284,7 +284,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(elementCount(*teacher), 1, kWait);
 
         QVERIFY(room.setCollaboration(false));
-        const ErrorLog log(*student);
+        const ErrorLog log(student->refusals());
+        const ErrorLog closures(student->errors());
         QSignalSpy writable(student.get(), &FastRoomController::writableChanged);
         drawStroke(*student, QPointF(100, 0));
         QTRY_COMPARE_WITH_TIMEOUT(log.codes(), QStringList{QStringLiteral("READ_ONLY")}, kWait);
@@ -292,6 +293,9 @@ private slots:
         QVERIFY(!student->isWritable());
         QCOMPARE(writable.size(), 1);
         QVERIFY(!log.errors.front().message.isEmpty());
+        // A refused write leaves the room joined.
+        QVERIFY(closures.errors.isEmpty());
+        QCOMPARE(student->phase(), QStringLiteral("connected"));
         // Further input is not even sent.
         drawStroke(*student, QPointF(200, 0));
         QVERIFY(student->scene().pendingOps().empty());
@@ -309,8 +313,8 @@ private slots:
         const auto teacher = room.join(room.teacherId);
         const auto student = room.join(room.studentId);
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher) && isConnected(*student), kWait);
-        const ErrorLog teacherLog(*teacher);
-        const ErrorLog studentLog(*student);
+        const ErrorLog teacherLog(teacher->errors());
+        const ErrorLog studentLog(student->errors());
         QTemporaryDir dir;
         const auto writeFile = [&](const QString &name, const QByteArray &bytes) {
             QFile file(dir.filePath(name));

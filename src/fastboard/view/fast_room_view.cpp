@@ -1,6 +1,7 @@
 #include "fastboard/view/fast_room_view.h"
 
 #include "canvas/view/element_painter.h"
+#include "ui/notice.h"
 
 #include <QKeyEvent>
 #include <QLineF>
@@ -60,6 +61,10 @@ FastRoomView::FastRoomView(FastRoomOptions options, QString viewId, FastRoomCrea
     connect(&m_controller, &FastRoomController::firstJoinAttemptEnded, this, created);
     if (m_controller.hasFirstJoinAttemptEnded())
         QMetaObject::invokeMethod(this, created, Qt::QueuedConnection);
+
+    // A dropped write is said where it happened; the room goes on.
+    m_refusalSubscription = m_controller.refusals().subscribe(
+        [this](const FastRoomError &refusal) { Notice::showIn(this, refusal.message); });
 
     connect(&m_controller, &FastRoomController::sceneChanged, this, &FastRoomView::onSceneChanged);
     connect(&m_controller, &FastRoomController::pagesChanged, this, [this] {

@@ -91,6 +91,7 @@ private:
     const QString m_viewId;
     FastRoomController m_controller;
     FastRoomCreationCallback m_onCreated;
+    EventStream<FastRoomError>::Subscription m_refusalSubscription;
 
     BoardPageContent m_page;
     CommittedLayer m_layer;
