@@ -1,0 +1,369 @@
+#include "features/whiteboard/agora_fastboard_host.h"
+
+#include "core/detached_task.h"
+#include "fastboard/view/fast_room_view.h"
+#include "features/whiteboard/agora_fastboard_chrome.h"
+#include "features/whiteboard/board_shell.h"
+#include "ui/labels.h"
+#include "ui/progress_spinner.h"
+#include "ui/themed_button.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int kSpinnerSize = 36;
+constexpr int kMessageGap = 12;
+constexpr int kTextPixelSize = 14;
+
+bool isJoining(const QString &phase)
+{
+    return phase == QLatin1String("connecting") || phase == QLatin1String("reconnecting");
+}
+
+// Centred content of a board area.
+QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *area = new QWidget(parent);
+    auto *layout = new QVBoxLayout(area);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return area;
+}
+
+// The white panel over a room that is joining: a spinner above "加载中…".
+class LoadingCover : public QWidget
+{
+public:
+    explicit LoadingCover(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("loadingCover"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addStretch(1);
+        layout->addWidget(new ProgressSpinner(kSpinnerSize, this), 0, Qt::AlignHCenter);
+        layout->addSpacing(kMessageGap);
+        layout->addWidget(plainLabel(QStringLiteral("加载中…"), kTextPixelSize, QFont::Normal, this), 0,
+                          Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
+} // namespace
+
+// The room view with, above it, either the loading cover or the controls.
+class AgoraFastboardHost::RoomStack : public QWidget
+{
+public:
+    RoomStack(FastRoomView *view, QWidget *parent)
+        : QWidget(parent)
+        , m_view(view)
+        , m_cover(new LoadingCover(this))
+    {
+        m_view->setParent(this);
+        m_cover->hide();
+    }
+
+    // Shows the cover (`joining`) or the controls for the bound controller.
+    void follow(FastRoomController *controller, bool writable, bool joining)
+    {
+        if (controller && controller != m_layersFor) {
+            for (const FastboardChromeLayer &layer : m_layers)
+                delete layer.widget;
+            m_layers = agoraFastboardChromeLayers(*controller, writable, this);
+            m_layersFor = controller;
+            placeLayers();
+        }
+        m_cover->setVisible(controller && joining);
+        for (const FastboardChromeLayer &layer : m_layers)
+            layer.widget->setVisible(controller && !joining);
+        m_cover->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_view->setGeometry(rect());
+        m_cover->setGeometry(rect());
+        placeLayers();
+    }
+
+private:
+    void placeLayers()
+    {
+        for (const FastboardChromeLayer &layer : m_layers) {
+            const QRect area = rect().marginsRemoved(layer.insets);
+            QRect box(QPoint(), layer.widget->sizeHint().boundedTo(area.size()));
+            box.moveLeft(layer.alignment & Qt::AlignRight ? area.right() - box.width() + 1 : area.left());
+            box.moveTop(layer.alignment & Qt::AlignBottom ? area.bottom() - box.height() + 1 : area.top());
+            layer.widget->setGeometry(box);
+            layer.widget->raise();
+        }
+    }
+
+    FastRoomView *m_view;
+    LoadingCover *m_cover;
+    std::vector<FastboardChromeLayer> m_layers;
+    QPointer<FastRoomController> m_layersFor;
+};
+
+AgoraFastboardHost::AgoraFastboardHost(AgoraWhiteboardSession &session, AgoraWhiteboardScope scope,
+                                       QString studentClientId, QString title, FastboardHostSettings settings,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_scope(scope)
+    , m_studentClientId(std::move(studentClientId))
+    , m_settings(std::move(settings))
+    , m_pages(new QStackedWidget)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new BoardShell(title, m_pages, this));
+    m_joinTimer.setSingleShot(true);
+    connect(&m_joinTimer, &QTimer::timeout, this, &AgoraFastboardHost::onJoinTimeout);
+}
+
+AgoraFastboardHost::~AgoraFastboardHost()
+{
+    m_joinTimer.stop();
+    releaseRoom();
+}
+
+void AgoraFastboardHost::setBoard(AgoraWhiteboardScope scope, const QString &studentClientId)
+{
+    if (scope == m_scope && studentClientId == m_studentClientId)
+        return;
+    m_scope = scope;
+    m_studentClientId = studentClientId;
+    if (m_started)
+        startDetached(loadToken(true));
+}
+
+void AgoraFastboardHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    connect(&m_session, &AgoraWhiteboardSession::changed, this, &AgoraFastboardHost::onSessionChanged);
+    startDetached(loadToken(false));
+}
+
+QCoro::Task<> AgoraFastboardHost::loadToken(bool forceRefresh)
+{
+    const QPointer<AgoraFastboardHost> self(this);
+    AgoraWhiteboardTokenPtr token = co_await m_session.ensureToken(m_scope, m_studentClientId, forceRefresh);
+    if (!self)
+        co_return;
+    if (token) {
+        joinWith(std::move(token));
+    } else {
+        m_token.reset();
+        m_connectionError.reset();
+        m_writableReady = false;
+    }
+    rebuild();
+}
+
+void AgoraFastboardHost::onSessionChanged()
+{
+    if (AgoraWhiteboardTokenPtr current = m_session.tokenFor(m_scope, m_studentClientId))
+        joinWith(std::move(current));
+    rebuild();
+}
+
+void AgoraFastboardHost::joinWith(AgoraWhiteboardTokenPtr token)
+{
+    // The session announces a token it stores before handing it to the
+    // request that fetched it: one join per token.
+    if (token == m_token)
+        return;
+    m_token = std::move(token);
+    m_connectionError.reset();
+    m_writableReady = false;
+    ++m_joinGeneration;
+}
+
+void AgoraFastboardHost::bindRoomController(FastRoomController &controller)
+{
+    disconnect(m_phaseConnection);
+    m_joinTimer.stop();
+    m_writableReady = false;
+
+    m_roomController = &controller;
+    m_phaseConnection = connect(&controller, &FastRoomController::phaseChanged, this,
+                                &AgoraFastboardHost::onRoomValueChanged);
+    rebuild();
+    startJoinTimeout();
+
+    const QPointer<AgoraFastboardHost> self(this);
+    m_errorSubscription = controller.errors().subscribe([self](const FastRoomError &error) {
+        if (!self)
+            return;
+        if (error.message.toLower().contains(QLatin1String("token"))) {
+            startDetached(self->handleRefreshToken());
+        } else {
+            self->m_connectionError = QStringLiteral("白板连接失败：") + error.message;
+            self->rebuild();
+        }
+    });
+    onRoomValueChanged();
+}
+
+void AgoraFastboardHost::onRoomValueChanged()
+{
+    if (!m_roomController || m_roomController->phase() != QLatin1String("connected")) {
+        updateRoomLayers();
+        return;
+    }
+    m_joinTimer.stop();
+    if (m_connectionError) {
+        m_connectionError.reset();
+        rebuild();
+    } else {
+        updateRoomLayers();
+    }
+    if (!m_writableReady && m_token && m_token->writable) {
+        m_writableReady = true;
+        ensureAgoraWritableBoardReady(*m_roomController);
+    }
+}
+
+void AgoraFastboardHost::startJoinTimeout()
+{
+    m_joinTimer.start(m_settings.joinTimeout);
+}
+
+void AgoraFastboardHost::onJoinTimeout()
+{
+    if (!m_roomController || !isJoining(m_roomController->phase()))
+        return;
+    m_connectionError = QStringLiteral("白板入房超时，请检查网络后重试");
+    rebuild();
+}
+
+QCoro::Task<> AgoraFastboardHost::handleRefreshToken()
+{
+    const QPointer<AgoraFastboardHost> self(this);
+    AgoraWhiteboardTokenPtr token = co_await m_session.refreshToken(m_scope, m_studentClientId);
+    // Without a token the room shown stays; the session holds the error.
+    if (!token || !self)
+        co_return;
+    // The new room view joins with the new token; the controller that
+    // reported the error goes with the view it belonged to.
+    joinWith(std::move(token));
+    rebuild();
+}
+
+QString AgoraFastboardHost::viewId() const
+{
+    return QStringLiteral("agora-") + wireText(m_scope) + u'-' + m_studentClientId + u'-'
+        + QString::number(m_joinGeneration);
+}
+
+void AgoraFastboardHost::rebuild()
+{
+    if (!m_started)
+        return;
+    if (!m_token) {
+        releaseRoom();
+        if (m_session.isLoadingFor(m_scope, m_studentClientId)) {
+            showStatus(centred(new ProgressSpinner(kSpinnerSize), nullptr));
+        } else {
+            const QString error =
+                m_session.errorFor(m_scope, m_studentClientId).value_or(QStringLiteral("无法加载白板 Token"));
+            showStatus(buildMessage(error, QStringLiteral("重试")));
+        }
+        return;
+    }
+    if (!m_roomView || m_roomView->viewId() != viewId()) {
+        releaseRoom();
+        buildRoom();
+    }
+    if (m_connectionError) {
+        // The room is off screen while the error shows; its controller goes on
+        // rejoining by itself, and reaching "connected" brings the room back.
+        showStatus(buildMessage(*m_connectionError, QStringLiteral("重新连接")));
+    } else {
+        m_pages->setCurrentWidget(m_roomStack);
+    }
+    updateRoomLayers();
+}
+
+void AgoraFastboardHost::showStatus(QWidget *content)
+{
+    if (m_status) {
+        m_pages->removeWidget(m_status);
+        m_status->deleteLater();
+    }
+    m_status = content;
+    m_pages->addWidget(m_status);
+    m_pages->setCurrentWidget(m_status);
+}
+
+QWidget *AgoraFastboardHost::buildMessage(const QString &text, const QString &action)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kMessageGap);
+    QLabel *message = plainLabel(text, kTextPixelSize, QFont::Normal, content);
+    message->setObjectName(QStringLiteral("boardMessage"));
+    message->setAlignment(Qt::AlignHCenter);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    auto *button = new ThemedButton(ButtonVariant::filled, action, QString(), content);
+    connect(button, &QPushButton::clicked, this, [this] { startDetached(loadToken(true)); });
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    return centred(content, nullptr);
+}
+
+void AgoraFastboardHost::buildRoom()
+{
+    const QSizeF area = m_pages->size();
+    const double ratio = area.height() / area.width();
+    const std::optional<double> roomRatio = std::isfinite(ratio) && ratio > 0 ? std::optional<double>(ratio)
+                                                                              : std::nullopt;
+    m_roomView = new FastRoomView(
+        m_token->toFastRoomOptions(roomRatio), viewId(),
+        [this](FastRoomController &controller) {
+            // A view being replaced may still finish its first join.
+            if (m_roomView && &m_roomView->controller() == &controller)
+                bindRoomController(controller);
+        },
+        m_settings.origin, m_settings.room);
+    m_roomStack = new RoomStack(m_roomView, m_pages);
+    m_pages->addWidget(m_roomStack);
+}
+
+void AgoraFastboardHost::releaseRoom()
+{
+    if (!m_roomStack)
+        return;
+    disconnect(m_phaseConnection);
+    m_errorSubscription.reset();
+    m_roomController = nullptr;
+    m_pages->removeWidget(m_roomStack);
+    m_roomStack->deleteLater();
+    m_roomStack = nullptr;
+    m_roomView = nullptr;
+}
+
+void AgoraFastboardHost::updateRoomLayers()
+{
+    if (!m_roomStack)
+        return;
+    const bool joining = m_roomController && isJoining(m_roomController->phase());
+    m_roomStack->follow(m_roomController, m_token && m_token->writable, joining);
+}
