@@ -8,7 +8,6 @@
 
 #include <QImage>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -68,14 +67,6 @@ private:
 };
 
 // An origin where nothing listens: a port taken and released again.
-QString deadOrigin()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return {};
-    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-}
-
 } // namespace
 
 class TestFastRoomController : public QObject
@@ -85,26 +76,14 @@ class TestFastRoomController : public QObject
 private slots:
     // The first join attempt ends once, joined or failed, in the phase it left
     // the controller in; later attempts to rejoin do not end it again.
-    void firstJoinAttemptEndsOnce_data()
-    {
-        QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("phase");
-        QTest::newRow("joined") << QString() << QStringLiteral("connected");
-        QTest::newRow("server not listening") << QStringLiteral("dead origin") << QStringLiteral("reconnecting");
-        QTest::newRow("token refused") << QStringLiteral("bad token") << QStringLiteral("disconnected");
-    }
+    void firstJoinAttemptEndsOnce_data() { BoardClassroom::addFirstJoinRows(); }
     void firstJoinAttemptEndsOnce()
     {
         QFETCH(QString, failure);
         QFETCH(QString, phase);
         BoardClassroom room;
         QVERIFY(room.open());
-        FastRoomOptions options = room.lectureBoardFor(room.teacherId);
-        QString origin = room.server.origin();
-        if (failure == QLatin1String("dead origin"))
-            origin = deadOrigin();
-        else if (failure == QLatin1String("bad token"))
-            options.roomToken += QStringLiteral("x");
+        const auto [options, origin] = room.firstJoinTarget(failure);
 
         FastRoomController board(options, origin, BoardClassroom::quickTiming());
         QStringList phasesAtEnd;

@@ -12,7 +12,6 @@
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTabletEvent>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -27,14 +26,6 @@ const QSize kViewSize(400, 300);
 const QRgb kWhite = QColor(Qt::white).rgb();
 
 // An origin where nothing listens: a port taken and released again.
-QString deadOrigin()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return {};
-    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-}
-
 // A shown room view that records when its creation callback ran.
 struct Board
 {
@@ -98,26 +89,14 @@ class TestFastRoomView : public QObject
 private slots:
     // The view hands its own controller to the callback once, when the first
     // join attempt has ended, joined or not.
-    void creationCallbackRunsOnceTheFirstAttemptEnded_data()
-    {
-        QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("phase");
-        QTest::newRow("joined") << QString() << QStringLiteral("connected");
-        QTest::newRow("server not listening") << QStringLiteral("dead origin") << QStringLiteral("reconnecting");
-        QTest::newRow("token refused") << QStringLiteral("bad token") << QStringLiteral("disconnected");
-    }
+    void creationCallbackRunsOnceTheFirstAttemptEnded_data() { BoardClassroom::addFirstJoinRows(); }
     void creationCallbackRunsOnceTheFirstAttemptEnded()
     {
         QFETCH(QString, failure);
         QFETCH(QString, phase);
         BoardClassroom room;
         QVERIFY(room.open());
-        FastRoomOptions options = room.lectureBoardFor(room.teacherId);
-        QString origin = room.server.origin();
-        if (failure == QLatin1String("dead origin"))
-            origin = deadOrigin();
-        else if (failure == QLatin1String("bad token"))
-            options.roomToken += QStringLiteral("x");
+        const auto [options, origin] = room.firstJoinTarget(failure);
 
         Board board(options, origin);
         QCOMPARE(board.view.viewId(), QStringLiteral("board"));
@@ -293,7 +272,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(double, scale);
         QFETCH(QString, label);
-        Board board(FastRoomOptions{}, deadOrigin());
+        Board board(FastRoomOptions{}, BoardClassroom::deadOrigin());
         FastZoomView zoom(board.controller());
         QToolButton *percent = buttonWithTip(&zoom, QStringLiteral("恢复到 100%"));
         QVERIFY(percent);

@@ -2,6 +2,9 @@
 
 #include "wire/records/agora_whiteboard_token.h"
 
+#include <QTcpServer>
+#include <QTest>
+
 bool BoardClassroom::open()
 {
     if (!server.start())
@@ -53,4 +56,31 @@ HttpAnswer BoardClassroom::downloadImage(const FastRoomOptions &member, const QS
                        {{"X-Whiteboard-Room", member.roomUuid.toUtf8()},
                         {"X-Whiteboard-Uid", member.uid.toUtf8()},
                         {"Authorization", "Bearer " + member.roomToken.toUtf8()}});
+}
+
+BoardClassroom::JoinTarget BoardClassroom::firstJoinTarget(const QString &failure)
+{
+    JoinTarget target{lectureBoardFor(teacherId), server.origin()};
+    if (failure == QLatin1String("dead origin"))
+        target.origin = deadOrigin();
+    else if (failure == QLatin1String("bad token"))
+        target.options.roomToken += QStringLiteral("x");
+    return target;
+}
+
+QString BoardClassroom::deadOrigin()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+}
+
+void BoardClassroom::addFirstJoinRows()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("phase");
+    QTest::newRow("joined") << QString() << QStringLiteral("connected");
+    QTest::newRow("server not listening") << QStringLiteral("dead origin") << QStringLiteral("reconnecting");
+    QTest::newRow("token refused") << QStringLiteral("bad token") << QStringLiteral("disconnected");
 }

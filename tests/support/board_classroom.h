@@ -30,6 +30,21 @@ public:
     // Students may write on the lecture board (with tokens issued from now on), or not.
     bool setCollaboration(bool enabled);
 
+    // Where the teacher's first join of the lecture board goes so that it ends
+    // as `failure` says: "" joins, "dead origin" finds no server listening,
+    // "bad token" is refused.
+    struct JoinTarget
+    {
+        FastRoomOptions options;
+        QString origin;
+    };
+    JoinTarget firstJoinTarget(const QString &failure);
+    // An origin on a loopback port that was free a moment ago.
+    static QString deadOrigin();
+    // The table's rows (columns "failure" and "phase"): each failure with the
+    // phase the first join attempt leaves the engine in.
+    static void addFirstJoinRows();
+
     // An uploaded image as a member of the board reads it back.
     HttpAnswer downloadImage(const FastRoomOptions &member, const QString &imageId);
 

@@ -19,14 +19,6 @@ namespace {
 // One wheel notch (120 units) zooms by this factor.
 constexpr double kWheelZoomPerNotch = 1.15;
 
-QPointF centroidOf(const QList<QEventPoint> &points, QPointF (QEventPoint::*position)() const)
-{
-    QPointF sum;
-    for (const QEventPoint &point : points)
-        sum += (point.*position)();
-    return sum / qreal(points.size());
-}
-
 } // namespace
 
 DrawingCanvasView::DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform, QWidget *parent)
@@ -130,7 +122,7 @@ void DrawingCanvasView::cancelGestures()
     if (m_controller)
         m_controller->cancelStroke();
     m_panning = false;
-    m_pinching = false;
+    m_touch.reset();
 }
 
 void DrawingCanvasView::mousePressEvent(QMouseEvent *event)
@@ -236,47 +228,31 @@ bool DrawingCanvasView::event(QEvent *event)
     }
 }
 
-// One finger draws; a second finger turns the gesture into pan and pinch
-// zoom for as long as it lasts, dropping the stroke it interrupted.
 void DrawingCanvasView::handleTouch(QTouchEvent *event)
 {
     event->accept();
-    const QList<QEventPoint> &points = event->points();
-    QList<QEventPoint> held;
-    for (const QEventPoint &point : points) {
-        if (point.state() != QEventPoint::Released)
-            held.append(point);
-    }
-
-    if (held.size() >= 2 || (m_pinching && !held.isEmpty())) {
-        if (!m_pinching) {
-            m_controller->cancelStroke();
-            m_pinching = true;
-        }
-        if (held.size() >= 2 && m_viewTransform) {
-            const QPointF before = centroidOf(held, &QEventPoint::lastPosition);
-            const QPointF now = centroidOf(held, &QEventPoint::position);
-            const double lastSpan = QLineF(held[0].lastPosition(), held[1].lastPosition()).length();
-            const double span = QLineF(held[0].position(), held[1].position()).length();
-            m_viewTransform->panBy(now - before);
-            if (lastSpan > 1 && span > 1)
-                m_viewTransform->zoomAt(now, span / lastSpan, QSizeF(size()));
-        }
-        return;
-    }
-    if (held.isEmpty()) {
-        if (!m_pinching && m_controller->isDrawing() && !points.isEmpty()) {
-            m_controller->extendStroke(boardPosition(points.first().position()));
-            m_controller->endStroke();
-        }
-        m_pinching = false;
-        return;
-    }
-    if (m_pinching)
-        return;
-    const QPointF board = boardPosition(held.first().position());
-    if (m_controller->isDrawing())
-        m_controller->extendStroke(board);
-    else
-        m_controller->beginStroke(board);
+    m_touch.handle(event->points(),
+                   {.dropStroke = [this] { m_controller->cancelStroke(); },
+                    .pinch =
+                        [this](QPointF pan, QPointF centre, double zoom) {
+                            if (!m_viewTransform)
+                                return;
+                            m_viewTransform->panBy(pan);
+                            if (zoom != 1.0)
+                                m_viewTransform->zoomAt(centre, zoom, QSizeF(size()));
+                        },
+                    .draw =
+                        [this](QPointF at) {
+                            if (m_controller->isDrawing())
+                                m_controller->extendStroke(boardPosition(at));
+                            else
+                                m_controller->beginStroke(boardPosition(at));
+                        },
+                    .lift =
+                        [this](QPointF at) {
+                            if (!m_controller->isDrawing())
+                                return;
+                            m_controller->extendStroke(boardPosition(at));
+                            m_controller->endStroke();
+                        }});
 }

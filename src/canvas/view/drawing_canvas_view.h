@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/view/committed_layer.h"
+#include "canvas/view/touch_gesture.h"
 
 #include <QColor>
 #include <QPointer>
@@ -69,5 +70,5 @@ private:
     QRect m_liveArea; // view area the live stroke has touched so far
     bool m_panning = false;
     QPointF m_lastPanPosition;
-    bool m_pinching = false;
+    TouchGesture m_touch;
 };

@@ -28,14 +28,6 @@ const QColor kBoardColor(Qt::white);
 const QColor kPlaceholderFill(0xF1, 0xF3, 0xF4);
 const QColor kPlaceholderBorder(0xDA, 0xDC, 0xE0);
 
-QPointF centroidOf(const QList<QEventPoint> &points, QPointF (QEventPoint::*position)() const)
-{
-    QPointF sum;
-    for (const QEventPoint &point : points)
-        sum += (point.*position)();
-    return sum / qreal(points.size());
-}
-
 } // namespace
 
 FastRoomView::FastRoomView(FastRoomOptions options, QString viewId, FastRoomCreationCallback onCreated, QString origin,
@@ -272,7 +264,7 @@ void FastRoomView::cancelGestures()
         repaintTrails();
     }
     m_panning = false;
-    m_pinching = false;
+    m_touch.reset();
 }
 
 void FastRoomView::mousePressEvent(QMouseEvent *event)
@@ -389,44 +381,24 @@ bool FastRoomView::event(QEvent *event)
     }
 }
 
-// One finger draws; a second finger turns the gesture into pan and pinch zoom
-// for as long as it lasts, dropping what the first finger was drawing.
 void FastRoomView::handleTouch(QTouchEvent *event)
 {
     event->accept();
-    const QList<QEventPoint> &points = event->points();
-    QList<QEventPoint> held;
-    for (const QEventPoint &point : points) {
-        if (point.state() != QEventPoint::Released)
-            held.append(point);
-    }
-
-    if (held.size() >= 2 || (m_pinching && !held.isEmpty())) {
-        if (!m_pinching) {
-            cancelGestures();
-            m_pinching = true;
-        }
-        if (held.size() >= 2) {
-            FastRoomCamera &camera = m_controller.camera();
-            const QPointF now = centroidOf(held, &QEventPoint::position);
-            camera.panBy(now - centroidOf(held, &QEventPoint::lastPosition));
-            const double lastSpan = QLineF(held[0].lastPosition(), held[1].lastPosition()).length();
-            const double span = QLineF(held[0].position(), held[1].position()).length();
-            if (lastSpan > 1 && span > 1)
-                camera.zoomAt(scenePosition(now), span / lastSpan);
-        }
-        return;
-    }
-    if (held.isEmpty()) {
-        if (!m_pinching && !points.isEmpty())
-            pointerEnd(points.first().position());
-        m_pinching = false;
-        return;
-    }
-    if (m_pinching)
-        return;
-    if (m_drawing)
-        pointerMove(held.first().position());
-    else
-        pointerBegin(held.first().position());
+    m_touch.handle(event->points(),
+                   {.dropStroke = [this] { cancelGestures(); },
+                    .pinch =
+                        [this](QPointF pan, QPointF centre, double zoom) {
+                            FastRoomCamera &camera = m_controller.camera();
+                            camera.panBy(pan);
+                            if (zoom != 1.0)
+                                camera.zoomAt(scenePosition(centre), zoom);
+                        },
+                    .draw =
+                        [this](QPointF at) {
+                            if (m_drawing)
+                                pointerMove(at);
+                            else
+                                pointerBegin(at);
+                        },
+                    .lift = [this](QPointF at) { pointerEnd(at); }});
 }

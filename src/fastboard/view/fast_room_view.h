@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/view/committed_layer.h"
+#include "canvas/view/touch_gesture.h"
 #include "core/config/app_config.h"
 #include "fastboard/fast_room_controller.h"
 #include "fastboard/view/board_paint.h"
@@ -102,7 +103,7 @@ private:
 
     bool m_drawing = false; // a pointer is down and drawing
     bool m_panning = false;
-    bool m_pinching = false;
+    TouchGesture m_touch;
     bool m_spaceHeld = false;
     QPointF m_lastPanPosition;
 };
