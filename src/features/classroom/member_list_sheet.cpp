@@ -121,6 +121,8 @@ public:
             m_menuButton->setToolTip(QStringLiteral("显示菜单"));
             m_menuButton->setAutoRaise(true);
             m_menuButton->setPopupMode(QToolButton::InstantPopup);
+            // The three dots are the whole button, without the menu's arrow.
+            m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
             auto *menu = new QMenu(m_menuButton);
             menu->addAction(QStringLiteral("关注 / 巡视"))->setData(focusEntry);
             menu->addAction(QStringLiteral("改昵称"))->setData(renameEntry);

@@ -110,7 +110,8 @@ void TeacherFocusTabs::rebuildStudentChips()
     QWidget *row = m_scroll->widget();
     for (qsizetype i = 0; i < m_students.size(); ++i) {
         const RoomMemberInfo &student = m_students[i];
-        Chip *chip = tabChip(student.displayName, row);
+        // A button reads "&" as a shortcut mark; doubled, it shows as written.
+        Chip *chip = tabChip(QString(student.displayName).replace(u'&', QStringLiteral("&&")), row);
         if (student.hasScore) {
             chip->setIcon(scoreDot());
             chip->setIconSize(QSize(dotSize, dotSize));

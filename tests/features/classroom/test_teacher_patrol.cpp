@@ -97,15 +97,16 @@ private slots:
     {
         TeacherRoom room(2);
         QVERIFY(room.open());
-        room.rename(room.studentId(), QStringLiteral("<b>x</b>"));
+        // Shown as written: no markup, and "&" (doubled for the button) marks no shortcut.
+        room.rename(room.studentId(), QStringLiteral("<b>x</b>&y"));
         FocusTabs tabs(room);
         QVERIFY(tabs.shown());
-        QCOMPARE(tabs.texts(), QStringList({QStringLiteral("共享"), QStringLiteral("<b>x</b>")}));
+        QCOMPARE(tabs.texts(), QStringList({QStringLiteral("共享"), QStringLiteral("<b>x</b>&&y")}));
         QCOMPARE(tabs.selected(), QStringList({QStringLiteral("共享")}));
         QVERIFY(tabs.chips()[1]->icon().isNull());
 
         awaitTask(room.teacher().focusStudent(room.studentId()));
-        QTRY_COMPARE(tabs.selected(), QStringList({QStringLiteral("<b>x</b>")}));
+        QTRY_COMPARE(tabs.selected(), QStringList({QStringLiteral("<b>x</b>&&y")}));
         QPointer<Chip> student = tabs.chips()[1];
         for (int tap = 1; tap <= 2; ++tap) {
             QTest::mouseClick(student, Qt::LeftButton);
@@ -117,7 +118,7 @@ private slots:
         // The shared chip's action is the caller's: the highlight moves only with the focus.
         QTest::mouseClick(tabs.chips()[0], Qt::LeftButton);
         QCOMPARE(tabs.sharedCalls, 1);
-        QCOMPARE(tabs.selected(), QStringList({QStringLiteral("<b>x</b>")}));
+        QCOMPARE(tabs.selected(), QStringList({QStringLiteral("<b>x</b>&&y")}));
         awaitTask(room.teacher().focusStudent(std::nullopt));
         QTRY_COMPARE(tabs.selected(), QStringList({QStringLiteral("共享")}));
         // A score adds the dot; the chips are made again only then.
