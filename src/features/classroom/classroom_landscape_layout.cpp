@@ -174,8 +174,8 @@ ClassroomLandscapeLayout::ClassroomLandscapeLayout(QWidget *topBar, QWidget *ban
     connect(&m_sideSlotProgress, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_row->setSlotProgress(value.toDouble()); });
     connect(&m_sideSlotProgress, &QVariantAnimation::finished, this, [this] {
-        if (!isSideSlotOpen())
-            onSideSlotClosed();
+        if (!isSideSlotOpen() && m_leavingPanel)
+            m_leavingPanel->deleteLater();
     });
     // The first state shows at once.
     m_sideSlotProgress.setStartValue(0.0);
@@ -267,10 +267,4 @@ void ClassroomLandscapeLayout::updateSideSlot()
     m_sideSlotProgress.setStartValue(current);
     m_sideSlotProgress.setEndValue(target);
     m_sideSlotProgress.start();
-}
-
-void ClassroomLandscapeLayout::onSideSlotClosed()
-{
-    if (m_leavingPanel)
-        m_leavingPanel->deleteLater();
 }

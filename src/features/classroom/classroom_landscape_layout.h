@@ -63,7 +63,6 @@ private:
 
     void applyForm();
     void updateSideSlot();
-    void onSideSlotClosed();
 
     QWidget *m_topBar;
     QWidget *m_banner;

@@ -100,7 +100,6 @@ void ConnectionStatusChip::setState(WsConnectionState state)
     setFill(fill);
     setForeground(m_dot, m_color);
     setForeground(m_label, m_color);
-    m_dot->update();
     m_label->setText(stateText(state));
 }
 

@@ -12,22 +12,28 @@ namespace {
 
 constexpr int kIconSize = 18;
 
-} // namespace
-
-StudentTopBar::StudentTopBar(const QString &roomCode, int onlineCount, QWidget *parent)
-    : QWidget(parent)
-    , m_online(plainLabel(QString(), 14, QFont::Normal, nullptr))
-    , m_bar(nullptr)
+// The people icon before the online count.
+QWidget *onlineGroup(QLabel *count)
 {
     auto *group = new QWidget;
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(iconLabel(QStringLiteral("people"), palette().color(QPalette::PlaceholderText), kIconSize, group));
-    row->addWidget(m_online);
-    m_online->setObjectName(QStringLiteral("onlineCount"));
+    row->addWidget(
+        iconLabel(QStringLiteral("people"), count->palette().color(QPalette::PlaceholderText), kIconSize, group));
+    row->addWidget(count);
+    return group;
+}
 
-    m_bar = new ClassroomTopBar(new RoomCodeLabel(roomCode, QStringLiteral("房间")), {group}, std::nullopt, this);
+} // namespace
+
+StudentTopBar::StudentTopBar(const QString &roomCode, int onlineCount, QWidget *parent)
+    : QWidget(parent)
+    , m_online(plainLabel(QString(), 14, QFont::Normal, nullptr))
+    , m_bar(new ClassroomTopBar(new RoomCodeLabel(roomCode, QStringLiteral("房间")), {onlineGroup(m_online)},
+                                std::nullopt, this))
+{
+    m_online->setObjectName(QStringLiteral("onlineCount"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
