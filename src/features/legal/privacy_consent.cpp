@@ -2,9 +2,9 @@
 
 #include "core/persistence/app_preferences.h"
 #include "features/legal/privacy_consent_dialog.h"
+#include "ui/when_destroyed.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPromise>
 
 QCoro::Task<bool> showPrivacyConsentDialog(QWidget *page, Navigator &navigator)
 {
@@ -14,11 +14,8 @@ QCoro::Task<bool> showPrivacyConsentDialog(QWidget *page, Navigator &navigator)
     // The dialog ends either by being accepted or by going away with its page;
     // both end its life, and its destruction completes the wait.
     auto accepted = std::make_shared<bool>(false);
-    auto gone = std::make_shared<QPromise<void>>();
-    gone->start();
-    const QFuture<void> whenGone = gone->future();
+    const QFuture<void> whenGone = whenDestroyed(dialog);
     QObject::connect(dialog, &QDialog::accepted, [accepted] { *accepted = true; });
-    QObject::connect(dialog, &QObject::destroyed, [gone] { gone->finish(); });
     dialog->open();
 
     co_await whenGone;

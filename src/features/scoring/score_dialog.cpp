@@ -4,13 +4,13 @@
 #include "ui/labels.h"
 #include "ui/modal_barrier.h"
 #include "ui/themed_button.h"
+#include "ui/when_destroyed.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -154,11 +154,8 @@ QCoro::Task<std::optional<ScoreDialogResult>> showScoreDialog(QWidget *parent, Q
     // The dialog ends by closing or by going away with its parent; either way
     // its destruction completes the wait, with the values only when saved.
     auto saved = std::make_shared<std::optional<ScoreDialogResult>>();
-    auto gone = std::make_shared<QPromise<void>>();
-    gone->start();
-    const QFuture<void> whenGone = gone->future();
+    const QFuture<void> whenGone = whenDestroyed(dialog);
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, saved] { *saved = dialog->scoreResult(); });
-    QObject::connect(dialog, &QObject::destroyed, [gone] { gone->finish(); });
     // Not window-modal: the barrier takes the covered window's input instead.
     dialog->show();
     dialog->activateWindow();
