@@ -2,14 +2,13 @@
 
 #include "core/network/api_exception.h"
 #include "session/classroom/classroom_session_controller.h"
+#include "ui/dialog_actions.h"
 #include "ui/labels.h"
 #include "ui/modal_barrier.h"
 #include "ui/notice.h"
-#include "ui/themed_button.h"
 #include "ui/when_destroyed.h"
 
 #include <QCoro/QCoroFuture>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -49,18 +48,7 @@ RenameMemberDialog::RenameMemberDialog(const QString &currentName, QWidget *pare
     layout->addWidget(m_field);
     layout->addSpacing(24);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new ThemedButton(ButtonVariant::text, QStringLiteral("取消"), QString(), this);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    actions->addWidget(cancel);
-    auto *save = new ThemedButton(ButtonVariant::filled, QStringLiteral("保存"), QString(), this);
-    save->setDefault(true);
-    connect(save, &QPushButton::clicked, this, &QDialog::accept);
-    actions->addWidget(save);
-    layout->addLayout(actions);
+    layout->addLayout(cancelSaveActions(this));
 
     m_field->setFocus(Qt::OtherFocusReason);
 }

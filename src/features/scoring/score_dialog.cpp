@@ -1,9 +1,9 @@
 #include "features/scoring/score_dialog.h"
 
+#include "ui/dialog_actions.h"
 #include "ui/elided_label.h"
 #include "ui/labels.h"
 #include "ui/modal_barrier.h"
-#include "ui/themed_button.h"
 #include "ui/when_destroyed.h"
 
 #include <QCoro/QCoroFuture>
@@ -108,18 +108,7 @@ ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studen
     layout->addWidget(m_comment);
     layout->addSpacing(24);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new ThemedButton(ButtonVariant::text, QStringLiteral("取消"), QString(), this);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    actions->addWidget(cancel);
-    auto *save = new ThemedButton(ButtonVariant::filled, QStringLiteral("保存"), QString(), this);
-    save->setDefault(true);
-    connect(save, &QPushButton::clicked, this, &QDialog::accept);
-    actions->addWidget(save);
-    layout->addLayout(actions);
+    layout->addLayout(cancelSaveActions(this));
 
     connect(m_slider, &QSlider::valueChanged, this, &ScoreDialog::showScore);
     showScore(m_slider->value());
