@@ -305,6 +305,7 @@ void AgoraFastboardHost::showStatus(QWidget *content)
 {
     if (m_status) {
         m_pages->removeWidget(m_status);
+        m_status->hide();
         m_status->deleteLater();
     }
     m_status = content;
@@ -355,6 +356,7 @@ void AgoraFastboardHost::releaseRoom()
     m_errorSubscription.reset();
     m_roomController = nullptr;
     m_pages->removeWidget(m_roomStack);
+    m_roomStack->hide();
     m_roomStack->deleteLater();
     m_roomStack = nullptr;
     m_roomView = nullptr;

@@ -102,6 +102,7 @@ void ClassroomWhiteboardSurface::showContent(QWidget *content)
 {
     if (m_content) {
         layout()->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
     }
     m_content = content;
