@@ -3,6 +3,7 @@
 
 #include "support/board_classroom.h"
 #include "support/test_images.h"
+#include "support/widget_lookup.h"
 
 #include "fastboard/view/fast_room_controls.h"
 #include "fastboard/view/fast_room_view.h"
@@ -14,7 +15,6 @@
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QWheelEvent>
 
 #include <memory>
@@ -64,17 +64,6 @@ struct Board
     QList<FastRoomController *> created;
     FastRoomView view;
 };
-
-// The tool button below `root` with this tooltip.
-QToolButton *buttonWithTip(const QWidget *root, const QString &tip)
-{
-    const auto buttons = root->findChildren<QToolButton *>();
-    for (QToolButton *button : buttons) {
-        if (button->toolTip() == tip)
-            return button;
-    }
-    return nullptr;
-}
 
 // A horizontal drag across y = 150 from x = 100 to x = 300.
 const QList<QPoint> kStrokePath = {{100, 150}, {150, 150}, {200, 150}, {250, 150}, {300, 150}};
@@ -274,7 +263,7 @@ private slots:
         QFETCH(QString, label);
         Board board(FastRoomOptions{}, BoardClassroom::deadOrigin());
         FastZoomView zoom(board.controller());
-        QToolButton *percent = buttonWithTip(&zoom, QStringLiteral("恢复到 100%"));
+        QToolButton *percent = toolButtonWithTip(&zoom, QStringLiteral("恢复到 100%"));
         QVERIFY(percent);
         QCOMPARE(percent->text(), QStringLiteral("100%"));
 
@@ -282,12 +271,12 @@ private slots:
             if (how.startsWith(QLatin1String("wheel")))
                 board.wheel(how == QLatin1String("wheel up") ? 2 : -2, Qt::ControlModifier);
             else
-                buttonWithTip(&zoom, how)->click();
+                toolButtonWithTip(&zoom, how)->click();
         }
         QCOMPARE(board.controller().camera().scale(), scale);
         QCOMPARE(percent->text(), label);
-        QCOMPARE(buttonWithTip(&zoom, QStringLiteral("放大"))->isEnabled(), scale < 10.0);
-        QCOMPARE(buttonWithTip(&zoom, QStringLiteral("缩小"))->isEnabled(), scale > 0.25);
+        QCOMPARE(toolButtonWithTip(&zoom, QStringLiteral("放大"))->isEnabled(), scale < 10.0);
+        QCOMPARE(toolButtonWithTip(&zoom, QStringLiteral("缩小"))->isEnabled(), scale > 0.25);
 
         percent->click();
         QCOMPARE(board.controller().camera().scale(), 1.0);
@@ -307,17 +296,17 @@ private slots:
         FastPageIndicator followed(student.controller());
         const auto label = [](const QWidget &indicator) { return indicator.findChild<QLabel *>()->text(); };
         QCOMPARE(label(pages), QStringLiteral("1 / 1"));
-        QVERIFY(!buttonWithTip(&pages, QStringLiteral("上一页"))->isEnabled());
+        QVERIFY(!toolButtonWithTip(&pages, QStringLiteral("上一页"))->isEnabled());
 
-        buttonWithTip(&pages, QStringLiteral("添加页面"))->click();
+        toolButtonWithTip(&pages, QStringLiteral("添加页面"))->click();
         QCOMPARE(label(pages), QStringLiteral("2 / 2"));
         QTRY_COMPARE_WITH_TIMEOUT(label(followed), QStringLiteral("2 / 2"), kWait);
-        buttonWithTip(&pages, QStringLiteral("上一页"))->click();
+        toolButtonWithTip(&pages, QStringLiteral("上一页"))->click();
         QCOMPARE(label(pages), QStringLiteral("1 / 2"));
         QTRY_COMPARE_WITH_TIMEOUT(label(followed), QStringLiteral("1 / 2"), kWait);
-        QVERIFY(buttonWithTip(&pages, QStringLiteral("下一页"))->isEnabled());
-        QVERIFY(!buttonWithTip(&followed, QStringLiteral("下一页"))->isEnabled());
-        QVERIFY(!buttonWithTip(&followed, QStringLiteral("添加页面"))->isEnabled());
+        QVERIFY(toolButtonWithTip(&pages, QStringLiteral("下一页"))->isEnabled());
+        QVERIFY(!toolButtonWithTip(&followed, QStringLiteral("下一页"))->isEnabled());
+        QVERIFY(!toolButtonWithTip(&followed, QStringLiteral("添加页面"))->isEnabled());
     }
 
     // Undo and redo buttons follow the writer's history; a read-only member's stay off.
@@ -328,8 +317,8 @@ private slots:
         Board teacher(room.lectureBoardFor(room.teacherId), room.server.origin());
         QTRY_VERIFY_WITH_TIMEOUT(teacher.joined(), kWait);
         FastUndoRedoView history(teacher.controller());
-        QToolButton *undo = buttonWithTip(&history, QStringLiteral("撤销"));
-        QToolButton *redo = buttonWithTip(&history, QStringLiteral("重做"));
+        QToolButton *undo = toolButtonWithTip(&history, QStringLiteral("撤销"));
+        QToolButton *redo = toolButtonWithTip(&history, QStringLiteral("重做"));
         QVERIFY(!undo->isEnabled() && !redo->isEnabled());
 
         teacher.press(kStrokePath.front());

@@ -6,6 +6,7 @@
 // to look at the board the way a user does.
 
 #include "../session/classroom/classroom_test_rig.h"
+#include "support/widget_lookup.h"
 
 #include "app/theme.h"
 #include "fastboard/view/fast_room_view.h"
@@ -20,7 +21,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <cstdio>
 #include <functional>
@@ -38,14 +38,6 @@ bool waitFor(const std::function<bool()> &condition)
 bool isConnected(const AgoraFastboardHost &host)
 {
     return host.roomController() && host.roomController()->phase() == QLatin1String("connected");
-}
-
-void clickTool(AgoraFastboardHost &host, const QString &label)
-{
-    for (QToolButton *button : host.findChildren<QToolButton *>()) {
-        if (button->toolTip() == label)
-            button->click();
-    }
 }
 
 QString writePicture(const QString &path)
@@ -137,13 +129,13 @@ int main(int argc, char *argv[])
     auto *toolbar = teacher.findChild<AgoraFastboardToolbar *>();
     QString chosen = writePicture(files.filePath(QStringLiteral("picture.png")));
     toolbar->setFileChooser([&chosen](QWidget *, const QString &, const QString &) { return chosen; });
-    clickTool(teacher, QStringLiteral("插入图片"));
+    toolButtonWithTip(&teacher, QStringLiteral("插入图片"))->click();
     if (!waitFor([&] { return student.roomController()->scene().elements(0).size() == 2; }))
         return 1;
     shoot(QStringLiteral("3-picture.png"));
 
     chosen = writePdf(files.filePath(QStringLiteral("three-pages.pdf")));
-    clickTool(teacher, QStringLiteral("导入 PDF（首页）"));
+    toolButtonWithTip(&teacher, QStringLiteral("导入 PDF（首页）"))->click();
     if (!waitFor([&] { return student.roomController()->scene().elements(0).size() == 3; }))
         return 1;
     shoot(QStringLiteral("4-pdf.png"));

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -39,15 +38,6 @@ QString boardMessage(const QWidget &host)
             return label->text();
     }
     return QString();
-}
-
-QToolButton *toolNamed(const QWidget &toolbar, const QString &label)
-{
-    for (QToolButton *button : toolbar.findChildren<QToolButton *>()) {
-        if (button->toolTip() == label)
-            return button;
-    }
-    return nullptr;
 }
 
 bool isConnected(const AgoraFastboardHost &host)
@@ -171,14 +161,14 @@ private slots:
         const auto studentImages = [&] { return studentHost->roomController()->scene().elements(0).size(); };
 
         chosen = QString();
-        toolNamed(*toolbar, u"插入图片"_s)->click();
+        toolButtonWithTip(toolbar, u"插入图片"_s)->click();
         chosen = notAPicture;
-        toolNamed(*toolbar, u"插入图片"_s)->click();
+        toolButtonWithTip(toolbar, u"插入图片"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(Notice::current(toolbar), kWait);
         QVERIFY(Notice::current(toolbar)->text().startsWith(u"插入图片失败："_s));
 
         chosen = picture;
-        toolNamed(*toolbar, u"插入图片"_s)->click();
+        toolButtonWithTip(toolbar, u"插入图片"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(studentImages(), size_t(1), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(Notice::current(toolbar)->text(), u"已插入图片"_s, kWait);
         const auto &image = std::get<ImageShape>(studentHost->roomController()->scene().elements(0).front()->shape);
