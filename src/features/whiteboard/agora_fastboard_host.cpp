@@ -5,11 +5,9 @@
 #include "features/whiteboard/agora_fastboard_chrome.h"
 #include "features/whiteboard/board_shell.h"
 #include "ui/labels.h"
-#include "ui/progress_spinner.h"
 #include "ui/themed_button.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -18,7 +16,6 @@
 
 namespace {
 
-constexpr int kSpinnerSize = 36;
 constexpr int kMessageGap = 12;
 constexpr int kTextPixelSize = 14;
 
@@ -27,37 +24,17 @@ bool isJoining(const QString &phase)
     return phase == QLatin1String("connecting") || phase == QLatin1String("reconnecting");
 }
 
-// Centred content of a board area.
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *area = new QWidget(parent);
-    auto *layout = new QVBoxLayout(area);
-    layout->addStretch(1);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return area;
-}
-
 // The white panel over a room that is joining: a spinner above "加载中…".
-class LoadingCover : public QWidget
+QWidget *loadingCover(QWidget *parent)
 {
-public:
-    explicit LoadingCover(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("loadingCover"));
-        auto *layout = new QVBoxLayout(this);
-        layout->addStretch(1);
-        layout->addWidget(new ProgressSpinner(kSpinnerSize, this), 0, Qt::AlignHCenter);
-        layout->addSpacing(kMessageGap);
-        layout->addWidget(plainLabel(QStringLiteral("加载中…"), kTextPixelSize, QFont::Normal, this), 0,
-                          Qt::AlignHCenter);
-        layout->addStretch(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::white); }
-};
+    QWidget *cover = boardProgress(QStringLiteral("加载中…"), parent);
+    cover->setObjectName(QStringLiteral("loadingCover"));
+    QPalette palette = cover->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    cover->setPalette(palette);
+    cover->setAutoFillBackground(true);
+    return cover;
+}
 
 } // namespace
 
@@ -68,7 +45,7 @@ public:
     RoomStack(FastRoomView *view, QWidget *parent)
         : QWidget(parent)
         , m_view(view)
-        , m_cover(new LoadingCover(this))
+        , m_cover(loadingCover(this))
     {
         m_view->setParent(this);
         m_cover->hide();
@@ -112,7 +89,7 @@ private:
     }
 
     FastRoomView *m_view;
-    LoadingCover *m_cover;
+    QWidget *m_cover;
     std::vector<FastboardChromeLayer> m_layers;
     QPointer<FastRoomController> m_layersFor;
 };
@@ -279,7 +256,7 @@ void AgoraFastboardHost::rebuild()
     if (!m_token) {
         releaseRoom();
         if (m_session.isLoadingFor(m_scope, m_studentClientId)) {
-            showStatus(centred(new ProgressSpinner(kSpinnerSize), nullptr));
+            showStatus(boardProgress(QString()));
         } else {
             const QString error =
                 m_session.errorFor(m_scope, m_studentClientId).value_or(QStringLiteral("无法加载白板 Token"));
@@ -327,7 +304,7 @@ QWidget *AgoraFastboardHost::buildMessage(const QString &text, const QString &ac
     auto *button = new ThemedButton(ButtonVariant::filled, action, QString(), content);
     connect(button, &QPushButton::clicked, this, [this] { startDetached(loadToken(true)); });
     layout->addWidget(button, 0, Qt::AlignHCenter);
-    return centred(content, nullptr);
+    return centredOnBoard(content);
 }
 
 void AgoraFastboardHost::buildRoom()

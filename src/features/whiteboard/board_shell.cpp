@@ -1,6 +1,7 @@
 #include "features/whiteboard/board_shell.h"
 
 #include "ui/labels.h"
+#include "ui/progress_spinner.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,12 +10,14 @@ namespace {
 
 constexpr int kTitlePixelSize = 14; // small title style
 constexpr int kTitleGap = 8;
+constexpr int kSpinnerSize = 36;
+constexpr int kTextGap = 12;
+constexpr int kTextPixelSize = 14;
 
 } // namespace
 
 BoardShell::BoardShell(const QString &title, QWidget *board, QWidget *parent)
     : QWidget(parent)
-    , m_board(board)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -24,12 +27,27 @@ BoardShell::BoardShell(const QString &title, QWidget *board, QWidget *parent)
         heading->setObjectName(QStringLiteral("boardTitle"));
         layout->addWidget(heading);
     }
-    layout->addWidget(m_board, 1);
+    layout->addWidget(board, 1);
 }
 
-void BoardShell::setBoard(QWidget *board)
+QWidget *centredOnBoard(QWidget *content, QWidget *parent)
 {
-    layout()->replaceWidget(m_board, board);
-    delete m_board;
-    m_board = board;
+    auto *area = new QWidget(parent);
+    auto *layout = new QVBoxLayout(area);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return area;
+}
+
+QWidget *boardProgress(const QString &text, QWidget *parent)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kTextGap);
+    layout->addWidget(new ProgressSpinner(kSpinnerSize, content), 0, Qt::AlignHCenter);
+    if (!text.isEmpty())
+        layout->addWidget(plainLabel(text, kTextPixelSize, QFont::Normal, content), 0, Qt::AlignHCenter);
+    return centredOnBoard(content, parent);
 }

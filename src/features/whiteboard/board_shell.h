@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 // Frames a board: its title (when not empty) in a row above it, and the board
@@ -10,11 +11,10 @@ class BoardShell : public QWidget
 
 public:
     BoardShell(const QString &title, QWidget *board, QWidget *parent = nullptr);
-
-    QWidget *board() const { return m_board; }
-    // Replaces the board; the previous one is deleted.
-    void setBoard(QWidget *board);
-
-private:
-    QWidget *m_board;
 };
+
+// What a board area shows instead of a board.
+// `content` in the middle of the area.
+QWidget *centredOnBoard(QWidget *content, QWidget *parent = nullptr);
+// A progress ring in the middle of the area, with `text` below it unless empty.
+QWidget *boardProgress(const QString &text, QWidget *parent = nullptr);

@@ -2,30 +2,12 @@
 
 #include "features/whiteboard/board_shell.h"
 #include "features/whiteboard/whiteboard_upgrade_placeholder.h"
-#include "ui/labels.h"
-#include "ui/progress_spinner.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <utility>
 
 namespace {
-
-constexpr int kSpinnerSize = 36;
-constexpr int kGap = 12;
-
-QWidget *connectingIndicator()
-{
-    auto *area = new QWidget;
-    auto *layout = new QVBoxLayout(area);
-    layout->addStretch(1);
-    layout->addWidget(new ProgressSpinner(kSpinnerSize, area), 0, Qt::AlignHCenter);
-    layout->addSpacing(kGap);
-    layout->addWidget(plainLabel(QStringLiteral("正在连接声网白板…"), 14, QFont::Normal, area), 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return area;
-}
 
 QString unavailableTitle(const QString &title)
 {
@@ -85,7 +67,7 @@ QWidget *ClassroomWhiteboardSurface::build(Content content)
     m_host = nullptr;
     switch (content) {
     case Content::connecting:
-        return new BoardShell(m_title, connectingIndicator());
+        return new BoardShell(m_title, boardProgress(QStringLiteral("正在连接声网白板…")));
     case Content::upgradeNeeded:
         return new WhiteboardUpgradePlaceholder(unavailableTitle(m_title),
                                                 QStringLiteral("请升级服务端至 v0.0.3 以使用声网互动白板"));
