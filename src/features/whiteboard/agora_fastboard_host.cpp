@@ -256,11 +256,11 @@ void AgoraFastboardHost::rebuild()
     if (!m_token) {
         releaseRoom();
         if (m_session.isLoadingFor(m_scope, m_studentClientId)) {
-            showStatus(boardProgress(QString()));
+            showStatus(QString(), QString());
         } else {
             const QString error =
                 m_session.errorFor(m_scope, m_studentClientId).value_or(QStringLiteral("无法加载白板 Token"));
-            showStatus(buildMessage(error, QStringLiteral("重试")));
+            showStatus(error, QStringLiteral("重试"));
         }
         return;
     }
@@ -271,22 +271,28 @@ void AgoraFastboardHost::rebuild()
     if (m_connectionError) {
         // The room is off screen while the error shows; its controller goes on
         // rejoining by itself, and reaching "connected" brings the room back.
-        showStatus(buildMessage(*m_connectionError, QStringLiteral("重新连接")));
+        showStatus(*m_connectionError, QStringLiteral("重新连接"));
     } else {
         m_pages->setCurrentWidget(m_roomStack);
     }
     updateRoomLayers();
 }
 
-void AgoraFastboardHost::showStatus(QWidget *content)
+void AgoraFastboardHost::showStatus(const QString &text, const QString &action)
 {
-    if (m_status) {
-        m_pages->removeWidget(m_status);
-        m_status->hide();
-        m_status->deleteLater();
+    // The session notifies on every change of any board: the status shown
+    // stays (and keeps its keyboard focus) while it says the same.
+    const QStringList key{text, action};
+    if (!m_status || key != m_statusKey) {
+        if (m_status) {
+            m_pages->removeWidget(m_status);
+            m_status->hide();
+            m_status->deleteLater();
+        }
+        m_status = action.isEmpty() ? boardProgress(QString()) : buildMessage(text, action);
+        m_statusKey = key;
+        m_pages->addWidget(m_status);
     }
-    m_status = content;
-    m_pages->addWidget(m_status);
     m_pages->setCurrentWidget(m_status);
 }
 

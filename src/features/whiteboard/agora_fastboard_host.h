@@ -7,6 +7,7 @@
 #include "wire/records/agora_whiteboard_scope.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,8 +78,9 @@ private:
     // Shows what the state calls for; a room view whose identity has not
     // changed is kept.
     void rebuild();
-    // Replaces the status shown instead of a room (spinner or message).
-    void showStatus(QWidget *content);
+    // Shows, instead of a room, `text` with a button `action` that loads a
+    // fresh token, or a progress ring when `action` is empty.
+    void showStatus(const QString &text, const QString &action);
     QWidget *buildMessage(const QString &text, const QString &action);
     void buildRoom();
     void releaseRoom();
@@ -101,6 +103,7 @@ private:
     // The board area: the status, or the room with its layers.
     QStackedWidget *m_pages;
     QWidget *m_status = nullptr;
+    QStringList m_statusKey; // text and action of m_status
     class RoomStack;
     RoomStack *m_roomStack = nullptr;
     FastRoomView *m_roomView = nullptr;
