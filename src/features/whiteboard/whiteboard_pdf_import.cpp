@@ -5,10 +5,8 @@
 
 #include <QCoro/QCoroProcess>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -75,18 +73,14 @@ QCoro::Task<std::optional<QString>> findPdftoppm()
 #endif
 }
 
-// The PNG bytes of the PDF's first page, or none when it cannot be rendered.
-QCoro::Task<std::optional<QByteArray>> rasterizePdfFirstPage(QString pdfPath)
+// Renders the PDF's first page into `output` as a PNG file; its path, or
+// none when it cannot be rendered.
+QCoro::Task<std::optional<QString>> rasterizePdfFirstPage(QString pdfPath, QString output)
 {
     const std::optional<QString> program = co_await findPdftoppm();
     if (!program)
         co_return std::nullopt;
-    // A fresh directory of its own: overlapping imports never share an output
-    // file, and nobody can place one there beforehand.
-    const QTemporaryDir output;
-    if (!output.isValid())
-        co_return std::nullopt;
-    const QString base = output.filePath(QStringLiteral("pt_pdf_page"));
+    const QString base = output + QStringLiteral("/pt-wb-%1").arg(QDateTime::currentMSecsSinceEpoch());
     // An absolute path never begins with "-", so pdftoppm cannot take it for an option.
     const QStringList arguments{QStringLiteral("-png"),
                                 QStringLiteral("-f"),
@@ -96,13 +90,12 @@ QCoro::Task<std::optional<QByteArray>> rasterizePdfFirstPage(QString pdfPath)
                                 QStringLiteral("-singlefile"),
                                 QFileInfo(pdfPath).absoluteFilePath(),
                                 base};
-    const std::optional<QByteArray> rendered = co_await runProgram(*program, arguments);
-    if (!rendered)
+    if (!co_await runProgram(*program, arguments))
         co_return std::nullopt;
-    QFile png(base + QStringLiteral(".png"));
-    if (!png.open(QIODevice::ReadOnly))
+    const QString png = base + QStringLiteral(".png");
+    if (!QFileInfo(png).isFile())
         co_return std::nullopt;
-    co_return png.readAll();
+    co_return png;
 }
 
 } // namespace
@@ -117,28 +110,22 @@ QCoro::Task<> importPdfFirstPageToFastboard(QPointer<QWidget> context, QPointer<
     const QString pdfPath = chooseFile(context, QStringLiteral("导入 PDF（首页）"), QStringLiteral("PDF 文件 (*.pdf)"));
     if (pdfPath.isEmpty())
         co_return;
-    const std::optional<QByteArray> page = co_await rasterizePdfFirstPage(pdfPath);
+    // A fresh directory of its own: overlapping imports never share an output
+    // file, and nobody can place one there beforehand. The page lives there
+    // until the insert has uploaded it, and goes with the directory.
+    const QTemporaryDir output;
+    if (!output.isValid()) {
+        notify(kImportFailed + output.errorString());
+        co_return;
+    }
+    const std::optional<QString> page = co_await rasterizePdfFirstPage(pdfPath, output.path());
     if (!page) {
         notify(kRenderFailed);
         co_return;
     }
-
-    // The image must outlive the insert, which uploads it; the directory and
-    // the image go when the import ends.
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        notify(kImportFailed + folder.errorString());
-        co_return;
-    }
-    const QString imagePath = folder.filePath(QStringLiteral("pt-wb-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
-    QSaveFile image(imagePath);
-    if (!image.open(QIODevice::WriteOnly) || image.write(*page) != page->size() || !image.commit()) {
-        notify(kImportFailed + image.errorString());
-        co_return;
-    }
     if (!roomController)
         co_return; // the board has closed: there is nothing to insert into
-    const std::optional<FastRoomError> failure = co_await roomController->insertImage(QUrl::fromLocalFile(imagePath),
-                                                                                      640, 480);
+    const std::optional<FastRoomError> failure = co_await roomController->insertImage(QUrl::fromLocalFile(*page), 640,
+                                                                                      480);
     notify(failure ? kImportFailed + failure->message : QStringLiteral("已导入 PDF 首页"));
 }
