@@ -1,6 +1,9 @@
 #include "app/app_router.h"
 
+#include "app/leave_guard.h"
 #include "app/return_home_page.h"
+
+#include <QPointer>
 
 AppRouter::AppRouter(const QList<Route> &routes, QWidget *parent)
     : QStackedWidget(parent)
@@ -34,6 +37,35 @@ void AppRouter::pop()
     discardPage(widget(count() - 1));
     m_locations.removeLast();
     showTop();
+}
+
+bool AppRouter::topAsksBeforeLeaving() const
+{
+    const auto *guard = dynamic_cast<LeaveGuard *>(currentPage());
+    return guard && guard->asksBeforeLeaving();
+}
+
+QCoro::Task<> AppRouter::back()
+{
+    const bool guarded = topAsksBeforeLeaving();
+    const QPointer<AppRouter> self(this);
+    if (!co_await confirmLeavingTop() || !self)
+        co_return;
+    if (count() > 1)
+        pop();
+    else if (guarded)
+        go(QStringLiteral("/"));
+}
+
+QCoro::Task<bool> AppRouter::confirmLeavingTop()
+{
+    if (!topAsksBeforeLeaving())
+        co_return true;
+    auto *guard = dynamic_cast<LeaveGuard *>(currentPage());
+    const QPointer<QWidget> page(currentPage());
+    const bool leave = co_await guard->confirmLeave();
+    // A page that went away meanwhile (the room ended) has been left already.
+    co_return leave &&page &&page == currentPage();
 }
 
 QString AppRouter::currentLocation() const

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStackedWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 // What a route's builder receives about the navigation that opened it.
@@ -40,6 +42,17 @@ public:
     void go(const QString &location, std::any attachment = {}) override;
     void push(const QString &location, std::any attachment = {}) override;
     void pop() override;
+
+    // The user's back navigation (Esc, Alt+Left, the mouse's back button): a
+    // page that guards leaving is asked first; then the top page closes, and
+    // a guarded page at the bottom of the stack leads home. Elsewhere on the
+    // bottom page it does nothing.
+    QCoro::Task<> back();
+    // Whether the shown page guards leaving right now.
+    bool topAsksBeforeLeaving() const;
+    // Asks the shown page when it guards leaving; true when it may be left
+    // and is still shown afterwards.
+    QCoro::Task<bool> confirmLeavingTop();
 
     QString currentLocation() const;
     QWidget *currentPage() const { return currentWidget(); }

@@ -1,12 +1,15 @@
 #include "app/return_home_page.h"
 
+#include "app/theme.h"
+#include "ui/labels.h"
 #include "ui/top_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QWidget *createReturnHomePage(const QString &message, Navigator &navigator, const QString &title)
+QWidget *createReturnHomePage(const QString &message, Navigator &navigator, const QString &title,
+                              const QString &iconName)
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -15,7 +18,13 @@ QWidget *createReturnHomePage(const QString &message, Navigator &navigator, cons
         layout->addWidget(new TopBar(title, page));
     }
     layout->addStretch(1);
-    auto *text = new QLabel(message, page);
+    if (!iconName.isEmpty()) {
+        layout->addWidget(iconLabel(iconName, createAppTheme().colors.error, 48, page), 0, Qt::AlignHCenter);
+        layout->addSpacing(12);
+    }
+    // The message may quote the server, so it is never read as markup.
+    QLabel *text = plainLabel(message, page);
+    text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     layout->addSpacing(16);

@@ -2,8 +2,13 @@
 #include "app/app_router.h"
 #include "app/sorvaly_app.h"
 #include "app/theme.h"
+#include "features/classroom/student_classroom_page.h"
+#include "features/classroom/teacher_classroom_page.h"
 #include "features/home/home_page.h"
+#include "features/scoring/scoreboard_page.h"
+#include "features/scoring/scoreboard_route.h"
 #include "session/classroom/classroom_route_args.h"
+#include "support/widget_lookup.h"
 #include "ui/top_bar.h"
 #include "widget_lookup.h"
 
@@ -13,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -27,10 +34,10 @@ QString topBarTitle(const QWidget *page)
     return bar ? bar->title() : QString();
 }
 
-ClassroomRouteArgs studentArgs()
+ClassroomRouteArgs roomArgs(WhiteboardRole role)
 {
     return ClassroomRouteArgs(QStringLiteral("r-17"), QStringLiteral("482913"),
-                              QStringLiteral("ws://127.0.0.1:8787/ws/r-17"), WhiteboardRole::student,
+                              QStringLiteral("ws://127.0.0.1:8787/ws/r-17"), role,
                               QStringLiteral("c0ffee00-0000-4000-8000-000000000001"), 3);
 }
 
@@ -85,34 +92,53 @@ private slots:
         QVERIFY(qobject_cast<HomePage *>(router->currentPage()));
     }
 
-    void classroomWithArgumentsShowsTheRoomAndNoCredentials()
+    // The pages are built without entering the room: that waits until shown.
+    void classroomRoutesBuildTheirPages_data()
     {
-        SorvalyApp app(createAppTheme());
-        const ClassroomRouteArgs args = studentArgs();
-        app.router()->go(QStringLiteral("/classroom/student/") + args.roomId(), args);
-        QWidget *page = app.router()->currentPage();
-        QCOMPARE(topBarTitle(page), QStringLiteral("学生课堂"));
-        QVERIFY(findByText<QLabel>(page, QStringLiteral("房间码：482913")));
-        const auto labels = page->findChildren<QLabel *>();
-        for (const QLabel *label : labels)
-            QVERIFY2(!label->text().contains(args.clientId()), qPrintable(label->text()));
+        QTest::addColumn<WhiteboardRole>("role");
+        QTest::newRow("teacher") << WhiteboardRole::teacher;
+        QTest::newRow("student") << WhiteboardRole::student;
     }
-
-    void enteringAClassroomReplacesTheHomePage()
+    void classroomRoutesBuildTheirPages()
     {
+        QFETCH(WhiteboardRole, role);
         SorvalyApp app(createAppTheme());
         AppRouter *router = app.router();
         QPointer<QWidget> firstHome = router->currentPage();
-        router->go(QStringLiteral("/classroom/student/r-17"), studentArgs());
+        const ClassroomRouteArgs args = roomArgs(role);
+        const bool teacher = role == WhiteboardRole::teacher;
+        router->go((teacher ? u"/classroom/teacher/"_s : u"/classroom/student/"_s) + args.roomId(), args);
         processDeferredDeletes();
         QVERIFY(firstHome.isNull());
-
-        auto *home = findByText<QPushButton>(router->currentPage(), QStringLiteral("返回首页"));
-        QVERIFY(home);
-        home->click();
-        processDeferredDeletes();
-        QVERIFY(qobject_cast<HomePage *>(router->currentPage()));
         QCOMPARE(router->depth(), 1);
+        if (teacher)
+            QVERIFY(qobject_cast<TeacherClassroomPage *>(router->currentPage()));
+        else
+            QVERIFY(qobject_cast<StudentClassroomPage *>(router->currentPage()));
+        QVERIFY(findByText<QLabel>(router->currentPage(), u"正在连接课堂…"_s));
+    }
+
+    // The scoreboard opens above the teacher's page and its back button
+    // returns there; without a classroom it can only lead home.
+    void scoreboardLiesAboveTheTeachersPage()
+    {
+        SorvalyApp app(createAppTheme());
+        AppRouter *router = app.router();
+        const ClassroomRouteArgs args = roomArgs(WhiteboardRole::teacher);
+        router->go(u"/classroom/teacher/r-17"_s, args);
+        ClassroomSessionController controller(args, defaultApiClientFactory());
+        router->push(scoreboardLocation(args.roomId()), ScoreboardRouteArgs{&controller});
+        auto *scoreboard = qobject_cast<ScoreboardPage *>(router->currentPage());
+        QVERIFY(scoreboard);
+        QCOMPARE(router->depth(), 2);
+        QCOMPARE(router->currentLocation(), u"/classroom/teacher/r-17/scoreboard"_s);
+
+        toolButtonWithTip(scoreboard->topBar(), u"返回"_s)->click();
+        QCOMPARE(router->depth(), 1);
+        QVERIFY(qobject_cast<TeacherClassroomPage *>(router->currentPage()));
+
+        router->push(scoreboardLocation(args.roomId()));
+        QVERIFY(findByText<QLabel>(router->currentPage(), u"缺少课堂参数，请从首页重新进入"_s));
     }
 
     void homeLinksPushPagesThatReturnToIt_data()

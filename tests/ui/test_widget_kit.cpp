@@ -1,12 +1,14 @@
 #include "app/theme.h"
 #include "ui/cross_fade_stack.h"
 #include "ui/elided_label.h"
+#include "ui/frame_throttle.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/segmented_selector.h"
 #include "ui/themed_button.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,6 +175,30 @@ private slots:
         QCOMPARE(lines.last().endsWith(QChar(0x2026)), ellipsis);
         for (const QString &line : lines)
             QVERIFY(metrics.horizontalAdvance(line) <= width);
+    }
+
+    // A lone request runs on the next turn of the event loop; a stream of
+    // them, one per turn, runs at most once per frame.
+    void throttleRunsAtMostOncePerFrame()
+    {
+        int runs = 0;
+        FrameThrottle throttle([&] { ++runs; });
+        throttle.request();
+        throttle.request();
+        QCOMPARE(runs, 0);
+        QTRY_COMPARE(runs, 1);
+        QVERIFY(!throttle.isPending());
+
+        runs = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 200) {
+            throttle.request();
+            QCoreApplication::processEvents();
+        }
+        const qint64 frames = elapsed.elapsed() / FrameThrottle::frameInterval.count();
+        QVERIFY2(runs >= 1 && runs <= frames + 1,
+                 qPrintable(QStringLiteral("%1 runs in %2 frames").arg(runs).arg(frames)));
     }
 };
 

@@ -51,6 +51,7 @@ public:
 
     // The teacher page's input as the focus moves.
     void setAssignToFocusedStudent(bool assign);
+    bool assignsToFocusedStudent() const { return m_options.assignToFocusedStudent; }
     // The bottom form's open state; the side-rail form is always open.
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);

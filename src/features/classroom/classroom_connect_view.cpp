@@ -1,0 +1,89 @@
+#include "features/classroom/classroom_connect_view.h"
+
+#include "app/return_home_page.h"
+#include "core/detached_task.h"
+#include "core/network/api_exception.h"
+#include "features/whiteboard/board_shell.h"
+
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// The text form of a failure to enter the room.
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &apiError) {
+        return apiError.message();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+} // namespace
+
+ClassroomConnectView::ClassroomConnectView(ClassroomRouteArgs routeArgs, ClassroomPageSettings settings,
+                                           QString failedTitle, Navigator &navigator, LiveViewBuilder buildLiveView,
+                                           QWidget *parent)
+    : QWidget(parent)
+    , m_routeArgs(std::move(routeArgs))
+    , m_settings(std::move(settings))
+    , m_failedTitle(std::move(failedTitle))
+    , m_navigator(navigator)
+    , m_buildLiveView(std::move(buildLiveView))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    showContent(boardProgress(QStringLiteral("正在连接课堂…")));
+}
+
+ClassroomConnectView::~ClassroomConnectView()
+{
+    // The live view reads the controller until it is gone.
+    delete m_liveView;
+}
+
+void ClassroomConnectView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_entering)
+        return;
+    m_entering = true;
+    startDetached(enter());
+}
+
+QCoro::Task<> ClassroomConnectView::enter()
+{
+    const QPointer<ClassroomConnectView> self(this);
+    std::unique_ptr<ClassroomSessionController> controller;
+    std::exception_ptr failure;
+    try {
+        controller = co_await ClassroomSessionController::create(m_routeArgs, m_settings.apiClientFactory,
+                                                                 m_settings.timing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Gone meanwhile: the controller is disposed of as it leaves this frame.
+    if (!self)
+        co_return;
+    if (failure) {
+        showContent(createReturnHomePage(QStringLiteral("连接失败：") + failureText(failure), m_navigator,
+                                         m_failedTitle, QStringLiteral("cloud_off")));
+        co_return;
+    }
+    m_controller = std::move(controller);
+    m_liveView = m_buildLiveView(*m_controller);
+    showContent(m_liveView);
+}
+
+void ClassroomConnectView::showContent(QWidget *content)
+{
+    delete m_content;
+    m_content = content;
+    layout()->addWidget(content);
+}

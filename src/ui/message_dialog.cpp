@@ -1,0 +1,81 @@
+#include "ui/message_dialog.h"
+
+#include "ui/labels.h"
+#include "ui/modal_barrier.h"
+#include "ui/themed_button.h"
+#include "ui/when_destroyed.h"
+
+#include <QCoro/QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+constexpr int contentWidth = 300;
+constexpr int dialogPadding = 24;
+
+// Shows the dialog over its parent's window and waits until it is gone;
+// true when it was accepted.
+QCoro::Task<bool> runDialog(MessageDialog *dialog)
+{
+    // Every way out (the buttons, Esc, closing, the barrier) finishes the dialog.
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    ModalBarrier::cover(dialog);
+    auto accepted = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [accepted] { *accepted = true; });
+    // The dialog ends by closing or by going away with its parent; either way
+    // its destruction completes the wait.
+    const QFuture<void> gone = whenDestroyed(dialog);
+    dialog->show();
+    dialog->activateWindow();
+    co_await gone;
+    co_return *accepted;
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(const QString &title, const QString &text, const QString &rejectText,
+                             const QString &acceptText, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_accept(new ThemedButton(ButtonVariant::filled, acceptText, QString(), this))
+{
+    setWindowTitle(title);
+    setFixedWidth(contentWidth + 2 * dialogPadding);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, 20);
+    layout->setSpacing(0);
+    layout->addWidget(plainLabel(title, 24, QFont::Normal, this));
+    layout->addSpacing(16);
+    QLabel *message = plainLabel(text, 14, QFont::Normal, this);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    layout->addSpacing(24);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    if (!rejectText.isEmpty()) {
+        auto *reject = new ThemedButton(ButtonVariant::text, rejectText, QString(), this);
+        reject->setAutoDefault(false);
+        connect(reject, &QPushButton::clicked, this, &QDialog::reject);
+        actions->addWidget(reject);
+    }
+    m_accept->setDefault(true);
+    connect(m_accept, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(m_accept);
+    layout->addLayout(actions);
+    m_accept->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<bool> showConfirmDialog(QWidget *context, QString title, QString text, QString noText, QString yesText)
+{
+    co_return co_await runDialog(new MessageDialog(title, text, noText, yesText, context));
+}
+
+QCoro::Task<> showMessageDialog(QWidget *context, QString title, QString text, QString buttonText)
+{
+    co_await runDialog(new MessageDialog(title, text, QString(), buttonText, context));
+}
