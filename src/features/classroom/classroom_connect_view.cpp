@@ -11,7 +11,9 @@
 
 namespace {
 
-// The text form of a failure to enter the room.
+// The text form of a failure to enter the room. The server's errors come as
+// text for the user; a local failure (the preference store) keeps its
+// technical detail in brackets.
 QString failureText(const std::exception_ptr &error)
 {
     try {
@@ -19,9 +21,9 @@ QString failureText(const std::exception_ptr &error)
     } catch (const ApiException &apiError) {
         return apiError.message();
     } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
+        return QStringLiteral("无法进入课堂（%1）").arg(QString::fromUtf8(other.what()));
     } catch (...) {
-        return QStringLiteral("未知错误");
+        return QStringLiteral("无法进入课堂");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "features/classroom/teacher_lesson_view.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/widget_lookup.h"
 #include "ui/icons.h"
 #include "ui/message_dialog.h"
 
@@ -89,7 +90,8 @@ public:
         return teacherPage->lessonView();
     }
 
-    // A new student's page, shown; its lesson view once the room is entered, or null.
+    // A new student's page, shown; its lesson view once the room is entered,
+    // or null when entering failed.
     StudentLessonView *openStudent(QSize size = {1000, 700})
     {
         auto &student = students.emplace_back(std::make_unique<Student>());
@@ -98,7 +100,9 @@ public:
         student->page->resize(size);
         student->page->show();
         StudentClassroomPage *page = student->page.get();
-        (void)QTest::qWaitFor([page] { return page->lessonView() != nullptr; }, wait);
+        // Until the room is entered or the failure leads home.
+        (void)QTest::qWaitFor(
+            [page] { return page->lessonView() != nullptr || buttonWithText(page, QStringLiteral("返回首页")); }, wait);
         return page->lessonView();
     }
 

@@ -15,6 +15,10 @@
 #include "support/widget_lookup.h"
 #include "ui/notice.h"
 #include "ui/themed_button.h"
+#include "ui/top_bar.h"
+
+#include <QScopeGuard>
+#include <QTemporaryFile>
 
 #include <functional>
 
@@ -221,6 +225,31 @@ private slots:
 
         banner.dismissButton()->click();
         QTRY_VERIFY(!shows(view, &banner));
+    }
+
+    // A room that cannot be entered shows why, under the page's title, and leads home.
+    void enteringFailsVisibly()
+    {
+        LessonPages pages(3);
+        QVERIFY(pages.start());
+        // The preference store cannot be created below a regular file.
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", file.fileName().toUtf8() + "/config");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
+        QVERIFY(!pages.openStudent());
+        StudentClassroomPage &page = *pages.students.front()->page;
+        QTRY_VERIFY_WITH_TIMEOUT(buttonWithText(&page, u"返回首页"_s), kWait);
+        QVERIFY(!page.controller());
+        QVERIFY(!page.asksBeforeLeaving());
+        QCOMPARE(page.findChild<TopBar *>()->title(), u"学生课堂"_s);
+        bool explained = false;
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            explained = explained || label->text().startsWith(u"连接失败：无法进入课堂（"_s);
+        QVERIFY(explained);
+        buttonWithText(&page, u"返回首页"_s)->click();
+        QCOMPARE(pages.students.front()->navigator.wentTo, QStringList{u"/"_s});
     }
 
     // "room_ended" sends every student home with "课堂已结束".
