@@ -117,7 +117,7 @@ public:
             return score();
         if (command == u"await-score"_s)
             return waitFor([this] { return studentLayout() && studentLayout()->scoreBanner()->isVisible(); })
-                ? ok(studentLayout()->scoreBanner()->text())
+                ? ok(studentLayout()->scoreBanner()->message())
                 : fail();
         if (command == u"scoreboard"_s)
             return scoreboard(argument == u"open"_s);

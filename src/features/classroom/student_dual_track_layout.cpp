@@ -95,7 +95,7 @@ void StudentDualTrackLayout::showState()
     const std::optional<QString> &notice = m_controller.scoreNotification();
     m_scoreBanner->setVisible(notice.has_value());
     if (notice)
-        m_scoreBanner->setText(*notice);
+        m_scoreBanner->setMessage(*notice);
     showAssignedQuestion(m_controller.myStudentQuestion());
     const ClassroomWhiteboardControllerViewModel viewModel = m_controller.whiteboardViewModel();
     m_lectureBoard->setViewModel(viewModel);

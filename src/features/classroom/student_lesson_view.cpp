@@ -3,12 +3,12 @@
 #include "app/navigator.h"
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/connection_banner.h"
+#include "features/classroom/lesson_view_updates.h"
 #include "features/classroom/student_dual_track_layout.h"
 #include "features/classroom/student_top_bar.h"
 #include "features/questions/question_display_panel.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
-#include "ui/frame_throttle.h"
 #include "ui/notice.h"
 
 #include <QVBoxLayout>
@@ -27,17 +27,12 @@ StudentLessonView::StudentLessonView(ClassroomSessionController &controller, Nav
     , m_controller(controller)
     , m_navigator(navigator)
     , m_settings(std::move(settings))
-    , m_rebuild(new FrameThrottle([this] { rebuild(); }, this))
+    , m_updates(new LessonViewUpdates(
+          controller, kShownParts, [this] { rebuild(); }, [this] { leaveWhenRoomEnded(); }, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     buildContent();
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (m_controller.roomEnded())
-            leaveWhenRoomEnded();
-        if (changes & kShownParts)
-            m_rebuild->request();
-    });
     rebuild();
 }
 
@@ -64,7 +59,7 @@ void StudentLessonView::buildContent()
 
 bool StudentLessonView::rebuildPending() const
 {
-    return m_rebuild->isPending();
+    return m_updates->isPending();
 }
 
 void StudentLessonView::rebuild()
@@ -82,9 +77,6 @@ void StudentLessonView::rebuild()
 
 void StudentLessonView::leaveWhenRoomEnded()
 {
-    if (m_leaving)
-        return;
-    m_leaving = true;
     // The notice belongs to the window, so it stays over the home page.
     Notice::showIn(this, QStringLiteral("课堂已结束"));
     m_navigator.go(QStringLiteral("/"));

@@ -8,7 +8,7 @@ class ClassroomLandscapeLayout;
 class ClassroomSessionController;
 class ClassroomWhiteboardSurface;
 class ConnectionBanner;
-class FrameThrottle;
+class LessonViewUpdates;
 class Navigator;
 class StudentDualTrackLayout;
 class StudentTopBar;
@@ -47,7 +47,6 @@ private:
     ClassroomSessionController &m_controller;
     Navigator &m_navigator;
     const ClassroomPageSettings m_settings;
-    bool m_leaving = false;
     int m_rebuildCount = 0;
 
     QWidget *m_content = nullptr;
@@ -56,5 +55,5 @@ private:
     StudentDualTrackLayout *m_dualTrack = nullptr;
     ClassroomLandscapeLayout *m_plus = nullptr;
     ClassroomWhiteboardSurface *m_plusBoard = nullptr;
-    FrameThrottle *m_rebuild;
+    LessonViewUpdates *m_updates;
 };

@@ -8,6 +8,7 @@
 #include "features/classroom/classroom_left_rail_action.h"
 #include "features/classroom/collaboration_hint_banner.h"
 #include "features/classroom/connection_banner.h"
+#include "features/classroom/lesson_view_updates.h"
 #include "features/classroom/member_list_sheet.h"
 #include "features/classroom/teacher_focus_tabs.h"
 #include "features/classroom/teacher_patrol_side_panel.h"
@@ -17,7 +18,6 @@
 #include "features/scoring/scoreboard_route.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
-#include "ui/frame_throttle.h"
 #include "ui/message_dialog.h"
 #include "ui/notice.h"
 
@@ -48,7 +48,8 @@ TeacherLessonView::TeacherLessonView(ClassroomSessionController &controller, Nav
     , m_controller(controller)
     , m_navigator(navigator)
     , m_settings(std::move(settings))
-    , m_rebuild(new FrameThrottle([this] { rebuild(); }, this))
+    , m_updates(new LessonViewUpdates(
+          controller, kShownParts, [this] { rebuild(); }, [this] { leaveWhenRoomEnded(); }, this))
 {
     m_topBar = new TeacherTopBar(
         topBarState(),
@@ -91,12 +92,6 @@ TeacherLessonView::TeacherLessonView(ClassroomSessionController &controller, Nav
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_layout);
 
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (m_controller.roomEnded())
-            leaveWhenRoomEnded();
-        if (changes & kShownParts)
-            m_rebuild->request();
-    });
     rebuild();
     maybeShowProtocolDialog();
 }
@@ -113,7 +108,7 @@ QuestionListPanel *TeacherLessonView::sideQuestionBank() const
 
 bool TeacherLessonView::rebuildPending() const
 {
-    return m_rebuild->isPending();
+    return m_updates->isPending();
 }
 
 void TeacherLessonView::rebuild()
@@ -212,7 +207,7 @@ QuestionListPanel *TeacherLessonView::createQuestionBank(bool sideRail)
 void TeacherLessonView::setQuestionBankOpen(bool open)
 {
     m_questionBankOpen = open;
-    m_rebuild->request();
+    m_updates->request();
 }
 
 QCoro::Task<> TeacherLessonView::focus(std::optional<QString> studentClientId)
@@ -230,7 +225,7 @@ QCoro::Task<> TeacherLessonView::changeCollaboration(bool enabled)
         co_return;
     const QPointer<TeacherLessonView> self(this);
     m_collaborationBusy = true;
-    m_rebuild->request();
+    m_updates->request();
     try {
         co_await m_controller.setCollaboration(enabled);
     } catch (const ApiException &error) {
@@ -243,7 +238,7 @@ QCoro::Task<> TeacherLessonView::changeCollaboration(bool enabled)
         co_return;
     // The switch moves only when the server's answer or its event changes the controller.
     m_collaborationBusy = false;
-    m_rebuild->request();
+    m_updates->request();
 }
 
 QCoro::Task<> TeacherLessonView::scoreFocusedStudent()

@@ -14,7 +14,7 @@ class ClassroomSessionController;
 class ClassroomWhiteboardSurface;
 class CollaborationHintBanner;
 class ConnectionBanner;
-class FrameThrottle;
+class LessonViewUpdates;
 class Navigator;
 class QHBoxLayout;
 class QuestionListPanel;
@@ -103,5 +103,5 @@ private:
     BoardChoice m_shownBoard;
     QuestionListPanel *m_bottomQuestionBank;
     ClassroomLandscapeLayout *m_layout;
-    FrameThrottle *m_rebuild;
+    LessonViewUpdates *m_updates;
 };

@@ -218,9 +218,9 @@ private slots:
 
         awaitTask(teacher->submitScore(u"好"_s, itemId, 90, studentId));
         QTRY_VERIFY_WITH_TIMEOUT(shows(view, &banner), kWait);
-        QVERIFY(banner.text().contains(u"90"_s));
+        QVERIFY(banner.message().contains(u"90"_s));
         awaitTask(teacher->submitScore(std::nullopt, itemId, 75, studentId));
-        QTRY_VERIFY_WITH_TIMEOUT(banner.text().contains(u"75"_s), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(banner.message().contains(u"75"_s), kWait);
         QVERIFY(shows(view, &banner));
 
         banner.dismissButton()->click();
