@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kMessageGap = 12;
+// Between controls that would otherwise cover each other.
+constexpr int kLayerGap = 8;
 constexpr int kTextPixelSize = 14;
 
 bool isJoining(const QString &phase)
@@ -76,13 +78,27 @@ protected:
     }
 
 private:
+    // Each control at its edge; on a board too narrow for two controls side
+    // by side, a later one moves off the earlier ones (up from the bottom,
+    // down from the top) instead of covering them.
     void placeLayers()
     {
+        QList<QRect> placed;
         for (const FastboardChromeLayer &layer : m_layers) {
             const QRect area = rect().marginsRemoved(layer.insets);
+            const bool bottom = layer.alignment & Qt::AlignBottom;
             QRect box(QPoint(), layer.widget->sizeHint().boundedTo(area.size()));
             box.moveLeft(layer.alignment & Qt::AlignRight ? area.right() - box.width() + 1 : area.left());
-            box.moveTop(layer.alignment & Qt::AlignBottom ? area.bottom() - box.height() + 1 : area.top());
+            box.moveTop(bottom ? area.bottom() - box.height() + 1 : area.top());
+            for (const QRect &other : placed) {
+                if (!box.intersects(other))
+                    continue;
+                if (bottom)
+                    box.moveBottom(other.top() - 1 - kLayerGap);
+                else
+                    box.moveTop(other.bottom() + 1 + kLayerGap);
+            }
+            placed << box;
             layer.widget->setGeometry(box);
             layer.widget->raise();
         }

@@ -25,6 +25,9 @@ ClassroomWhiteboardSurface::ClassroomWhiteboardSurface(ClassroomWhiteboardContro
     , m_title(std::move(title))
     , m_settings(std::move(settings))
 {
+    // A board takes the space it is given, however small, rather than
+    // pushing its neighbours aside for its controls.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setViewModel(std::move(viewModel));

@@ -189,7 +189,7 @@ private slots:
     // panel opens the question bank aimed at that student; "共享" goes back.
     void focusAndPatrol()
     {
-        TeacherWithStudent room(3);
+        TeacherWithStudent room(3, u"agora"_s);
         QVERIFY(room.open());
         TeacherLessonView &view = *room.view;
         const QString studentId = room.students.front()->clientId();
@@ -206,6 +206,12 @@ private slots:
         QVERIFY(view.sideQuestionBank()->assignsToFocusedStudent());
         QVERIFY(view.layoutFrame()->railButtons().front()->isSelected());
         QVERIFY(!view.bottomQuestionBank()->assignsToFocusedStudent());
+        // At the narrowest wide form the board gives way beside panel and bank.
+        QTRY_VERIFY_WITH_TIMEOUT(view.mainBoard()->host() && view.mainBoard()->host()->roomController(), kWait);
+        room.pages.teacherPage->resize(600, 700);
+        QTRY_VERIFY(view.layoutFrame()->isWide() && view.layoutFrame()->sideSlot()->width() > 0);
+        QTRY_VERIFY(view.mainBoard()->geometry().left() > view.patrolPanel()->geometry().right());
+        QCOMPARE(view.patrolPanel()->width(), TeacherLessonView::patrolPanelWidth);
         view.sideQuestionBank()->findChild<QToolButton *>(u"collapseQuestionBankButton"_s)->click();
         QTRY_VERIFY(!view.layoutFrame()->isSideSlotOpen());
         QVERIFY(!view.layoutFrame()->railButtons().front()->isSelected());

@@ -134,6 +134,20 @@ private slots:
         QVERIFY(!studentHost->writableReady());
         QCOMPARE(studentHost->joinGeneration(), 1);
         QCOMPARE(studentHost->roomView()->viewId(), u"agora-shared--1"_s);
+
+        // On a narrow board the controls move apart instead of covering each other.
+        for (const int width : {260, 800}) {
+            teacherHost->resize(width, 400);
+            const QList<const QWidget *> controls{teacherHost->findChild<FastPageIndicator *>(),
+                                                  teacherHost->findChild<FastUndoRedoView *>()->parentWidget(),
+                                                  teacherHost->findChild<AgoraFastboardToolbar *>()};
+            QTRY_VERIFY(controls.front()->geometry().right() < width);
+            for (qsizetype i = 0; i < controls.size(); ++i) {
+                for (qsizetype j = i + 1; j < controls.size(); ++j)
+                    QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                             qPrintable(u"%1 wide"_s.arg(width)));
+            }
+        }
     }
 
     // The toolbar's image tool uploads the picked file for every member; a
