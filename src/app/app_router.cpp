@@ -65,7 +65,8 @@ QCoro::Task<bool> AppRouter::confirmLeavingTop()
     const QPointer<QWidget> page(currentPage());
     const bool leave = co_await guard->confirmLeave();
     // A page that went away meanwhile (the room ended) has been left already.
-    co_return leave &&page &&page == currentPage();
+    const bool stillShown = page && page == currentPage();
+    co_return (leave && stillShown);
 }
 
 QString AppRouter::currentLocation() const
