@@ -70,9 +70,28 @@ QCoro::Task<std::shared_ptr<AppPreferences>> AppPreferences::open()
     co_return std::shared_ptr<AppPreferences>(new AppPreferences(sharedStore()));
 }
 
+namespace {
+
+// The directory chosen with setStoreDirectory, empty for the default.
+QString &chosenStoreDirectory()
+{
+    static QString directory;
+    return directory;
+}
+
+} // namespace
+
 QString AppPreferences::storeFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini");
+    const QString &chosen = chosenStoreDirectory();
+    const QString directory =
+        chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : chosen;
+    return directory + QStringLiteral("/preferences.ini");
+}
+
+void AppPreferences::setStoreDirectory(const QString &directory)
+{
+    chosenStoreDirectory() = directory.isEmpty() ? QString() : QDir(directory).absolutePath();
 }
 
 QCoro::Task<QString> AppPreferences::getOrCreateClientId()

@@ -30,8 +30,12 @@ public:
     // Throws std::runtime_error when the store cannot be created or read.
     static QCoro::Task<std::shared_ptr<AppPreferences>> open();
 
-    // The file behind the store.
+    // The file behind the store: "preferences.ini" in the store directory.
     static QString storeFilePath();
+    // Keeps the store in `directory` instead of the per-user configuration
+    // directory (the program's --profile option); an empty text goes back to
+    // the default. Takes effect at the next open() that loads the store.
+    static void setStoreDirectory(const QString &directory);
 
     // The stored client id, or a new random UUID v4 that is stored first.
     QCoro::Task<QString> getOrCreateClientId();

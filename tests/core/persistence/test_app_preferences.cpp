@@ -154,6 +154,27 @@ private slots:
         QCOMPARE(reopened->savedHomeRole(), std::optional(WhiteboardRole::student));
     }
 
+    // A chosen directory (a profile) holds a store of its own; the default comes back.
+    void chosenDirectoryHoldsItsOwnStore()
+    {
+        const QString defaultPath = AppPreferences::storeFilePath();
+        QTemporaryDir profiles;
+        QVERIFY(profiles.isValid());
+        const auto clientIdIn = [&](const QString &profile) {
+            AppPreferences::setStoreDirectory(profiles.filePath(profile));
+            return QCoro::waitFor(openPreferences()->getOrCreateClientId());
+        };
+        const QString teacher = clientIdIn(QStringLiteral("teacher"));
+        const QString student = clientIdIn(QStringLiteral("student"));
+        QVERIFY(teacher != student);
+        QVERIFY(QFile::exists(profiles.filePath(QStringLiteral("student/preferences.ini"))));
+        QCOMPARE(clientIdIn(QStringLiteral("teacher")), teacher);
+
+        AppPreferences::setStoreDirectory(QString());
+        QCOMPARE(AppPreferences::storeFilePath(), defaultPath);
+        QVERIFY(!QFile::exists(defaultPath));
+    }
+
     void hasConsent_data()
     {
         QTest::addColumn<QVariant>("version");
