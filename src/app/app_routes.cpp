@@ -25,6 +25,8 @@ PageBuilder classroomPage(const QString &missingArgsTitle, const ApiClientFactor
         if (const auto *args = std::any_cast<ClassroomRouteArgs>(&context.attachment)) {
             ClassroomPageSettings settings;
             settings.apiClientFactory = apiClientFactory;
+            // The boards live on the server the pages talk to.
+            settings.board.origin = apiClientFactory()->origin();
             return new Page(*args, navigator, std::move(settings));
         }
         return createReturnHomePage(QStringLiteral("缺少课堂参数，请从首页重新进入"), navigator, missingArgsTitle);

@@ -1,6 +1,9 @@
 #include "core/config/app_config.h"
+#include "core/network/api_client.h"
 
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 class TestAppConfig : public QObject
 {
@@ -42,6 +45,8 @@ private Q_SLOTS:
     {
         QCOMPARE(AppConfig::apiBaseUrl(), AppConfig::serverOrigin() + QStringLiteral("/api/v0"));
         QVERIFY(!AppConfig::serverOrigin().endsWith(QLatin1Char('/')));
+        QCOMPARE(ApiClient().origin(), AppConfig::serverOrigin());
+        QCOMPARE(ApiClient(QStringLiteral("http://127.0.0.1:40123/api/v0")).origin(), u"http://127.0.0.1:40123"_s);
     }
 };
 

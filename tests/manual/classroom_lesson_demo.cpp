@@ -13,307 +13,89 @@
 // itself twice with "--member <name>" and drives each window by commands on
 // its standard input, one per line, answered "ok [...]" or "fail <why>".
 
-#include "support/widget_lookup.h"
+#include "lesson_window.h"
 
 #include "app/app_locale.h"
-#include "app/app_router.h"
-#include "app/sorvaly_app.h"
 #include "app/theme.h"
 #include "core/config/app_config.h"
-#include "fastboard/fast_room_controller.h"
-#include "fastboard/view/fast_room_view.h"
-#include "features/classroom/classroom_landscape_layout.h"
-#include "features/classroom/classroom_left_rail_action.h"
-#include "features/classroom/collaboration_toggle.h"
-#include "features/classroom/score_notice_banner.h"
-#include "features/classroom/student_classroom_page.h"
-#include "features/classroom/student_dual_track_layout.h"
-#include "features/classroom/student_lesson_view.h"
-#include "features/classroom/teacher_classroom_page.h"
-#include "features/classroom/teacher_lesson_view.h"
-#include "features/classroom/teacher_patrol_side_panel.h"
-#include "features/classroom/teacher_top_bar.h"
 #include "features/questions/formula_web_engine.h"
-#include "features/questions/question_item_tile.h"
-#include "features/questions/question_list_panel.h"
-#include "features/scoring/score_dialog.h"
-#include "features/whiteboard/agora_fastboard_host.h"
-#include "features/whiteboard/classroom_whiteboard_surface.h"
-#include "session/classroom/classroom_session_controller.h"
-#include "ui/chip.h"
 #include "ui/icons.h"
-#include "ui/message_dialog.h"
-#include "ui/themed_button.h"
-#include "ui/toggle_switch.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QUrl>
 
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 30000;
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    return QTest::qWaitFor(condition, kWait);
-}
-
 // --- One program window, driven from its standard input ---------------------
 
-class Member
+// Runs one command on the window; the answer to print.
+QString run(LessonWindow &window, const QStringList &words)
 {
-public:
-    Member()
-        : m_window(createAppTheme())
-    {
-        m_window.show();
-    }
-
-    // Runs one command; the answer to print.
-    QString run(const QStringList &words)
-    {
-        const QString command = words.value(0);
-        const QString argument = words.value(1);
-        if (command == u"place"_s) {
-            m_window.setGeometry(words.value(1).toInt(), words.value(2).toInt(), words.value(3).toInt(),
-                                 words.value(4).toInt());
-            return settle();
-        }
-        if (command == u"consent"_s)
-            return consent();
-        if (command == u"create"_s)
-            return create();
-        if (command == u"join"_s)
-            return join(argument);
-        if (command == u"draw-lecture"_s)
-            return draw(lectureBoard());
-        if (command == u"draw-answer"_s)
-            return draw(studentLayout() ? studentLayout()->answerBoard()->host() : nullptr);
-        if (command == u"await-strokes"_s)
-            return awaitStrokes(argument, words.value(2).toInt());
-        if (command == u"patrol"_s)
-            return clickFocusTab(argument);
-        if (command == u"collaboration"_s)
-            return switchCollaboration();
-        if (command == u"push-question"_s)
-            return pushQuestion();
-        if (command == u"await-assigned"_s)
-            return waitFor([this] { return studentLayout() && studentLayout()->assignedQuestion(); }) ? ok() : fail();
-        if (command == u"score"_s)
-            return score();
-        if (command == u"await-score"_s)
-            return waitFor([this] { return studentLayout() && studentLayout()->scoreBanner()->isVisible(); })
-                ? ok(studentLayout()->scoreBanner()->message())
-                : fail();
-        if (command == u"scoreboard"_s)
-            return scoreboard(argument == u"open"_s);
-        if (command == u"end"_s)
-            return endRoom();
-        if (command == u"await-home"_s)
-            return waitFor([this] { return m_window.router()->currentLocation() == u"/"_s; }) ? settle() : fail();
-        return u"fail unknown command"_s;
-    }
-
-private:
-    static QString ok(const QString &detail = QString()) { return detail.isEmpty() ? u"ok"_s : u"ok "_s + detail; }
-    static QString fail(const QString &why = u"timed out"_s) { return u"fail "_s + why; }
-
-    // Lets layouts, animations and fades end before a screenshot.
-    QString settle()
-    {
+    const QString command = words.value(0);
+    const QString argument = words.value(1);
+    const auto answer = [](bool done, const QString &detail = QString()) {
+        // Lets layouts, animations and fades end before a screenshot.
         QTest::qWait(400);
-        return ok();
+        return done ? (detail.isEmpty() ? u"ok"_s : u"ok "_s + detail) : u"fail"_s;
+    };
+    if (command == u"place"_s) {
+        window.window().setGeometry(words.value(1).toInt(), words.value(2).toInt(), words.value(3).toInt(),
+                                    words.value(4).toInt());
+        return answer(true);
     }
-
-    QWidget *page() const { return m_window.router()->currentPage(); }
-    TeacherLessonView *teacherView() const
-    {
-        auto *teacher = qobject_cast<TeacherClassroomPage *>(page());
-        return teacher ? teacher->lessonView() : nullptr;
+    if (command == u"consent"_s)
+        return answer(window.acceptConsent());
+    if (command == u"create"_s) {
+        const std::optional<QString> code = window.createRoom();
+        return answer(code.has_value(), code.value_or(QString()));
     }
-    StudentDualTrackLayout *studentLayout() const
-    {
-        auto *student = qobject_cast<StudentClassroomPage *>(page());
-        return student && student->lessonView() ? student->lessonView()->dualTrackLayout() : nullptr;
+    if (command == u"join"_s)
+        return answer(window.joinRoom(argument));
+    if (command == u"draw-lecture"_s)
+        return answer(window.drawOnLectureBoard());
+    if (command == u"draw-answer"_s)
+        return answer(window.drawOnAnswerBoard());
+    if (command == u"await-elements"_s)
+        return answer(window.awaitElements(argument, words.value(2).toInt()));
+    if (command == u"focus"_s)
+        return answer(window.clickFocusTab(argument));
+    if (command == u"collaboration"_s)
+        return answer(window.switchCollaboration(true));
+    if (command == u"push-question"_s)
+        return answer(window.pushFirstQuestion());
+    if (command == u"await-assigned"_s)
+        return answer(window.awaitAssignedQuestion());
+    if (command == u"score"_s)
+        return answer(window.scoreFocusedStudent(argument.toInt()));
+    if (command == u"await-score"_s) {
+        const std::optional<QString> notice = window.awaitScoreNotice();
+        return answer(notice.has_value(), notice.value_or(QString()));
     }
-    AgoraFastboardHost *lectureBoard() const
-    {
-        if (TeacherLessonView *view = teacherView())
-            return view->mainBoard()->host();
-        return studentLayout() ? studentLayout()->lectureBoard()->host() : nullptr;
-    }
-
-    QString consent()
-    {
-        if (!waitFor([this] { return buttonWithText(&m_window, u"同意并继续"_s) != nullptr; }))
-            return fail(u"no consent dialog"_s);
-        buttonWithText(&m_window, u"同意并继续"_s)->click();
-        return settle();
-    }
-
-    void chooseRole(const QString &role)
-    {
-        for (QToolButton *button : page()->findChildren<QToolButton *>()) {
-            if (button->text() == role)
-                button->click();
-        }
-    }
-
-    QString create()
-    {
-        chooseRole(u"教师"_s);
-        buttonWithText(page(), u"创建房间"_s)->click();
-        if (!waitFor([this] { return teacherView() != nullptr; }))
-            return fail(u"no classroom"_s);
-        settle();
-        return ok(teacherView()->topBar()->state().roomCode);
-    }
-
-    QString join(const QString &code)
-    {
-        chooseRole(u"学生"_s);
-        page()->findChild<QLineEdit *>(u"roomCodeField"_s)->setText(code);
-        buttonWithText(page(), u"加入房间"_s)->click();
-        if (!waitFor([this] { return studentLayout() != nullptr; }))
-            return fail(u"no classroom"_s);
-        return settle();
-    }
-
-    // A zig-zag across the board, once the board has joined its room and takes input.
-    QString draw(AgoraFastboardHost *host)
-    {
-        if (!host || !waitFor([host] {
-                return host->roomController() && host->roomController()->phase() == u"connected"_s
-                    && host->roomController()->isWritable();
-            }))
-            return fail(u"board not writable"_s);
-        QWidget *view = host->roomView();
-        QPoint at(view->width() / 4, view->height() / 2);
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-        for (int step = 0; step < 24; ++step) {
-            at += QPoint(view->width() / 60, (step % 8 < 4) ? -12 : 12);
-            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
-            QApplication::sendEvent(view, &move);
-            QTest::qWait(10);
-        }
-        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-        return settle();
-    }
-
-    // Waits until the lecture board ("lecture") or the teacher's main board
-    // ("main") shows at least count elements.
-    QString awaitStrokes(const QString &board, int count)
-    {
-        const auto shown = [this, board]() -> int {
-            AgoraFastboardHost *host = board == u"answer"_s && studentLayout() ? studentLayout()->answerBoard()->host()
-                                                                               : lectureBoard();
-            return host && host->roomController() ? int(host->roomController()->scene().elements(0).size()) : 0;
-        };
-        return waitFor([&] { return shown() >= count; }) ? settle() : fail();
-    }
-
-    QString clickFocusTab(const QString &which)
-    {
-        TeacherLessonView *view = teacherView();
-        const QList<Chip *> chips = view ? view->findChildren<Chip *>(u"focusTab"_s) : QList<Chip *>();
-        if (chips.size() < 2)
-            return fail(u"no focus tabs"_s);
-        (which == u"shared"_s ? chips.front() : chips.at(1))->click();
-        const bool patrol = which != u"shared"_s;
-        return waitFor([view, patrol] { return view->patrolPanel()->isVisible() == patrol; }) ? settle() : fail();
-    }
-
-    QString switchCollaboration()
-    {
-        TeacherLessonView *view = teacherView();
-        view->topBar()->collaborationToggle()->toggleSwitch()->click();
-        return waitFor([view] { return view->topBar()->state().collaborationEnabled; }) ? settle() : fail();
-    }
-
-    // Opens the question bank at the side, searches and taps the first hit:
-    // shown to the room, or assigned to the student while one is patrolled.
-    QString pushQuestion()
-    {
-        TeacherLessonView *view = teacherView();
-        if (!view->sideQuestionBank())
-            QTest::mouseClick(view->layoutFrame()->railButtons().front(), Qt::LeftButton);
-        if (!waitFor([view] { return view->sideQuestionBank() != nullptr; }))
-            return fail(u"no question bank"_s);
-        QuestionListPanel *bank = view->sideQuestionBank();
-        if (bank->tiles().isEmpty()) {
-            bank->findChild<QPushButton *>(u"questionSearchButton"_s)->click();
-            if (!waitFor([bank] { return !bank->tiles().isEmpty(); }))
-                return fail(u"no hits"_s);
-        }
-        QTest::mouseClick(bank->tiles().front(), Qt::LeftButton);
-        return settle();
-    }
-
-    QString score()
-    {
-        TeacherLessonView *view = teacherView();
-        QPushButton *button = buttonWithText(view->patrolPanel(), u"打分"_s);
-        if (!waitFor([button] { return button->isVisible(); }))
-            return fail(u"no question assigned"_s);
-        button->click();
-        if (!waitFor([view] { return view->findChild<ScoreDialog *>() != nullptr; }))
-            return fail(u"no score dialog"_s);
-        settle();
-        view->findChild<ScoreDialog *>()->accept();
-        return settle();
-    }
-
-    QString scoreboard(bool open)
-    {
-        if (open) {
-            teacherView()->topBar()->scoreboardButton()->click();
-            return settle();
-        }
-        m_window.router()->pop();
-        return settle();
-    }
-
-    QString endRoom()
-    {
-        TeacherLessonView *view = teacherView();
-        view->topBar()->endButton()->click();
-        if (!waitFor([view] { return !openDialogs(view).isEmpty(); }))
-            return fail(u"no dialog"_s);
-        settle();
-        openDialogs(view).front()->acceptButton()->click();
-        return waitFor([this] { return m_window.router()->currentLocation() == u"/"_s; }) ? settle() : fail();
-    }
-
-    static QList<MessageDialog *> openDialogs(const QWidget *root)
-    {
-        QList<MessageDialog *> shown;
-        for (MessageDialog *dialog : root->findChildren<MessageDialog *>()) {
-            if (dialog->isVisible())
-                shown << dialog;
-        }
-        return shown;
-    }
-
-    SorvalyApp m_window;
-};
+    if (command == u"scoreboard"_s)
+        return answer(argument == u"open"_s ? window.openScoreboard() : window.closeScoreboard());
+    if (command == u"end"_s)
+        return answer(window.endRoom());
+    if (command == u"await-home"_s)
+        return answer(window.awaitHome());
+    return u"fail unknown command"_s;
+}
 
 int runMember()
 {
-    Member member;
+    LessonWindow window;
     QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         input.setEnabled(false);
@@ -323,7 +105,7 @@ int runMember()
             return;
         }
         const QStringList words = QString::fromStdString(line).split(u' ', Qt::SkipEmptyParts);
-        const QString answer = member.run(words);
+        const QString answer = run(window, words);
         std::printf("%s\n", answer.toUtf8().constData());
         std::fflush(stdout);
         input.setEnabled(true);
@@ -359,8 +141,8 @@ public:
             m_process.kill();
     }
 
-    // Sends one command; its answer after "ok", or throws.
-    QString send(const QString &command)
+    // Sends one command; its answer after "ok", or none when it failed.
+    std::optional<QString> send(const QString &command)
     {
         std::printf("%s: %s\n", qPrintable(m_name), qPrintable(command));
         m_process.write((command + u'\n').toUtf8());
@@ -368,7 +150,7 @@ public:
         std::printf("  -> %s\n", qPrintable(answer));
         std::fflush(stdout);
         if (!answer.startsWith(u"ok"_s))
-            throw std::runtime_error(qPrintable(m_name + u": "_s + command + u" → "_s + answer));
+            return std::nullopt;
         return answer.mid(3);
     }
 
@@ -402,15 +184,32 @@ int runLesson(const QDir &shots)
     }
 
     int shot = 0;
-    const auto screenshot = [&](const QString &name) {
+    const std::function<void(const QString &)> screenshot = [&](const QString &name) {
         const QString file = shots.filePath(QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QChar(u'0')).arg(name));
         QProcess::execute(u"import"_s, {u"-window"_s, u"root"_s, file});
         std::printf("screenshot %s\n", qPrintable(file));
     };
 
     try {
-        MemberProcess teacher(u"teacher"_s, scratch.filePath(u"teacher"_s));
-        MemberProcess student(u"student"_s, scratch.filePath(u"student"_s));
+        MemberProcess teacherProcess(u"teacher"_s, scratch.filePath(u"teacher"_s));
+        MemberProcess studentProcess(u"student"_s, scratch.filePath(u"student"_s));
+        // A failed step is photographed while both windows still show it.
+        struct Step
+        {
+            MemberProcess &process;
+            const std::function<void(const QString &)> &screenshot;
+            QString send(const QString &command)
+            {
+                const std::optional<QString> answer = process.send(command);
+                if (!answer) {
+                    screenshot(u"stopped"_s);
+                    throw std::runtime_error(qPrintable(command + u" failed"_s));
+                }
+                return *answer;
+            }
+        };
+        Step teacher{teacherProcess, screenshot};
+        Step student{studentProcess, screenshot};
         const auto placeWide = [&] {
             teacher.send(u"place 0 0 940 760"_s);
             student.send(u"place 960 0 940 760"_s);
@@ -423,28 +222,28 @@ int runLesson(const QDir &shots)
         screenshot(u"joined"_s);
 
         teacher.send(u"draw-lecture"_s);
-        student.send(u"await-strokes lecture 1"_s);
+        student.send(u"await-elements lecture 1"_s);
         screenshot(u"teacher-draws-on-the-lecture-board"_s);
 
         student.send(u"draw-answer"_s);
-        teacher.send(u"patrol student"_s);
-        teacher.send(u"await-strokes main 1"_s);
+        teacher.send(u"focus 学生"_s);
+        teacher.send(u"await-elements lecture 1"_s);
         screenshot(u"teacher-patrols-the-answer-board"_s);
 
-        teacher.send(u"patrol shared"_s);
+        teacher.send(u"focus 共享"_s);
         teacher.send(u"collaboration"_s);
         student.send(u"draw-lecture"_s);
-        teacher.send(u"await-strokes main 2"_s);
+        teacher.send(u"await-elements lecture 2"_s);
         screenshot(u"student-writes-on-the-lecture-board"_s);
 
         teacher.send(u"push-question"_s);
         screenshot(u"question-shown-to-the-room"_s);
-        teacher.send(u"patrol student"_s);
+        teacher.send(u"focus 学生"_s);
         teacher.send(u"push-question"_s);
         student.send(u"await-assigned"_s);
         screenshot(u"question-assigned-to-the-student"_s);
 
-        teacher.send(u"score"_s);
+        teacher.send(u"score 80"_s);
         student.send(u"await-score"_s);
         screenshot(u"scored"_s);
         teacher.send(u"scoreboard open"_s);
@@ -465,7 +264,6 @@ int runLesson(const QDir &shots)
         screenshot(u"room-ended"_s);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "lesson stopped: %s\n", error.what());
-        screenshot(u"stopped"_s);
         serverProcess.terminate();
         serverProcess.waitForFinished();
         return 1;

@@ -14,11 +14,6 @@ QString AppConfig::apiBaseUrl()
     return serverOrigin() + QStringLiteral("/api/v0");
 }
 
-QString AppConfig::wsUrlFromPath(const QString &path)
-{
-    return wsUrlFromPath(serverOrigin(), path);
-}
-
 QString AppConfig::wsUrlFromPath(const QString &origin, const QString &path)
 {
     const QUrl originUrl(origin);

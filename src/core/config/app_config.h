@@ -14,9 +14,8 @@ public:
     static QString serverOrigin();
     // serverOrigin() + "/api/v0": the base of every REST path.
     static QString apiBaseUrl();
-    // Turns a server-given WebSocket path into an absolute ws/wss URL on the server's host.
-    static QString wsUrlFromPath(const QString &path);
-    // The same rule for any origin; wsUrlFromPath applies it to serverOrigin().
+    // Turns a server-given WebSocket path into an absolute ws/wss URL on the
+    // host of `origin` (wss for an https origin).
     static QString wsUrlFromPath(const QString &origin, const QString &path);
     // Public domain of the cloud object store that holds question images.
     static QString objectStorePublicDomain();

@@ -190,6 +190,11 @@ ApiClient::ApiClient(QString baseUrl, QObject *parent)
 {
 }
 
+QString ApiClient::origin() const
+{
+    return QUrl(m_baseUrl).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
 ApiClient::~ApiClient() = default;
 
 void ApiClient::setConnectTimeout(std::chrono::milliseconds timeout)

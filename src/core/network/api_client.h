@@ -52,6 +52,10 @@ public:
     explicit ApiClient(QString baseUrl = AppConfig::apiBaseUrl(), QObject *parent = nullptr);
     ~ApiClient() override;
 
+    // The server's scheme, host and port: the base URL without its path.
+    // Room sockets and boards are reached on the same server.
+    QString origin() const;
+
     // Bounds only the making of the connection (15 s by default); once the request
     // is sent, the answer is awaited without a limit.
     void setConnectTimeout(std::chrono::milliseconds timeout);

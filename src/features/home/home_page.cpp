@@ -205,7 +205,8 @@ QCoro::Task<> HomePage::createRoom()
             co_return;
         m_teacherActions->showCreatedRoomCode(room.code);
         m_navigator.go(QStringLiteral("/classroom/teacher/") + room.roomId,
-                       ClassroomRouteArgs(room.roomId, room.code, AppConfig::wsUrlFromPath(room.wsUrl),
+                       ClassroomRouteArgs(room.roomId, room.code,
+                                          AppConfig::wsUrlFromPath(apiClient().origin(), room.wsUrl),
                                           WhiteboardRole::teacher, clientId, std::nullopt));
     } catch (const ApiException &error) {
         if (self)
@@ -239,7 +240,8 @@ QCoro::Task<> HomePage::joinRoom()
         if (!self)
             co_return;
         m_navigator.go(QStringLiteral("/classroom/student/") + joined.roomId,
-                       ClassroomRouteArgs(joined.roomId, joined.code, AppConfig::wsUrlFromPath(joined.wsUrl),
+                       ClassroomRouteArgs(joined.roomId, joined.code,
+                                          AppConfig::wsUrlFromPath(apiClient().origin(), joined.wsUrl),
                                           WhiteboardRole::student, joined.clientId, int(joined.memberCount)));
     } catch (const ApiException &error) {
         if (self) {

@@ -257,7 +257,9 @@ private slots:
         QVERIFY(!args.clientId().isEmpty());
         QVERIFY(args.memberCount().has_value());
         QCOMPARE(QUrl(args.wsUrl()).scheme(), QStringLiteral("ws"));
-        QCOMPARE(QUrl(args.wsUrl()).host(), QUrl(AppConfig::serverOrigin()).host());
+        // The room's socket is on the server the page talks to.
+        QCOMPARE(QUrl(args.wsUrl()).host(), QUrl(m_server.origin()).host());
+        QCOMPARE(QUrl(args.wsUrl()).port(), QUrl(m_server.origin()).port());
 
         const auto preferences = openPreferences();
         QCOMPARE(preferences->lastRoomCode(), std::optional<QString>(room.code));

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/sorvaly_app.h"
+#include "core/network/api_client_factory.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class AgoraFastboardHost;
+class QPushButton;
+class ClassroomSessionController;
+class ScoreboardPage;
+class StudentDualTrackLayout;
+class TeacherLessonView;
+
+// One program window taking part in a lesson, driven the way its user would:
+// through the home page, the classroom pages, their buttons, dialogs and
+// boards. Every step waits for its visible outcome and says whether it came.
+// Used by the end-to-end lesson test and the two-window demo.
+class LessonWindow
+{
+public:
+    static constexpr int wait = 30000;
+
+    explicit LessonWindow(const ApiClientFactory &apiClientFactory = defaultApiClientFactory());
+
+    SorvalyApp &window() { return m_window; }
+    QString location() const;
+    // The page's current transient notice, empty when none.
+    QString notice() const;
+    // The controller of the classroom page shown, or null.
+    ClassroomSessionController *controller() const;
+    TeacherLessonView *teacherView() const;
+    StudentDualTrackLayout *studentLayout() const;
+
+    // --- Home ---
+    bool acceptConsent();
+    // The new room's code, or none.
+    std::optional<QString> createRoom();
+    bool joinRoom(const QString &code);
+
+    // --- Boards ---
+    // A zig-zag on the interactive board once it has joined its room and takes input.
+    bool drawOnLectureBoard();
+    bool drawOnAnswerBoard();
+    // Waits until the board shows at least `count` elements: "lecture" (the
+    // lecture track or the teacher's main board), "answer" (the student's own).
+    bool awaitElements(const QString &board, int count);
+
+    // --- Teacher ---
+    // "共享" (shared) or the focus tab of the student with this name.
+    bool clickFocusTab(const QString &name);
+    bool switchCollaboration(bool enabled);
+    // Taps the bank's first hit from the side rail: shown to the room, given
+    // to the patrolled student, or to the students selected in the member list.
+    bool pushFirstQuestion();
+    bool scoreFocusedStudent(int score);
+    // Opens the member list, switches on batch selection, ticks these names and closes the list.
+    bool selectStudents(const QStringList &names);
+    bool renameStudent(const QString &name, const QString &newName);
+    bool openScoreboard();
+    // Exports the scoreboard's CSV file to `path`; the file's text, or none.
+    std::optional<QByteArray> exportScores(const QString &path);
+    bool closeScoreboard();
+    bool endRoom();
+
+    // --- Student ---
+    bool awaitAssignedQuestion();
+    std::optional<QString> awaitScoreNotice();
+    bool awaitHome();
+
+private:
+    AgoraFastboardHost *lectureBoard() const;
+    AgoraFastboardHost *answerBoard() const;
+    ScoreboardPage *scoreboard() const;
+    bool draw(AgoraFastboardHost *host);
+    void chooseRole(const QString &role);
+    bool pressUntil(QPushButton *button, const std::function<bool()> &entered);
+
+    SorvalyApp m_window;
+};
