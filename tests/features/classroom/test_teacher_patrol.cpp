@@ -152,7 +152,8 @@ private slots:
         const QString itemId = room.itemOfType(QStringLiteral("single_choice"));
         awaitTask(room.teacher().assignQuestionToStudent(itemId, room.studentId()));
         QTRY_VERIFY_WITH_TIMEOUT(patrol.shows(patrol.button(QStringLiteral("打分"))), TeacherRoom::wait);
-        QVERIFY(patrol.shows(patrol.panel->findChild<QuestionContentView *>()));
+        // A widget added to a shown layout shows itself on the next turn of the event loop.
+        QTRY_VERIFY(patrol.shows(patrol.panel->findChild<QuestionContentView *>()));
 
         for (const QString &text :
              {QStringLiteral("从题库发给该生"), QStringLiteral("打分"), QStringLiteral("清空答题板")})
