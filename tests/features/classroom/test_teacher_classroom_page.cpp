@@ -340,18 +340,25 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QVERIFY(room.addStudent());
         TeacherLessonView &view = *room.view;
+        ClassroomSessionController &teacher = room.teacher();
+        const auto eachStudentDraws = [&](std::size_t strokes) {
+            for (const auto &student : room.students)
+                drawStroke(*student);
+            return QTest::qWaitFor(
+                [&] {
+                    return std::all_of(room.students.begin(), room.students.end(), [&](const auto &student) {
+                        return teacher.answerCache()->strokesForPage(student->clientId(), 0).size() == strokes;
+                    });
+                },
+                kWait);
+        };
+        // A student's first answer frame may still name a student the room
+        // had not named yet (a members change); the later frames are answers only.
+        QVERIFY(eachStudentDraws(1));
         QTRY_VERIFY(!view.rebuildPending());
         const int before = view.rebuildCount();
 
-        for (const auto &student : room.students)
-            drawStroke(*student);
-        ClassroomSessionController &teacher = room.teacher();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(room.students.begin(), room.students.end(),
-                        [&](const auto &student) {
-                            return teacher.answerCache()->strokesForPage(student->clientId(), 0).size() == 1;
-                        }),
-            kWait);
+        QVERIFY(eachStudentDraws(2));
         QTest::qWait(2 * int(FrameThrottle::frameInterval.count()));
         QCOMPARE(view.rebuildCount(), before);
         QVERIFY(!view.rebuildPending());
