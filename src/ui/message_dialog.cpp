@@ -1,39 +1,16 @@
 #include "ui/message_dialog.h"
 
 #include "ui/labels.h"
-#include "ui/modal_barrier.h"
+#include "ui/run_dialog.h"
 #include "ui/themed_button.h"
-#include "ui/when_destroyed.h"
 
-#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace {
 constexpr int contentWidth = 300;
 constexpr int dialogPadding = 24;
-
-// Shows the dialog over its parent's window and waits until it is gone;
-// true when it was accepted.
-QCoro::Task<bool> runDialog(MessageDialog *dialog)
-{
-    // Every way out (the buttons, Esc, closing, the barrier) finishes the dialog.
-    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    ModalBarrier::cover(dialog);
-    auto accepted = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [accepted] { *accepted = true; });
-    // The dialog ends by closing or by going away with its parent; either way
-    // its destruction completes the wait.
-    const QFuture<void> gone = whenDestroyed(dialog);
-    dialog->show();
-    dialog->activateWindow();
-    co_await gone;
-    co_return *accepted;
-}
-
 } // namespace
 
 MessageDialog::MessageDialog(const QString &title, const QString &text, const QString &rejectText,

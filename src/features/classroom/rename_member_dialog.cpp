@@ -4,17 +4,13 @@
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/dialog_actions.h"
 #include "ui/labels.h"
-#include "ui/modal_barrier.h"
 #include "ui/notice.h"
-#include "ui/when_destroyed.h"
+#include "ui/run_dialog.h"
 
-#include <QCoro/QCoroFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 constexpr int contentWidth = 280;
@@ -64,22 +60,13 @@ QCoro::Task<> showRenameMemberDialog(QWidget *context, ClassroomSessionControlle
     const QPointer<QWidget> caller(context);
     const QPointer<ClassroomSessionController> session(&controller);
     auto *dialog = new RenameMemberDialog(currentName, context);
-    // Every way out (the buttons, Esc, closing, the barrier) finishes the dialog.
-    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    ModalBarrier::cover(dialog);
-    auto saved = std::make_shared<QString>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, saved] { *saved = dialog->name(); });
-    // The dialog ends by closing or by going away with context; either way
-    // its destruction completes the wait.
-    const QFuture<void> gone = whenDestroyed(dialog);
-    dialog->show();
-    dialog->activateWindow();
-    co_await gone;
+    QString saved;
+    co_await runDialog(dialog, [dialog, &saved] { saved = dialog->name(); });
 
-    if (saved->isEmpty() || !caller || !session)
+    if (saved.isEmpty() || !caller || !session)
         co_return;
     try {
-        co_await session->updateMemberNickname(*saved, memberClientId);
+        co_await session->updateMemberNickname(saved, memberClientId);
     } catch (const ApiException &error) {
         if (caller)
             Notice::showIn(caller, error.message());

@@ -3,18 +3,14 @@
 #include "ui/dialog_actions.h"
 #include "ui/elided_label.h"
 #include "ui/labels.h"
-#include "ui/modal_barrier.h"
-#include "ui/when_destroyed.h"
+#include "ui/run_dialog.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -136,19 +132,8 @@ QCoro::Task<std::optional<ScoreDialogResult>> showScoreDialog(QWidget *parent, Q
                                                               QString studentName)
 {
     auto *dialog = new ScoreDialog(question, studentName, ScoreDialog::defaultScore, parent);
-    // Every way out (the buttons, Esc, closing, the barrier) finishes the dialog.
-    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    ModalBarrier::cover(dialog);
-
-    // The dialog ends by closing or by going away with its parent; either way
-    // its destruction completes the wait, with the values only when saved.
-    auto saved = std::make_shared<std::optional<ScoreDialogResult>>();
-    const QFuture<void> whenGone = whenDestroyed(dialog);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, saved] { *saved = dialog->scoreResult(); });
-    // Not window-modal: the barrier takes the covered window's input instead.
-    dialog->show();
-    dialog->activateWindow();
-
-    co_await whenGone;
-    co_return *saved;
+    // The values only when saved.
+    std::optional<ScoreDialogResult> saved;
+    co_await runDialog(dialog, [dialog, &saved] { saved = dialog->scoreResult(); });
+    co_return saved;
 }

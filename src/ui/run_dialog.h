@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class QDialog;
+
+// Shows a dialog over its parent's window, behind a ModalBarrier, and waits
+// until it is gone, however it ended: its buttons, Esc, closing it, a click on
+// the barrier, or its parent going away. `onAccepted` runs while the dialog
+// still exists, to read what it holds. True when the dialog was accepted.
+// The dialog must have a parent; it deletes itself.
+QCoro::Task<bool> runDialog(QDialog *dialog, std::function<void()> onAccepted = {});
