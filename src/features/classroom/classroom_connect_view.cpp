@@ -79,7 +79,7 @@ QCoro::Task<> ClassroomConnectView::enter()
         co_return;
     }
     m_controller = std::move(controller);
-    m_liveView = m_buildLiveView(*m_controller);
+    m_liveView = m_buildLiveView(*m_controller, m_settings);
     showContent(m_liveView);
 }
 

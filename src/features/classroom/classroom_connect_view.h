@@ -25,7 +25,9 @@ class ClassroomConnectView : public QWidget
     Q_OBJECT
 
 public:
-    using LiveViewBuilder = std::function<QWidget *(ClassroomSessionController &controller)>;
+    // Builds the live view for the started controller with the page's settings.
+    using LiveViewBuilder =
+        std::function<QWidget *(ClassroomSessionController &controller, const ClassroomPageSettings &settings)>;
 
     ClassroomConnectView(ClassroomRouteArgs routeArgs, ClassroomPageSettings settings, QString failedTitle,
                          Navigator &navigator, LiveViewBuilder buildLiveView, QWidget *parent = nullptr);

@@ -10,10 +10,9 @@ StudentClassroomPage::StudentClassroomPage(const ClassroomRouteArgs &routeArgs, 
                                            ClassroomPageSettings settings, QWidget *parent)
     : QWidget(parent)
 {
-    const ClassroomPageSettings lessonSettings = settings;
     m_connect = new ClassroomConnectView(
         routeArgs, std::move(settings), QStringLiteral("学生课堂"), navigator,
-        [&navigator, lessonSettings](ClassroomSessionController &controller) {
+        [&navigator](ClassroomSessionController &controller, const ClassroomPageSettings &lessonSettings) {
             return new StudentLessonView(controller, navigator, lessonSettings);
         },
         this);

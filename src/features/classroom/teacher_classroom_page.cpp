@@ -9,10 +9,9 @@ TeacherClassroomPage::TeacherClassroomPage(const ClassroomRouteArgs &routeArgs, 
                                            ClassroomPageSettings settings, QWidget *parent)
     : QWidget(parent)
 {
-    const ClassroomPageSettings lessonSettings = settings;
     m_connect = new ClassroomConnectView(
         routeArgs, std::move(settings), QStringLiteral("教师课堂"), navigator,
-        [&navigator, lessonSettings](ClassroomSessionController &controller) {
+        [&navigator](ClassroomSessionController &controller, const ClassroomPageSettings &lessonSettings) {
             return new TeacherLessonView(controller, navigator, lessonSettings);
         },
         this);
