@@ -14,6 +14,7 @@ constexpr int kIconSize = TrackResizeHandle::thickness;
 TrackResizeHandle::TrackResizeHandle(Qt::Orientation arrangement, QWidget *parent)
     : QWidget(parent)
     , m_arrangement(arrangement)
+    , m_focusFill(createAppTheme().colors.primaryContainer)
 {
     setObjectName(QStringLiteral("trackResizeHandle"));
     setFocusPolicy(Qt::StrongFocus);
@@ -23,8 +24,14 @@ TrackResizeHandle::TrackResizeHandle(Qt::Orientation arrangement, QWidget *paren
 
 void TrackResizeHandle::setArrangement(Qt::Orientation arrangement)
 {
+    // The tracks are arranged again on every resize and drag step.
+    if (arrangement == m_arrangement && !m_icon.isNull())
+        return;
     m_arrangement = arrangement;
     setCursor(arrangement == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+    m_icon = materialIcon(arrangement == Qt::Horizontal ? QStringLiteral("drag_indicator")
+                                                        : QStringLiteral("drag_handle"),
+                          createAppTheme().colors.onSurfaceVariant);
     update();
 }
 
@@ -73,13 +80,9 @@ void TrackResizeHandle::keyPressEvent(QKeyEvent *event)
 
 void TrackResizeHandle::paintEvent(QPaintEvent *)
 {
-    const AppColorScheme colors = createAppTheme().colors;
     QPainter painter(this);
     if (hasFocus())
-        painter.fillRect(rect(), colors.primaryContainer);
-    const QIcon icon = materialIcon(m_arrangement == Qt::Horizontal ? QStringLiteral("drag_indicator")
-                                                                    : QStringLiteral("drag_handle"),
-                                    colors.onSurfaceVariant);
+        painter.fillRect(rect(), m_focusFill);
     const QRect iconBox(rect().center().x() - kIconSize / 2, rect().center().y() - kIconSize / 2, kIconSize, kIconSize);
-    icon.paint(&painter, iconBox);
+    m_icon.paint(&painter, iconBox);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 #include <optional>
@@ -38,5 +40,8 @@ private:
     double along(const QPointF &point) const;
 
     Qt::Orientation m_arrangement;
+    // Made when the arrangement changes, not on every paint of a drag.
+    QIcon m_icon;
+    const QColor m_focusFill;
     std::optional<double> m_lastPosition; // while dragging
 };
