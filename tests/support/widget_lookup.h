@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPushButton>
 #include <QString>
 #include <QToolButton>
@@ -26,4 +27,16 @@ inline QToolButton *toolButtonWithTip(const QWidget *root, const QString &tip)
             return button;
     }
     return nullptr;
+}
+
+// The children of type T below `root` that are shown, in creation order.
+template<typename T>
+QList<T *> visibleChildren(const QWidget *root)
+{
+    QList<T *> shown;
+    for (T *child : root->findChildren<T *>()) {
+        if (child->isVisible())
+            shown << child;
+    }
+    return shown;
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "app/navigator.h"
-#include "app/theme.h"
-#include "core/network/api_client.h"
 #include "features/classroom/classroom_page_settings.h"
 #include "features/classroom/student_classroom_page.h"
 #include "features/classroom/student_lesson_view.h"
@@ -10,8 +7,9 @@
 #include "features/classroom/teacher_lesson_view.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/recording_navigator.h"
+#include "support/test_theme.h"
 #include "support/widget_lookup.h"
-#include "ui/icons.h"
 #include "ui/message_dialog.h"
 
 #include <QApplication>
@@ -21,24 +19,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// Records where a page sent the user instead of going there.
-class RecordingNavigator final : public Navigator
-{
-public:
-    void go(const QString &location, std::any) override { wentTo << location; }
-    void push(const QString &location, std::any attachment) override
-    {
-        pushed << location;
-        lastAttachment = std::move(attachment);
-    }
-    void pop() override { ++pops; }
-
-    QStringList wentTo;
-    QStringList pushed;
-    std::any lastAttachment;
-    int pops = 0;
-};
 
 // A real sorvaly-server at one protocol level with a room, and classroom
 // pages for its teacher and students, each page a window of its own.
@@ -73,12 +53,7 @@ public:
     }
 
     // The id of a question of the built-in bank, empty when there is none.
-    QString anyQuestionId()
-    {
-        ApiClient api(m_rig.server().apiBaseUrl());
-        const PaperItemsPage found = awaitTask(api.searchPaperItems(QString(), QStringLiteral("math")));
-        return found.items.isEmpty() ? QString() : found.items.front().id;
-    }
+    QString anyQuestionId() { return m_rig.questionOfType(QStringLiteral("single_choice")); }
 
     // The teacher's page, shown; its lesson view once the room is entered, or null.
     TeacherLessonView *openTeacher(QSize size = {1000, 700})
@@ -125,17 +100,5 @@ private:
 // The message dialogs open over a page, newest last.
 inline QList<MessageDialog *> openDialogs(const QWidget *page)
 {
-    QList<MessageDialog *> shown;
-    for (MessageDialog *dialog : page->findChildren<MessageDialog *>()) {
-        if (dialog->isVisible())
-            shown << dialog;
-    }
-    return shown;
-}
-
-// The application's look, as the program sets it up.
-inline bool applyLessonTheme()
-{
-    applyAppTheme(*qApp, createAppTheme());
-    return registerMaterialIconFont();
+    return visibleChildren<MessageDialog>(page);
 }

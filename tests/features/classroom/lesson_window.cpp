@@ -52,16 +52,6 @@ bool waitFor(const std::function<bool()> &condition)
     return QTest::qWaitFor(condition, LessonWindow::wait);
 }
 
-QList<MessageDialog *> openDialogs(const QWidget *root)
-{
-    QList<MessageDialog *> shown;
-    for (MessageDialog *dialog : root->findChildren<MessageDialog *>()) {
-        if (dialog->isVisible())
-            shown << dialog;
-    }
-    return shown;
-}
-
 // The row of the open member list whose title is `name`.
 QWidget *memberRow(const QWidget *window, const QString &name)
 {
@@ -372,9 +362,9 @@ bool LessonWindow::endRoom()
     if (!view)
         return false;
     view->topBar()->endButton()->click();
-    if (!waitFor([view] { return !openDialogs(view).isEmpty(); }))
+    if (!waitFor([view] { return !visibleChildren<MessageDialog>(view).isEmpty(); }))
         return false;
-    openDialogs(view).front()->acceptButton()->click();
+    visibleChildren<MessageDialog>(view).front()->acceptButton()->click();
     return awaitHome();
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "app/theme.h"
-#include "core/network/api_client.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
-#include "ui/icons.h"
+#include "support/test_theme.h"
 
 #include <QApplication>
 #include <QTest>
@@ -74,18 +72,7 @@ public:
     }
 
     // The id of a question of the built-in bank with this type, empty when none.
-    QString itemOfType(const QString &type)
-    {
-        ApiClient api(m_rig.server().apiBaseUrl());
-        for (const char *subject : {"math", "physics", "chemistry", "biology", "chinese", "english"}) {
-            const PaperItemsPage found = awaitTask(api.searchPaperItems(QString(), QString::fromLatin1(subject)));
-            for (const PaperItemSummary &item : found.items) {
-                if (item.type == type)
-                    return item.id;
-            }
-        }
-        return QString();
-    }
+    QString itemOfType(const QString &type) { return m_rig.questionOfType(type); }
 
 private:
     ClassroomRig m_rig;
@@ -94,10 +81,3 @@ private:
     QWidget m_window;
     QWidget *m_page;
 };
-
-// The application's look, as the program sets it up.
-inline bool applyTestTheme()
-{
-    applyAppTheme(*qApp, createAppTheme());
-    return registerMaterialIconFont();
-}

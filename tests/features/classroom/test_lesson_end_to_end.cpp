@@ -4,15 +4,13 @@
 // teacher ends the room and every student is sent home.
 #include "lesson_window.h"
 
-#include "app/theme.h"
 #include "core/persistence/app_preferences.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "session/whiteboard/whiteboard_session.h"
-#include "ui/icons.h"
+#include "support/test_theme.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,11 +37,7 @@ class TestLessonEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        applyAppTheme(*qApp, createAppTheme());
-        QVERIFY(registerMaterialIconFont());
-    }
+    void initTestCase() { QVERIFY(applyTestTheme()); }
 
     void wholeLesson()
     {

@@ -63,7 +63,7 @@ class TestStudentClassroomPage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(applyLessonTheme()); }
+    void initTestCase() { QVERIFY(applyTestTheme()); }
 
     // The lecture starts at 45 % of the space beside the handle; dragging
     // stops at 30 % and 70 %; the keys move it too; a drag over a body

@@ -119,7 +119,7 @@ class TestTeacherClassroomPage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(applyLessonTheme()); }
+    void initTestCase() { QVERIFY(applyTestTheme()); }
 
     // Below protocol level 2 the page has no tabs, patrol panel or scoreboard.
     void protocolLevelShapesThePage_data()

@@ -1,4 +1,3 @@
-#include "app/navigator.h"
 #include "canvas/drawing_controller.h"
 #include "canvas/view/drawing_action_bar.h"
 #include "canvas/view/drawing_canvas_view.h"
@@ -6,6 +5,7 @@
 #include "canvas/view_transform.h"
 #include "features/whiteboard/whiteboard_demo_page.h"
 #include "session/whiteboard/whiteboard_session.h"
+#include "support/recording_navigator.h"
 #include "ui/segmented_selector.h"
 
 #include <QApplication>
@@ -18,16 +18,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingNavigator final : public Navigator
-{
-public:
-    void go(const QString &, std::any) override {}
-    void push(const QString &, std::any) override {}
-    void pop() override { ++pops; }
-
-    int pops = 0;
-};
 
 // The demo page on screen.
 struct Fixture

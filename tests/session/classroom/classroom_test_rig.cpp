@@ -24,6 +24,19 @@ ApiClientFactory ClassroomRig::apiClientFactory() const
     return [baseUrl] { return std::make_unique<ApiClient>(baseUrl); };
 }
 
+QString ClassroomRig::questionOfType(const QString &type)
+{
+    ApiClient api(m_server.apiBaseUrl());
+    for (const char *subject : {"math", "physics", "chemistry", "biology", "chinese", "english"}) {
+        const PaperItemsPage found = awaitTask(api.searchPaperItems(QString(), QString::fromLatin1(subject)));
+        for (const PaperItemSummary &item : found.items) {
+            if (item.type == type)
+                return item.id;
+        }
+    }
+    return QString();
+}
+
 ClassroomRouteArgs ClassroomRig::createRoom()
 {
     ApiClient api(m_server.apiBaseUrl());

@@ -35,6 +35,9 @@ public:
     // The same member's arguments with the socket on another address.
     static ClassroomRouteArgs withWsUrl(const ClassroomRouteArgs &args, const QString &wsUrl);
 
+    // The id of a question of the server's built-in bank with this type, empty when none.
+    QString questionOfType(const QString &type);
+
     // A started controller; throws what create throws.
     std::unique_ptr<ClassroomSessionController> open(const ClassroomRouteArgs &args);
     ConnectedPair openTeacherAndStudent();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/theme.h"
+#include "ui/icons.h"
+
+#include <QApplication>
+
+// The application's look, as the program sets it up. For widget tests only
+// (header-only: the support library links no widgets).
+inline bool applyTestTheme()
+{
+    applyAppTheme(*qApp, createAppTheme());
+    return registerMaterialIconFont();
+}
