@@ -156,6 +156,33 @@ private slots:
         QCOMPARE(elementCount(*late), 2);
     }
 
+    // Killed with SIGKILL mid-lesson, the server keeps every stroke it
+    // acknowledged; strokes still in flight are sent again after its restart
+    // and kept once each. A member joining afterwards finds them all.
+    void killedServerLosesNoAcknowledgedStroke()
+    {
+        BoardClassroom room;
+        QVERIFY(room.open());
+        const auto teacher = room.join(room.teacherId);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher->phase(), QStringLiteral("connected"), kWait);
+        for (int i = 0; i < 20; ++i)
+            drawStroke(*teacher, QPointF(i * 10.0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->scene().pendingOps().empty(), kWait);
+        for (int i = 0; i < 5; ++i)
+            drawStroke(*teacher, QPointF(i * 10.0, 100));
+
+        room.server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(teacher->phase(), QStringLiteral("reconnecting"), kWait);
+        QVERIFY(room.server.restart());
+        QTRY_COMPARE_WITH_TIMEOUT(teacher->phase(), QStringLiteral("connected"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->scene().pendingOps().empty(), kWait);
+        QCOMPARE(elementCount(*teacher), 25);
+
+        const auto late = room.join(room.studentId);
+        QTRY_COMPARE_WITH_TIMEOUT(late->phase(), QStringLiteral("connected"), kWait);
+        QCOMPARE(elementCount(*late), 25);
+    }
+
     // Each member takes back only its own operations; the eraser removes a
     // whole stroke of any author, and taking the erase back brings it back.
     void undoRedoAndTheEraserActOnTheRightStrokes()

@@ -34,6 +34,14 @@ void TcpRelay::resume()
     forwardToClient();
 }
 
+void TcpRelay::cut()
+{
+    m_listener.close();
+    m_upstream.abort();
+    if (m_client)
+        m_client->abort();
+}
+
 void TcpRelay::acceptClient()
 {
     if (m_client)

@@ -9,7 +9,8 @@
 // A loopback TCP relay in front of a server for one client connection, whose
 // server-to-client direction can be paused: while paused it reads nothing more
 // from the server than a small buffer, so the server's socket backs up exactly
-// as for a client that stops reading. The other direction always flows.
+// as for a client that stops reading. The other direction always flows. The
+// connection can also be cut.
 class TcpRelay : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
 
     void pause();
     void resume();
+    // Drops the relayed connection and refuses new ones, as a network that
+    // cuts the client off would.
+    void cut();
 
 private:
     void acceptClient();

@@ -67,14 +67,20 @@ bool TestServer::start()
 
 void TestServer::stop()
 {
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        m_process->waitForFinished(5000);
+    }
+    kill();
+}
+
+void TestServer::kill()
+{
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
+        m_process->kill();
+        m_process->waitForFinished(5000);
     }
     m_output += m_process->readAll();
     m_process.reset();

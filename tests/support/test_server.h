@@ -32,6 +32,9 @@ public:
     [[nodiscard]] bool start();
     // Stops the process (SIGTERM, then SIGKILL) and waits for it to exit.
     void stop();
+    // Ends the process at once with SIGKILL, as a crash would: nothing is
+    // flushed or closed first. Waits for it to exit.
+    void kill();
     [[nodiscard]] bool restart();
 
     bool isRunning() const;

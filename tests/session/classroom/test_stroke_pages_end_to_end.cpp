@@ -2,6 +2,7 @@
 // student on a real sorvaly-server draw, undo, redo, clear and collaborate on
 // their canvases, and every canvas ends up showing the same records.
 #include "classroom_test_rig.h"
+#include "tagged_strokes.h"
 
 #include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "session/whiteboard/whiteboard_session.h"
@@ -16,28 +17,7 @@ namespace {
 
 constexpr int kWait = 10000;
 
-// A pen stroke of three points whose first point's x is `tag`.
-void draw(DrawingController &canvas, int tag)
-{
-    canvas.beginStroke({double(tag), 10});
-    canvas.extendStroke({tag + 20.0, 30});
-    canvas.extendStroke({tag + 40.0, 15});
-    canvas.endStroke();
-}
-
-// The tags of the visible strokes, sorted: the lecture board shows author
-// buckets in the order of their keys, and each member sees the others' keys
-// as aliases, so members may stack the same strokes differently.
-QList<int> tags(const DrawingController &canvas)
-{
-    QList<int> tags;
-    for (const PaintContentPtr &element : canvas.visibleElements())
-        tags.append(int(std::get<SimpleLine>(*element).points.front().x()));
-    std::ranges::sort(tags);
-    return tags;
-}
-
-// The visible strokes as the codec writes them, sorted as above.
+// The visible strokes as the codec writes them, sorted (see visibleTags).
 QList<QByteArray> contentTexts(const DrawingController &canvas)
 {
     QList<QByteArray> texts;
@@ -95,31 +75,31 @@ private slots:
         DrawingController &teacher = *pair.teacher->whiteboardSession()->controller();
         DrawingController &student = *pair.student->whiteboardSession()->controller();
         const auto bothShow = [&](const QList<int> &expected) {
-            if (QTest::qWaitFor([&] { return tags(teacher) == expected && tags(student) == expected; }, kWait))
+            if (QTest::qWaitFor([&] { return visibleTags(teacher) == expected && visibleTags(student) == expected; }, kWait))
                 return true;
-            qWarning() << "teacher" << tags(teacher) << "student" << tags(student);
+            qWarning() << "teacher" << visibleTags(teacher) << "student" << visibleTags(student);
             return false;
         };
 
         // The teacher draws before the student may write: the student's
         // first stroke must not publish the teacher's again as its own.
-        draw(teacher, 10);
+        drawTagged(teacher, 10);
         QVERIFY(bothShow({10}));
         awaitTask(pair.teacher->setCollaboration(true));
         QTRY_VERIFY_WITH_TIMEOUT(pair.student->whiteboardSession()->canDrawOnBoard(), kWait);
 
-        draw(student, 20);
+        drawTagged(student, 20);
         QVERIFY(bothShow({10, 20}));
 
         // Each writer undoes and redoes its own strokes before a remote
         // repaint rebuilds its history.
-        draw(teacher, 30);
-        draw(teacher, 40);
+        drawTagged(teacher, 30);
+        drawTagged(teacher, 40);
         teacher.undo();
         QVERIFY(bothShow({10, 20, 30}));
 
-        draw(student, 50);
-        draw(student, 60);
+        drawTagged(student, 50);
+        drawTagged(student, 60);
         student.undo();
         student.undo();
         student.redo();
@@ -130,16 +110,16 @@ private slots:
         QVERIFY(bothShow({}));
         QCOMPARE(student.historyLength(), 0);
 
-        draw(student, 70);
+        drawTagged(student, 70);
         QVERIFY(bothShow({70}));
-        draw(teacher, 80);
+        drawTagged(teacher, 80);
         QVERIFY(bothShow({70, 80}));
         QCOMPARE(contentTexts(teacher), contentTexts(student));
         QCOMPARE(contentTexts(teacher).size(), 2);
 
         const auto late = rig.open(rig.joinStudent(pair.teacherArgs));
         const DrawingController &lateCanvas = *late->whiteboardSession()->controller();
-        QTRY_COMPARE_WITH_TIMEOUT(tags(lateCanvas), (QList<int>{70, 80}), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleTags(lateCanvas), (QList<int>{70, 80}), kWait);
         QCOMPARE(contentTexts(lateCanvas), contentTexts(teacher));
     }
 
@@ -162,20 +142,20 @@ private slots:
                 kWait);
         };
 
-        draw(answer, 10);
-        draw(answer, 20);
+        drawTagged(answer, 10);
+        drawTagged(answer, 20);
         answer.undo();
         answer.redo();
         answer.undo();
         QVERIFY(teacherSeesTheCanvas(1));
-        draw(answer, 30);
+        drawTagged(answer, 30);
         QVERIFY(teacherSeesTheCanvas(2));
 
         awaitTask(pair.teacher->clearStudentWhiteboard(studentId));
         QVERIFY(teacherSeesTheCanvas(0));
         QCOMPARE(answer.historyLength(), 0);
 
-        draw(answer, 40);
+        drawTagged(answer, 40);
         QVERIFY(teacherSeesTheCanvas(1));
         QCOMPARE(std::get<SimpleLine>(*answer.visibleElements().front()).points.front().x(), 40.0);
     }

@@ -1,0 +1,211 @@
+// A lesson whose server fails under it: real classroom controllers on a real
+// sorvaly-server that is killed mid-lesson and started again on its data, and
+// a student cut off from the room socket for longer than its back-off while
+// the lesson goes on.
+#include "classroom_test_rig.h"
+#include "tagged_strokes.h"
+#include "tcp_relay.h"
+
+#include "core/whiteboard/network_whiteboard_sync_port.h"
+#include "session/whiteboard/student_answer_whiteboard_session.h"
+#include "session/whiteboard/whiteboard_session.h"
+#include "support/await_task.h"
+
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+constexpr int kWait = 10000;
+
+QString questionText(const std::optional<QuestionSnapshot> &question)
+{
+    return question ? question->itemId : QStringLiteral("none");
+}
+
+QString scoresText(const QList<StudentScore> &scores)
+{
+    QStringList texts;
+    for (const StudentScore &score : scores)
+        texts.append(QStringLiteral("%1/%2=%3").arg(score.studentClientId, score.itemId).arg(score.score));
+    return texts.join(QLatin1Char(' '));
+}
+
+QString tagsText(const DrawingController &canvas)
+{
+    QStringList texts;
+    for (const int tag : visibleTags(canvas))
+        texts.append(QString::number(tag));
+    return texts.join(QLatin1Char(' '));
+}
+
+// What a member's client holds of the lesson, one line per part, so that a
+// difference names its part.
+QStringList lessonSeenBy(const ClassroomSessionController &member)
+{
+    QStringList names;
+    for (auto it = member.memberDisplayNames().cbegin(); it != member.memberDisplayNames().cend(); ++it)
+        names.append(it.key() + QLatin1Char('=') + it.value());
+    QStringList lines{
+        QStringLiteral("members %1: %2").arg(member.memberCount()).arg(names.join(QLatin1Char(' '))),
+        QStringLiteral("collaboration %1").arg(member.collaborationEnabled()),
+        QStringLiteral("question %1").arg(questionText(member.currentQuestion())),
+        QStringLiteral("lecture board %1").arg(tagsText(*member.whiteboardSession()->controller())),
+    };
+    if (member.isTeacher()) {
+        QStringList assigned;
+        for (auto it = member.studentQuestions().cbegin(); it != member.studentQuestions().cend(); ++it)
+            assigned.append(it.key() + QLatin1Char('=') + it.value().itemId);
+        lines << QStringLiteral("focus %1").arg(member.focusedStudentClientId().value_or(QStringLiteral("none")))
+              << QStringLiteral("student questions %1").arg(assigned.join(QLatin1Char(' ')))
+              << QStringLiteral("scores %1").arg(scoresText(member.scores()));
+        for (const QString &id : member.memberDisplayNames().keys()) {
+            lines << QStringLiteral("answer board of %1: %2 strokes")
+                         .arg(id)
+                         .arg(member.answerCache()->strokesForPage(id, 0).size());
+        }
+    } else {
+        lines << QStringLiteral("my question %1").arg(questionText(member.myStudentQuestion()))
+              << QStringLiteral("my scores %1").arg(scoresText(member.myScores()))
+              << QStringLiteral("my answer board %1").arg(tagsText(*member.answerSession()->controller()));
+    }
+    return lines;
+}
+
+// Waits until the member's client holds the lesson as given; prints both on a timeout.
+bool holdsLesson(const ClassroomSessionController &member, const QStringList &expected)
+{
+    if (QTest::qWaitFor([&] { return lessonSeenBy(member) == expected; }, kWait))
+        return true;
+    qWarning() << "expected" << expected << "\nheld" << lessonSeenBy(member);
+    return false;
+}
+
+// The banner states a member showed, each change once, from now on.
+class BannerLog
+{
+public:
+    explicit BannerLog(const ClassroomSessionController &member)
+    {
+        QObject::connect(&member, &ClassroomSessionController::changed, &m_context, [this, &member] {
+            if (m_states.isEmpty() || m_states.last() != member.bannerState())
+                m_states.append(member.bannerState());
+        });
+    }
+    const QList<ConnectionBannerState> &states() const { return m_states; }
+
+private:
+    QList<ConnectionBannerState> m_states;
+    QObject m_context; // goes first, and the connection with it
+};
+
+} // namespace
+
+class TestLessonFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // SIGKILL in the middle of a lesson, then the server starts again on the
+    // same data: every member sees the banner go and come back, reconnects on
+    // its own, and after "room_joined" holds the lesson exactly as before,
+    // boards included.
+    void killedServerComesBackWithTheWholeLesson()
+    {
+        ClassroomRig rig(ClassroomRig::level(3));
+        QVERIFY(rig.start());
+        const ConnectedPair pair = rig.openTeacherAndStudent();
+        ClassroomSessionController &teacher = *pair.teacher;
+        ClassroomSessionController &student = *pair.student;
+        const QString studentId = pair.studentArgs.clientId();
+        const auto other = rig.open(rig.joinStudent(pair.teacherArgs));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.studentMembers().size(), qsizetype(2), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(student.memberCount(), 3, kWait);
+
+        const QString roomQuestion = rig.questionOfType(QStringLiteral("single_choice"));
+        const QString ownQuestion = rig.questionOfType(QStringLiteral("fill_blank"));
+        QVERIFY(!roomQuestion.isEmpty() && !ownQuestion.isEmpty());
+        awaitTask(teacher.updateMemberNickname(QStringLiteral("小明"), studentId));
+        awaitTask(teacher.setCollaboration(true));
+        awaitTask(teacher.displayQuestion(roomQuestion));
+        awaitTask(teacher.assignQuestionToStudent(ownQuestion, studentId));
+        awaitTask(teacher.submitScore(QStringLiteral("好"), ownQuestion, 90, studentId));
+        awaitTask(teacher.focusStudent(studentId));
+        drawTagged(*teacher.whiteboardSession()->controller(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(student.whiteboardSession()->canDrawOnBoard(), kWait);
+        drawTagged(*student.whiteboardSession()->controller(), 20);
+        drawTagged(*student.answerSession()->controller(), 30);
+        drawTagged(*student.answerSession()->controller(), 40);
+
+        // Everything above is acknowledged once every member's client shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*teacher.whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*other->whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.answerCache()->strokesForPage(studentId, 0).size(), std::size_t(2), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(student.myStudentQuestion()), ownQuestion, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(student.myScores().size(), qsizetype(1), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.scores().size(), qsizetype(1), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(other->currentQuestion()), roomQuestion, kWait);
+        const QStringList teacherBefore = lessonSeenBy(teacher);
+        const QStringList studentBefore = lessonSeenBy(student);
+        const QStringList otherBefore = lessonSeenBy(*other);
+
+        const BannerLog teacherBanners(teacher);
+        const BannerLog studentBanners(student);
+        rig.server().kill();
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.bannerState(), ConnectionBannerState::reconnecting, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(student.bannerState(), ConnectionBannerState::reconnecting, kWait);
+        QVERIFY(rig.server().restart());
+
+        // "restored" lasts only the short injected duration: read it from the log.
+        const QList<ConnectionBannerState> comeBack{ConnectionBannerState::reconnecting,
+                                                    ConnectionBannerState::restored, ConnectionBannerState::hidden};
+        QTRY_COMPARE_WITH_TIMEOUT(teacherBanners.states(), comeBack, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(studentBanners.states(), comeBack, kWait);
+        QVERIFY(holdsLesson(teacher, teacherBefore));
+        QVERIFY(holdsLesson(student, studentBefore));
+        QVERIFY(holdsLesson(*other, otherBefore));
+
+        // A student who joins only now finds the same lecture board.
+        const auto late = rig.open(rig.joinStudent(pair.teacherArgs));
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*late->whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
+        QCOMPARE(questionText(late->currentQuestion()), roomQuestion);
+    }
+
+    // A student cut off from the room socket while the lesson goes on: once
+    // its client gives up (`failed`) it takes the room from the REST
+    // snapshot, with what it missed, and the banner stays as it was.
+    void studentCutOffBeyondItsBackOffRestoresFromTheSnapshot()
+    {
+        ClassroomRig rig(ClassroomRig::level(3));
+        QVERIFY(rig.start());
+        const ClassroomRouteArgs teacherArgs = rig.createRoom();
+        const auto teacher = rig.open(teacherArgs);
+        // Only the student's room socket goes through the relay; its REST calls do not.
+        TcpRelay relay(QStringLiteral("127.0.0.1"), rig.server().port());
+        const ClassroomRouteArgs studentArgs = rig.joinStudent(teacherArgs);
+        QUrl relayedWsUrl(studentArgs.wsUrl());
+        relayedWsUrl.setPort(QUrl(relay.origin()).port());
+        const auto student = rig.open(ClassroomRig::withWsUrl(studentArgs, relayedWsUrl.toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(student->memberCount(), 2, kWait);
+
+        // What the server sends the student from now on stays in the relay.
+        relay.pause();
+        const QString question = rig.questionOfType(QStringLiteral("single_choice"));
+        awaitTask(teacher->setCollaboration(true));
+        awaitTask(teacher->displayQuestion(question));
+        drawTagged(*teacher->whiteboardSession()->controller(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->syncPort()->revisionForPage(0) > 0, kWait);
+        QVERIFY(!student->collaborationEnabled());
+        QCOMPARE(questionText(student->currentQuestion()), QStringLiteral("none"));
+
+        relay.cut();
+        QTRY_COMPARE_WITH_TIMEOUT(student->connectionState(), WsConnectionState::failed, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(student->currentQuestion()), question, kWait);
+        QVERIFY(student->collaborationEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student->whiteboardSession()->controller()), QStringLiteral("10"), kWait);
+        QCOMPARE(student->bannerState(), ConnectionBannerState::reconnecting);
+    }
+};
+
+QTEST_MAIN(TestLessonFaults)
+#include "test_lesson_faults.moc"
