@@ -12,6 +12,7 @@
 #include "wire/records/question_snapshot.h"
 #include "wire/records/room_records.h"
 #include "wire/records/student_score.h"
+#include "wire/records/whiteboard_image_upload.h"
 #include "wire/strokes/drawing_content_codec.h"
 #include "wire/strokes/stroke_record.h"
 
@@ -64,9 +65,9 @@ void checkStrokeList(json::DocumentParser &parser, const QByteArray &text)
     (void)paintContentsFromJsonList(strokes);
 }
 
-const std::array<Decoder, 16> &decoders()
+const std::array<Decoder, 17> &decoders()
 {
-    static const std::array<Decoder, 16> all{
+    static const std::array<Decoder, 17> all{
         recordDecoder<RoomCreated>(),
         recordDecoder<JoinResult>(),
         recordDecoder<RoomSnapshot>(),
@@ -95,6 +96,7 @@ const std::array<Decoder, 16> &decoders()
         },
         checkValueRoundTrip,
         checkStrokeList,
+        recordDecoder<WhiteboardImageUpload>(),
     };
     return all;
 }

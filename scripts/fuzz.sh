@@ -1,22 +1,35 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang++, AddressSanitizer, UndefinedBehaviorSanitizer)
-# in build-fuzz and runs each for a bounded time on a copy of its corpus, so the
-# committed corpus stays as it is. Exits non-zero when a target finds a crash;
-# the reproducer is left in build-fuzz/fuzz-work/<target>/artifacts/ and belongs,
-# once fixed, in fuzz/corpus/<target>/ so that CTest replays it.
+# in build-fuzz and runs each on a copy of its corpus, so the committed corpus
+# stays as it is, until it has run the given time or number of executions.
+# Prints one line per target: executions, seconds, findings. Exits non-zero
+# when a target finds a crash; the reproducer is left in
+# build-fuzz/fuzz-work/<target>/artifacts/ and belongs, once fixed, in
+# fuzz/corpus/<target>/ so that CTest replays it.
 #
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [RUNS_PER_TARGET] [TARGET...]
+#   (defaults: 60 seconds, no execution limit, every target)
 set -euo pipefail
 
 seconds="${1:-60}"
-if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: $0 [SECONDS_PER_TARGET]" >&2
+runs="${2:--1}"
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ && "$runs" =~ ^(-1|[1-9][0-9]*)$ ]]; then
+  echo "usage: $0 [SECONDS_PER_TARGET] [RUNS_PER_TARGET] [TARGET...]" >&2
   exit 2
 fi
+shift $(( $# < 2 ? $# : 2 ))
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(fuzz_records fuzz_board_frames)
+# Every target has a seed corpus of its own name.
+if (( $# > 0 )); then
+  targets=("$@")
+else
+  targets=()
+  for corpus in "$root"/fuzz/corpus/*/; do
+    targets+=("$(basename "$corpus")")
+  done
+fi
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_CXX_COMPILER=clang++ \
@@ -26,21 +39,35 @@ cmake -S "$root" -B "$build" -G Ninja \
 ninja -C "$build" -j2 "${targets[@]}"
 
 status=0
+summary=()
 for target in "${targets[@]}"; do
   work="$build/fuzz-work/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp -R "$root/fuzz/corpus/$target/." "$work/corpus/"
-  echo "== $target: ${seconds}s"
+  # A target's own dictionary, else the one of JSON records.
+  dict="$root/fuzz/$target.dict"
+  [[ -f "$dict" ]] || dict="$root/fuzz/records.dict"
+  echo "== $target (log in $work/log)"
+  findings=0
   if ! "$build/fuzz/$target" \
       -max_total_time="$seconds" \
+      -runs="$runs" \
       -timeout=10 \
-      -dict="$root/fuzz/records.dict" \
+      -dict="$dict" \
       -artifact_prefix="$work/artifacts/" \
       -print_final_stats=1 \
-      "$work/corpus"; then
-    echo "== $target: FAILED, reproducer in $work/artifacts/" >&2
+      "$work/corpus" 2>"$work/log"; then
+    findings=$(find "$work/artifacts" -type f | wc -l)
+    tail -n 60 "$work/log" >&2
+    echo "== $target: FAILED, reproducer in $work/artifacts/, log in $work/log" >&2
     status=1
   fi
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
+  elapsed=$(sed -n 's/.*Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$work/log" | tail -1)
+  summary+=("$(printf '%-22s %12s %8s %9s' "$target" "${executions:-?}" "${elapsed:-?}" "$findings")")
 done
+
+printf '\n%-22s %12s %8s %9s\n' target executions seconds findings
+printf '%s\n' "${summary[@]}"
 exit "$status"

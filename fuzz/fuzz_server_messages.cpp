@@ -1,0 +1,114 @@
+// Fuzz target for what the server reads from a member's room socket: the
+// frame reader, then the strokes of a board page as the server takes them. A
+// lecture page keeps only the writer's own records and joins the page that
+// another author already wrote; an answer page keeps every record that
+// decodes. Whatever the server would store and send on must be read in full
+// by every client, and a stored lecture page read back must write the same
+// text; anything else, a crash or a sanitizer report is a finding.
+
+#include "boards/stroke_authors.h"
+#include "wire/json/json_read.h"
+#include "wire/records/ws_envelope.h"
+#include "wire/strokes/drawing_content_codec.h"
+#include "wire/strokes/stroke_record.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString kWriter = QStringLiteral("writer");
+const QByteArray kRoomKey = QByteArrayLiteral("fuzz-room-key");
+// The page's records by another author, as the server stored them.
+const QByteArray kStoredPage = QByteArrayLiteral(
+    R"([{"type":"SimpleLine","minPointDistance":2.0,"useBezierCurve":true,"points":[{"dx":1.0,"dy":2.5}],)"
+    R"("paint":{"blendMode":3,"color":4279900698,"filterQuality":3,"invertColors":false,"isAntiAlias":false,)"
+    R"("strokeCap":1,"strokeJoin":1,"strokeWidth":3.0,"style":1},"author_client_id":"other"}])");
+
+[[noreturn]] void report(const char *what, const QByteArray &text)
+{
+    std::fprintf(stderr, "%s:\n%s\n", what, text.constData());
+    std::abort();
+}
+
+bool isDecodable(simdjson::dom::object record)
+{
+    return StrokeRecord::fromJson(record).element() != nullptr;
+}
+
+simdjson::dom::array arrayOf(json::DocumentParser &parser, const QByteArray &text)
+{
+    return parser.parse(text).get_array().value();
+}
+
+// What a client does with a page it receives.
+void clientMustRead(const QByteArray &page)
+{
+    static json::DocumentParser parser;
+    try {
+        const StrokeList records = StrokeList::fromJson(arrayOf(parser, page));
+        for (const StrokeRecord &record : records) {
+            if (!record.element())
+                report(qPrintable(record.decodeError()), page);
+        }
+        (void)paintContentsFromJsonList(records);
+    } catch (const std::exception &error) {
+        report(error.what(), page);
+    }
+}
+
+server::AuthoredRecords readStored(const QByteArray &page)
+{
+    static json::DocumentParser parser;
+    server::AuthoredRecords records;
+    for (const simdjson::dom::element entry : arrayOf(parser, page))
+        records.append(entry.get_object().value());
+    return records;
+}
+
+void takeLecturePage(simdjson::dom::array strokes)
+{
+    const std::optional<server::AuthoredRecords> own = server::writerRecords(strokes, kWriter, isDecodable);
+    if (!own)
+        return;
+    const server::AuthoredRecords merged = readStored(kStoredPage).withBucket(kWriter, *own);
+    const QByteArray stored = merged.write();
+    clientMustRead(stored);
+    if (readStored(stored).write() != stored)
+        report("the stored page reads back as another text", stored);
+    const server::AliasedPage aliased(merged, stored, kRoomKey);
+    for (const QString &receiver : {kWriter, QStringLiteral("other"), QStringLiteral("reader")})
+        clientMustRead(aliased.text(aliased.formFor(receiver)));
+}
+
+void takeAnswerPage(simdjson::dom::array strokes)
+{
+    const StrokeList records = StrokeList::fromJson(strokes);
+    for (const StrokeRecord &record : records) {
+        if (!record.element())
+            return; // the server refuses the page
+    }
+    clientMustRead(records.toJson());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static WsFrameReader reader;
+    const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
+    try {
+        const WsEnvelope envelope = reader.read(text);
+        const json::ObjectReader payload(envelope.payloadObject());
+        (void)payload.integer("page_index", 0);
+        const std::optional<simdjson::dom::array> strokes = payload.optionalArray("strokes");
+        if (!strokes)
+            return 0;
+        takeLecturePage(*strokes);
+        takeAnswerPage(*strokes);
+    } catch (const json::FormatError &) {
+        // The server drops a message of the wrong form.
+    }
+    return 0;
+}
