@@ -4,10 +4,12 @@
 // board's port (which ignores them) into the teacher's answer cache.
 //
 // Reports per-frame latency (send to cached, one frame at a time), throughput
-// with one frame in flight per student, and resident memory with every
-// student's page held. Goals: at least 200 frames per second, 99th percentile
-// under 5 ms per frame.
+// with one frame in flight per student, and the resident memory every
+// student's page holds, against the heap the decoded page itself takes.
+// Goals: at least 200 frames per second, 99th percentile under 5 ms per
+// frame, under 0.6 MB held per 1 MB page.
 
+#include "bench_table.h"
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
@@ -26,6 +28,8 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -51,6 +55,22 @@ QString frame(int student, qint64 revision, const QByteArray &strokes)
     return QString::fromUtf8(R"({"type":"student_wb_snapshot","payload":{"student_client_id":"student-)"
                              + QByteArray::number(student) + R"(","page_index":0,"revision":)"
                              + QByteArray::number(revision) + R"(,"strokes":)" + strokes + R"(},"ts":1})");
+}
+
+// The heap one more student's page holds once decoded and cached, read the
+// way the room connection reads it: the growth from the first page to the
+// second, so that the reader's reused parser counts once and not per page.
+double heapHeldPerPage(const std::vector<QByteArray> &pages)
+{
+    WsFrameReader reader;
+    TeacherStudentAnswerCache cache;
+    const auto cachePage = [&](int student) {
+        cache.handleWsMessage(reader.read(frame(student, 1, pages[std::size_t(student)]).toUtf8()));
+    };
+    cachePage(0);
+    const double oneCached = heapInUseMegabytes();
+    cachePage(1);
+    return heapInUseMegabytes() - oneCached;
 }
 
 } // namespace
@@ -86,11 +106,15 @@ int main(int argc, char **argv)
     std::vector<QByteArray> pages;
     for (int student = 0; student < kStudents; ++student)
         pages.push_back(strokesJson(quint32(student + 1)));
+    const double pageMegabytes = double(pages.front().size()) / (1024.0 * 1024.0);
     std::printf("Frame: %d strokes x %d points, %.2f MB of JSON; %d students\n", kStrokes, kPointsPerStroke,
-                pages.front().size() / 1e6, kStudents);
+                pageMegabytes, kStudents);
+    const double heldHeap = heapHeldPerPage(pages);
+    std::printf("Heap held per page once decoded and cached: %.2f MB\n", heldHeap);
     const double rssFrames = statusMegabytes(QCoreApplication::applicationPid(), "VmRSS");
 
     // The client's own share: decoding a frame and caching it, without the socket.
+    double decodeP50 = 0;
     {
         WsFrameReader reader;
         TeacherStudentAnswerCache decodeOnly;
@@ -103,11 +127,15 @@ int main(int argc, char **argv)
             costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::sort(costs.begin(), costs.end());
+        decodeP50 = costs[costs.size() / 2];
         std::printf("Decode and cache only (UTF-16 to UTF-8, parse, strokes, cache): p50 %.2f ms, p99 %.2f ms\n",
-                    costs[costs.size() / 2], costs[std::size_t(0.99 * double(costs.size() - 1))]);
+                    decodeP50, costs[std::size_t(0.99 * double(costs.size() - 1))]);
     }
 
     // Latency: one frame at a time, from the server's send to the cache's update.
+    // The bench's own freed memory goes back first, so that what grows after is the client's.
+    malloc_trim(0);
+    const double rssBeforeFrames = statusMegabytes(QCoreApplication::applicationPid(), "VmRSS");
     std::vector<double> latencies;
     qint64 revision = 0;
     for (int i = 0; i < kLatencyFrames; ++i) {
@@ -142,10 +170,27 @@ int main(int argc, char **argv)
     if (handled != target)
         return 1;
 
-    std::printf("Resident memory: %.1f MB at start, %.1f MB with the test frames built, %.1f MB with %lld "
-                "students' pages cached\n",
-                rssStart, rssFrames, statusMegabytes(QCoreApplication::applicationPid(), "VmRSS"),
+    // The client returns the memory its frames' copies left free a second after a burst.
+    runFor(std::chrono::milliseconds(1500));
+    const double rssCached = statusMegabytes(QCoreApplication::applicationPid(), "VmRSS");
+    std::printf("Resident memory: %.1f MB at start, %.1f MB with the test frames built, %.1f MB before the first "
+                "frame, %.1f MB with %lld students' pages cached\n",
+                rssStart, rssFrames, rssBeforeFrames, rssCached,
                 static_cast<long long>(cache.knownStudentIds().size()));
+
+    const std::string workload = "(" + std::to_string(kStudents) + " students, " + std::to_string(kStrokes)
+        + " strokes x " + std::to_string(kPointsPerStroke) + " points)";
+    const double framesPerSecond = kStudents * kThroughputRounds / seconds;
+    printTableRow({"teacher's answer cache: frames absorbed a second " + workload, format(framesPerSecond, 0, "/s"),
+                   "decode and cache alone " + format(decodeP50, 2, "ms") + " a frame", "at least 200/s",
+                   framesPerSecond >= 200});
+    printTableRow({"teacher's answer cache: time per frame on the UI thread, send to cached (p99)",
+                   format(percentile(0.99), 2, "ms"), "p50 " + format(percentile(0.5), 2, "ms"), "under 5 ms",
+                   percentile(0.99) < 5.0});
+    const double heldPerMegabyte = (rssCached - rssBeforeFrames) / kStudents / pageMegabytes;
+    printTableRow({"teacher's answer cache: resident memory held per 1 MB page", format(heldPerMegabyte, 2, "MB"),
+                   "heap of the decoded page " + format(heldHeap / pageMegabytes, 2, "MB"), "under 0.6 MB",
+                   heldPerMegabyte < 0.6});
     client.dispose();
     return 0;
 }

@@ -29,6 +29,7 @@
 //
 // Run by scripts/bench.sh; the first argument runs one part, all when absent.
 
+#include "bench_table.h"
 #include "channel_client.h"
 #include "event_loop_wait.h"
 #include "http_client.h"
@@ -384,7 +385,11 @@ int runTurns(const char *label, const TestServer &server, int members,
                 serverCpu / std::max(strokes, 1), 100.0 * serverCpu / spanMs,
                 statusMegabytes(server.processId(), "VmRSS"));
     std::printf("  this process (all members, one thread) %.1f %% of one core\n", 100.0 * ownCpu / spanMs);
-    std::fflush(stdout);
+    const double p99 = percentile(latencies, 0.99);
+    printTableRow({std::string("interactive board: member-to-member latency, ") + std::to_string(members) + " members ("
+                       + label + ")",
+                   "p99 " + format(p99, 1, "ms"), "p50 " + format(percentile(latencies, 0.5), 1, "ms"),
+                   "p99 under 50 ms", drained && p99 < 50.0});
     return drained ? 0 : 1;
 }
 
@@ -565,7 +570,9 @@ int joinRun()
                 engine.median / bare.median, engine.first / bare.first);
     printSpread("whole join of a FastRoomController over loopback, until connected with the scene held", whole,
                 kJoinRepetitions);
-    std::fflush(stdout);
+    printTableRow({"interactive board: join of a 2,000-stroke scene, frames to the scene held (median)",
+                   format(engine.median, 1, "ms") + " = " + times(engine.median / bare.median),
+                   "simdjson parse " + format(bare.median, 1, "ms"), "within 2x", engine.median <= 2 * bare.median});
     return 0;
 }
 

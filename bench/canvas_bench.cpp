@@ -2,6 +2,9 @@
 //
 //  * JSON text to canvas elements (parse, typed decode, element list) against
 //    simdjson's bare parse of the same text with a reused parser;
+//  * the frame pipeline: the page as a "wb_snapshot" frame's text, as Qt's
+//    WebSocket hands it over, to the session's canvas, against simdjson's
+//    bare parse of the frame;
 //  * the paint of one pointer move while drawing over that page (cached
 //    committed layer, live stroke on top, dirty area only) against a full
 //    redraw of the page.
@@ -10,11 +13,14 @@
 // benchmark runs five times; after the runs a summary compares the medians of
 // the pairs with their goals.
 
+#include "bench_table.h"
 #include "canvas/drawing_controller.h"
 #include "canvas/view/drawing_canvas_view.h"
 #include "canvas/view_transform.h"
 #include "random_pen_strokes.h"
 #include "wire/json/json_read.h"
+#include "wire/records/room_records.h"
+#include "wire/records/ws_envelope.h"
 #include "wire/strokes/drawing_content_codec.h"
 #include "wire/strokes/stroke_record.h"
 
@@ -85,6 +91,48 @@ void BM_PageToCanvasElements(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_PageToCanvasElements)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The page as the room socket delivers it: a "wb_snapshot" frame, as the text
+// Qt's WebSocket hands over.
+const QString &snapshotFrame()
+{
+    static const QString frame = QString::fromUtf8(R"({"type":"wb_snapshot","payload":{"page_index":0,"revision":1,)"
+                                                   R"("strokes":)"
+                                                   + pageJson() + R"(},"ts":1})");
+    return frame;
+}
+
+void BM_FrameBareParse(benchmark::State &state)
+{
+    const QByteArray text = snapshotFrame().toUtf8();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto result = parser.parse(text.constData(), std::size_t(text.size()));
+        if (result.error() != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_FrameBareParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The frame pipeline of a lecture page: the frame's text read into an
+// envelope, the page snapshot decoded from it, and its elements put on the
+// session's canvas, as the room connection, the board's port and the session
+// do one after another.
+void BM_FrameToSessionCanvas(benchmark::State &state)
+{
+    const QString &frame = snapshotFrame();
+    WsFrameReader reader;
+    DrawingController canvas;
+    for (auto _ : state) {
+        const WsEnvelope envelope = reader.read(frame.toUtf8());
+        const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(envelope.payloadObject());
+        canvas.replaceAll(paintContentsFromJsonList(page.strokes));
+    }
+    if (canvas.visibleElements().size() != std::size_t(kStrokes))
+        state.SkipWithError("wrong element count");
+}
+BENCHMARK(BM_FrameToSessionCanvas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Counts the paint events a widget receives, to show that a measured move
 // really painted.
@@ -186,10 +234,19 @@ public:
         if (bare > 0 && decode > 0)
             std::printf("JSON to canvas elements: %.2f ms, bare parse %.2f ms: %.2fx (goal: within 2x)\n", decode, bare,
                         decode / bare);
+        const double frameBare = value("BM_FrameBareParse");
+        const double frame = value("BM_FrameToSessionCanvas");
+        if (frameBare > 0 && frame > 0) {
+            printTableRow({"frame pipeline: wb_snapshot of 2,000 x 100 to the session's canvas",
+                           format(frame, 1, "ms") + " = " + times(frame / frameBare),
+                           "simdjson parse " + format(frameBare, 1, "ms"), "within 1.3x", frame <= 1.3 * frameBare});
+        }
         const double move = value("BM_PointerMovePaint");
         const double full = value("BM_FullRedraw");
-        if (move > 0 && full > 0)
-            std::printf("One pointer move painted: %.3f ms, full redraw %.2f ms (goal: move under 2 ms)\n", move, full);
+        if (move > 0 && full > 0) {
+            printTableRow({"stroke canvas: paint of one pointer move at 2,000 strokes", format(move, 3, "ms"),
+                           "full redraw " + format(full, 1, "ms"), "under 2 ms", move < 2.0});
+        }
     }
 
 private:

@@ -15,6 +15,7 @@
 //
 // Run by scripts/bench.sh (Release build, offscreen platform).
 
+#include "bench_table.h"
 #include "event_loop_wait.h"
 #include "random_pen_strokes.h"
 #include "support/board_classroom.h"
@@ -189,9 +190,8 @@ int main(int argc, char **argv)
                 move.median, move.p99, kMoves, paintsPerMove);
     std::printf("  full redraw (committed layer rendered again): median %.1f ms, p99 %.1f ms over %d redraws\n",
                 redraw.median, redraw.p99, kRedraws);
-    std::printf("  goal: one pointer move under %.0f ms: %s\n", kGoalMs,
-                move.p99 < kGoalMs          ? "met (p99)"
-                    : move.median < kGoalMs ? "met (median), p99 over"
-                                            : "NOT met");
+    printTableRow({"interactive board: paint of one pointer move at 2,000 strokes (p99)", format(move.p99, 3, "ms"),
+                   "full redraw " + format(redraw.median, 1, "ms"), "under " + format(kGoalMs, 0, "ms"),
+                   move.p99 < kGoalMs});
     return 0;
 }

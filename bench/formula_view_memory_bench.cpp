@@ -8,6 +8,7 @@
 // question at most 10 % above the one-formula view; no growth from one
 // question to the next.
 
+#include "bench_table.h"
 #include "event_loop_wait.h"
 #include "features/questions/formula_web_engine.h"
 #include "features/questions/question_latex_view.h"
@@ -74,12 +75,21 @@ std::unique_ptr<QWidget> question(int number)
     return content;
 }
 
-void report(const char *phase)
+ProcessTreeMemory report(const char *phase)
 {
     const ProcessTreeMemory memory = processTreeMemory(QCoreApplication::applicationPid());
     std::printf("%-34s %3d processes  RSS %7.1f MB  PSS %7.1f MB\n", phase, memory.processes, memory.rssMegabytes,
                 memory.pssMegabytes);
     std::fflush(stdout);
+    return memory;
+}
+
+void printWithinTenPercent(const char *measure, double fiveFormulas, double oneFormula)
+{
+    printTableRow(
+        {std::string("formula views: question of five formulas, ") + measure + " of the program and its web processes",
+         format(fiveFormulas, 1, "MB"), "one formula " + format(oneFormula, 1, "MB"), "within 10 %",
+         fiveFormulas <= 1.1 * oneFormula});
 }
 
 } // namespace
@@ -98,11 +108,16 @@ int main(int argc, char *argv[])
     report("no formula shown");
 
     show(window, current, std::make_unique<QuestionLatexView>(u"x^2 + y^2 = 1"_s, QString()), 1);
-    report("one formula");
+    const ProcessTreeMemory one = report("one formula");
 
+    ProcessTreeMemory first;
     for (int number = 0; number < kQuestions; ++number) {
         show(window, current, question(number), 1 + kOptions);
-        report(qPrintable(u"question %1 (five formulas)"_s.arg(number + 1)));
+        const ProcessTreeMemory shown = report(qPrintable(u"question %1 (five formulas)"_s.arg(number + 1)));
+        if (number == 0)
+            first = shown;
     }
+    printWithinTenPercent("RSS", first.rssMegabytes, one.rssMegabytes);
+    printWithinTenPercent("PSS", first.pssMegabytes, one.pssMegabytes);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMultiHash>
 
+#include <malloc.h>
 #include <unistd.h>
 
 double statusMegabytes(qint64 pid, const QByteArray &field)
@@ -82,4 +83,10 @@ ProcessTreeMemory processTreeMemory(qint64 pid)
         pending += children.values(next);
     }
     return memory;
+}
+
+double heapInUseMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }

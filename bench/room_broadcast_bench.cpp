@@ -3,9 +3,12 @@
 //
 // 1. Latency: the teacher and 60 students, each a RoomWsClient as in the
 //    classroom; the teacher sends its lecture page of 200 pen strokes twice a
-//    second. Each student's receipt of each revision (the envelope as the
-//    client publishes it) is timed against the teacher's send (member-to-member
-//    latency); the server's resident memory and CPU time are read from /proc.
+//    second, and every student draws a stroke on its answer board twice a
+//    second (its page with one more stroke). Each student's receipt of each
+//    lecture revision and the teacher's receipt of each answer page (the
+//    envelope as the client publishes it) are timed against the send
+//    (member-to-member latency); the server's resident memory and CPU time
+//    are read from /proc.
 // 2. Slow readers: the teacher, one reading student and 10 students that stop
 //    reading (a relay in front of each stops taking the server's bytes); the
 //    teacher sends the same page five times a second for 60 s. Prints the
@@ -17,6 +20,7 @@
 // the pages, which in a classroom runs on each student's machine, adds to the
 // later receivers' latency; the server's CPU time per page does not depend on it.
 
+#include "bench_table.h"
 #include "event_loop_wait.h"
 #include "http_client.h"
 #include "process_status.h"
@@ -134,6 +138,7 @@ struct Member
 // One member's channel as the classroom client holds it.
 struct ClientMember
 {
+    QString clientId;
     std::unique_ptr<RoomWsClient> client;
     EventStream<WsEnvelope>::Subscription subscription;
     Receipts receipts;
@@ -192,6 +197,7 @@ public:
     // The classroom client's channel, open once "room_joined" has come.
     bool open(ClientMember &member, const Credentials &credentials, WhiteboardRole role)
     {
+        member.clientId = credentials.clientId;
         member.client = std::make_unique<RoomWsClient>(credentials.clientId, role,
                                                        wsOrigin(m_server.origin()) + credentials.path);
         bool joined = false;
@@ -285,6 +291,79 @@ void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &s
         });
 }
 
+// The students drawing on their answer boards during a lecture: each sends
+// its page with one more pen stroke every interval, the students spread
+// evenly over it, and the teacher's receipt of each page is timed against
+// its send.
+class AnswerTraffic
+{
+public:
+    AnswerTraffic(const std::vector<std::unique_ptr<ClientMember>> &students, ClientMember &teacher)
+        : m_students(students)
+        , m_sentAt(students.size())
+    {
+        const qsizetype maxStrokes = qsizetype(kLatencyRun / kLatencyInterval) + 1;
+        for (const PaintContentPtr &element :
+             randomPenStrokes(int(maxStrokes), kPointsPerStroke, QSize(1920, 1080), 11))
+            m_strokes.append(StrokeRecord::fromElement(element).toJson());
+        for (std::size_t i = 0; i < students.size(); ++i)
+            m_indexOf.insert(students[i]->clientId, i);
+        m_receipts = teacher.client->messages().subscribe([this](const WsEnvelope &envelope) { received(envelope); });
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kLatencyInterval)
+                            / std::max<std::size_t>(students.size(), 1));
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sendNext(); });
+    }
+
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    std::size_t sent() const { return m_sent; }
+    bool allReceived() const { return m_received >= m_sent; }
+    Latencies &latencies() { return m_latencies; }
+
+private:
+    void sendNext()
+    {
+        const std::size_t student = m_sent++ % m_students.size();
+        std::vector<Clock::time_point> &sentAt = m_sentAt[student];
+        if (sentAt.empty())
+            sentAt.push_back(Clock::now()); // revision 0 is never sent
+        const qsizetype strokes = std::min(qsizetype(sentAt.size()), m_strokes.size());
+        ClientMember &member = *m_students[student];
+        const QByteArray payload = R"({"student_client_id":")" + member.clientId.toUtf8()
+            + R"(","page_index":0,"strokes":[)" + m_strokes.first(strokes).join(',') + "]}";
+        sentAt.push_back(Clock::now());
+        member.client->sendPayloadText(QStringLiteral("student_wb_snapshot"), payload);
+    }
+
+    void received(const WsEnvelope &envelope)
+    {
+        if (envelope.type() != QLatin1String("student_wb_snapshot"))
+            return;
+        const json::ObjectReader payload(envelope.payloadObject());
+        const auto student = m_indexOf.constFind(payload.text("student_client_id"));
+        const qint64 revision = payload.integer("revision", 0);
+        if (student == m_indexOf.cend() || revision <= 0)
+            return;
+        ++m_received;
+        const std::vector<Clock::time_point> &sentAt = m_sentAt[*student];
+        if (revision < qint64(sentAt.size()))
+            m_latencies.add(
+                revision,
+                std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
+    }
+
+    const std::vector<std::unique_ptr<ClientMember>> &m_students;
+    QByteArrayList m_strokes; // one record each
+    QHash<QString, std::size_t> m_indexOf;
+    std::vector<std::vector<Clock::time_point>> m_sentAt; // per student, index = revision
+    std::size_t m_sent = 0;
+    std::size_t m_received = 0;
+    Latencies m_latencies;
+    EventStream<WsEnvelope>::Subscription m_receipts;
+    QTimer m_timer;
+};
+
 int latencyRun(const QByteArray &page, int studentCount)
 {
     TestServer server;
@@ -307,16 +386,20 @@ int latencyRun(const QByteArray &page, int studentCount)
     Latencies latencies;
     for (auto &student : students)
         timeReceipts(*student, sentAt, latencies);
+    AnswerTraffic answers(students, teacher);
     const QByteArray payload = lecturePayload(page);
     const QString snapshot = QStringLiteral("wb_snapshot");
     const double serverCpuBefore = cpuMilliseconds(server.processId());
     const double ownCpuBefore = cpuMilliseconds(QCoreApplication::applicationPid());
     const auto start = Clock::now();
+    answers.start();
     sendPages([&] { teacher.client->sendPayloadText(snapshot, payload); }, kLatencyInterval, kLatencyRun, sentAt);
+    answers.stop();
     const qint64 last = qint64(sentAt.size()) - 1;
     const bool drained = waitUntil([&] {
-        return std::all_of(students.begin(), students.end(),
-                           [&](const auto &s) { return s->receipts.lastRevision >= last; });
+        return answers.allReceived() && std::all_of(students.begin(), students.end(), [&](const auto &s) {
+                   return s->receipts.lastRevision >= last;
+               });
     });
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double serverCpu = cpuMilliseconds(server.processId()) - serverCpuBefore;
@@ -329,10 +412,29 @@ int latencyRun(const QByteArray &page, int studentCount)
         studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()), latencies.size(),
         static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
     printLatencies(latencies);
+    Latencies &answerLatencies = answers.latencies();
+    answerLatencies.sort();
+    std::printf("  meanwhile each student drew a stroke on its answer board every %lld ms: %zu answer pages sent\n",
+                static_cast<long long>(kLatencyInterval.count()), answers.sent());
+    printLatencies(answerLatencies);
     std::printf("  CPU over the run: server %.1f %% of one core (%.1f ms per page), clients %.1f %%\n",
                 100.0 * serverCpu / wallMs, serverCpu / double(std::max<qint64>(last, 1)), 100.0 * ownCpu / wallMs);
     std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore, rss,
                 std::max(peakBefore, peak));
+
+    const std::string crowd = std::to_string(studentCount) + " students";
+    const auto latencyRow = [&](const std::string &figure, const Latencies &measured) {
+        const double p99 = percentile(measured.steady, 0.99);
+        printTableRow({figure, "p99 " + format(p99, 1, "ms"),
+                       "p50 " + format(percentile(measured.steady, 0.5), 1, "ms"), "p99 under 50 ms",
+                       drained && p99 < 50.0});
+    };
+    latencyRow("room server: the teacher's lecture page, twice a second, to " + crowd, latencies);
+    latencyRow("room server: " + crowd + "' answer pages, a stroke each every 0.5 s, to the teacher", answerLatencies);
+    printTableRow({"room server: CPU during that lesson", format(100.0 * serverCpu / wallMs, 1, "% of a core"),
+                   "clients in this process " + format(100.0 * ownCpu / wallMs, 1, "%"), "", std::nullopt});
+    printTableRow({"room server: resident memory after that lesson", format(rss, 1, "MB"),
+                   "after the joins " + format(rssBefore, 1, "MB"), "", std::nullopt});
     return drained ? 0 : 1;
 }
 

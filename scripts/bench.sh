@@ -1,20 +1,48 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with optimisations in their own build directory and
-# runs them (they are not part of CTest). Extra arguments go to the benchmark
-# program, for example --benchmark_filter=Parse.
+# Builds the benchmarks with optimisations in their own build directory, runs
+# them (they are not part of CTest) and ends with one table: each figure beside
+# its reference measured in the same run, its goal and whether it is met. The
+# benchmarks' full reports go to the terminal and to build-bench/bench.log.
+# Arguments name the benchmarks to run (default: all), for example
+#   scripts/bench.sh answer_board_bench client_process_bench
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVALY_BENCH_BUILD_DIR:-$root/build-bench}"
+all=(canvas_bench answer_board_bench board_room_bench fast_room_view_bench room_broadcast_bench
+     client_process_bench formula_view_memory_bench server_write_load_bench request_size_bench)
+if (( $# > 0 )); then benches=("$@"); else benches=("${all[@]}"); fi
 
+# A Release build would be for the school's https origin; the benchmarks start
+# their own servers on loopback, and the program's start-up reaches none.
+"$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-ninja -C "$build" -j2 canvas_bench answer_board_bench server_write_load_bench request_size_bench room_broadcast_bench board_room_bench formula_view_memory_bench fast_room_view_bench sorvaly-server
+ninja -C "$build" -j2 "${benches[@]}" sorvaly-server
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-"$build/bench/canvas_bench" "$@"
-"$build/bench/answer_board_bench"
-"$build/bench/server_write_load_bench" "$build/server/sorvaly-server"
-"$build/bench/request_size_bench"
-"$build/bench/room_broadcast_bench"
-"$build/bench/board_room_bench"
-"$build/bench/formula_view_memory_bench"
-"$build/bench/fast_room_view_bench"
+
+log="$build/bench.log"
+: > "$log"
+status=0
+for bench in "${benches[@]}"; do
+  arguments=()
+  [[ "$bench" == server_write_load_bench ]] && arguments=("$build/server/sorvaly-server")
+  echo "== $bench" | tee -a "$log"
+  set +e
+  "$build/bench/$bench" "${arguments[@]}" 2>&1 | tee -a "$log" | grep --line-buffered -v $'^TABLE\t'
+  result=${PIPESTATUS[0]}
+  set -e
+  if [[ "$result" != 0 ]]; then
+    echo "== $bench failed (exit $result)" | tee -a "$log"
+    status=1
+  fi
+done
+
+# The table: the rows every benchmark printed, in columns.
+echo
+grep $'^TABLE\t' "$log" | cut -f2- \
+  | { printf 'figure\tmeasured\treference\tgoal\tmet\n'; cat; } \
+  | awk -F'\t' '{ for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+                END { for (r = 1; r <= NR; r++) { line = "";
+                        for (i = 1; i <= 5; i++) line = line sprintf("%-" width[i] "s  ", cell[r, i]);
+                        sub(/ +$/, "", line); print line } }'
+exit "$status"

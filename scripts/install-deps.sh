@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-webengine-dev
   libqt6sql6-sqlite qcoro-qt6-dev qt6-translations-l10n qt6-l10n-tools
-  libsimdjson-dev rapidjson-dev libgl-dev
+  libsimdjson-dev rapidjson-dev libgl-dev libbenchmark-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont
   poppler-utils xvfb xauth
 )

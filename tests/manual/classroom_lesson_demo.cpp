@@ -15,11 +15,9 @@
 
 #include "lesson_window.h"
 
-#include "app/app_locale.h"
-#include "app/theme.h"
+#include "app/run_sorvaly.h"
 #include "core/config/app_config.h"
 #include "features/questions/formula_web_engine.h"
-#include "ui/icons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -285,9 +283,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(u"Korvid"_s);
     QApplication::setApplicationName(u"Sorvaly"_s);
     if (member) {
-        installAppLocale(app);
-        registerMaterialIconFont();
-        applyAppTheme(app, createAppTheme());
+        setUpApplication(app);
         return runMember();
     }
     if (argc < 2) {

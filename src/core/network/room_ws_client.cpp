@@ -65,6 +65,11 @@ void RoomWsClient::dispose()
 
 void RoomWsClient::onTextMessage(const QString &text)
 {
+    // Large frames (stroke pages) leave megabytes of copies free once handled;
+    // their pages go back to the system when such frames pause.
+    constexpr qsizetype kLargeFrameChars = 64 * 1024;
+    if (text.size() >= kLargeFrameChars)
+        m_freedMemory.largeBufferFreed();
     try {
         m_messages.add(m_frameReader.read(text.toUtf8()));
     } catch (const json::FormatError &) {

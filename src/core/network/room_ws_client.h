@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/event_stream.h"
+#include "core/network/freed_memory_return.h"
 #include "core/network/reconnecting_web_socket.h"
 #include "wire/json/json_value.h"
 #include "wire/records/whiteboard_role.h"
@@ -55,5 +56,6 @@ private:
 
     EventStream<WsEnvelope> m_messages;
     WsFrameReader m_frameReader;
+    FreedMemoryReturn m_freedMemory;
     ReconnectingWebSocket m_socket;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/theme.h"
+
+class QApplication;
+
+// What the program sets up on its application object before any window: the
+// locale, the icon font and the theme. prepareFormulaWebEngine() must have run
+// before the application object was made. Returns the theme applied.
+AppTheme setUpApplication(QApplication &application);
+
+// The program: reads its options, sets itself up, shows the window and runs
+// until it closes. Returns the exit code.
+int runSorvaly(int argc, char *argv[]);
