@@ -60,9 +60,9 @@ const QByteArray &pageJson()
     return text;
 }
 
-void BM_PageBareParse(benchmark::State &state)
+// simdjson's bare parse of the text with a reused parser: the reference.
+void bareParse(benchmark::State &state, const QByteArray &text)
 {
-    const QByteArray &text = pageJson();
     simdjson::dom::parser parser;
     for (auto _ : state) {
         auto result = parser.parse(text.constData(), std::size_t(text.size()));
@@ -71,6 +71,11 @@ void BM_PageBareParse(benchmark::State &state)
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_PageBareParse(benchmark::State &state)
+{
+    bareParse(state, pageJson());
 }
 BENCHMARK(BM_PageBareParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -104,14 +109,7 @@ const QString &snapshotFrame()
 
 void BM_FrameBareParse(benchmark::State &state)
 {
-    const QByteArray text = snapshotFrame().toUtf8();
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        auto result = parser.parse(text.constData(), std::size_t(text.size()));
-        if (result.error() != simdjson::SUCCESS)
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(result);
-    }
+    bareParse(state, snapshotFrame().toUtf8());
 }
 BENCHMARK(BM_FrameBareParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
