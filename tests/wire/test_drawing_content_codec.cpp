@@ -173,6 +173,9 @@ private slots:
                                          << QStringLiteral("\"dx\"");
         QTest::newRow("integer width") << changed(R"("strokeWidth":3.0)", R"("strokeWidth":3)")
                                        << QStringLiteral("\"strokeWidth\"");
+        // Widths are kept in single precision, where this one would be infinite.
+        QTest::newRow("width beyond single precision")
+            << changed(R"("strokeWidth":3.0)", R"("strokeWidth":1.5e65)") << QStringLiteral("\"strokeWidth\"");
         QTest::newRow("real blend mode") << changed(R"("blendMode":3)", R"("blendMode":3.0)")
                                          << QStringLiteral("\"blendMode\"");
         QTest::newRow("blend mode past the list")

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <concepts>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,7 +185,12 @@ PaintStyle paintFrom(object paintObject)
     paint.isAntiAlias = reader.requiredBoolean("isAntiAlias");
     paint.strokeCap = requiredIndex<StrokeCap>(reader, "strokeCap", 3);
     paint.strokeJoin = requiredIndex<StrokeJoin>(reader, "strokeJoin", 3);
-    paint.strokeWidth = float(reader.requiredReal("strokeWidth"));
+    // Kept in single precision, where a wider value would become infinite and
+    // could then not be written again.
+    const double strokeWidth = reader.requiredReal("strokeWidth");
+    if (std::abs(strokeWidth) > double(std::numeric_limits<float>::max()))
+        failKey("strokeWidth", "beyond the single-precision range");
+    paint.strokeWidth = float(strokeWidth);
     paint.style = requiredIndex<PaintingStyle>(reader, "style", 2);
     return paint;
 }
