@@ -72,7 +72,9 @@ void takeLecturePage(simdjson::dom::array strokes)
     const std::optional<server::AuthoredRecords> own = server::writerRecords(strokes, kWriter, isDecodable);
     if (!own)
         return;
-    const server::AuthoredRecords merged = readStored(kStoredPage).withBucket(kWriter, *own);
+    // Read once: the records keep copies of their text, not the parsed document.
+    static const server::AuthoredRecords storedPage = readStored(kStoredPage);
+    const server::AuthoredRecords merged = storedPage.withBucket(kWriter, *own);
     const QByteArray stored = merged.write();
     clientMustRead(stored);
     if (readStored(stored).write() != stored)
