@@ -65,7 +65,7 @@ double heapHeldPerPage(const std::vector<QByteArray> &pages)
     WsFrameReader reader;
     TeacherStudentAnswerCache cache;
     const auto cachePage = [&](int student) {
-        cache.handleWsMessage(reader.read(frame(student, 1, pages[std::size_t(student)]).toUtf8()));
+        cache.handleWsMessage(reader.read(frame(student, 1, pages[std::size_t(student)])));
     };
     cachePage(0);
     const double oneCached = heapInUseMegabytes();
@@ -123,7 +123,7 @@ int main(int argc, char **argv)
             const int student = i % kStudents;
             const QString text = frame(student, i + 1, pages[std::size_t(student)]);
             const auto start = Clock::now();
-            decodeOnly.handleWsMessage(reader.read(text.toUtf8()));
+            decodeOnly.handleWsMessage(reader.read(text));
             costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::sort(costs.begin(), costs.end());

@@ -4,14 +4,14 @@
 //    simdjson's bare parse of the same text with a reused parser;
 //  * the frame pipeline: the page as a "wb_snapshot" frame's text, as Qt's
 //    WebSocket hands it over, to the session's canvas, against simdjson's
-//    bare parse of the frame;
+//    bare parse of the frame, the two measured in turns;
 //  * the paint of one pointer move while drawing over that page (cached
 //    committed layer, live stroke on top, dirty area only) against a full
 //    redraw of the page.
 //
 // Run through scripts/bench.sh (Release build, offscreen platform). Each
-// benchmark runs five times; after the runs a summary compares the medians of
-// the pairs with their goals.
+// benchmark runs five times, the frame pipeline for three seconds of turns;
+// after the runs a summary compares the medians of the pairs with their goals.
 
 #include "bench_table.h"
 #include "canvas/drawing_controller.h"
@@ -29,11 +29,14 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,30 +110,53 @@ const QString &snapshotFrame()
     return frame;
 }
 
-void BM_FrameBareParse(benchmark::State &state)
+double millisSince(std::chrono::steady_clock::time_point start)
 {
-    bareParse(state, snapshotFrame().toUtf8());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_FrameBareParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The frame pipeline of a lecture page: the frame's text read into an
-// envelope, the page snapshot decoded from it, and its elements put on the
-// session's canvas, as the room connection, the board's port and the session
-// do one after another.
-void BM_FrameToSessionCanvas(benchmark::State &state)
+double median(std::vector<double> values)
+{
+    std::ranges::nth_element(values, values.begin() + std::ptrdiff_t(values.size() / 2));
+    return values[values.size() / 2];
+}
+
+// The frame pipeline of a lecture page, against simdjson's bare parse of the
+// frame's UTF-8 text, the two measured in turns so that both see the same
+// machine (on a shared virtual machine its speed drifts by a factor of two
+// between runs). The pipeline: the frame's text read into an envelope, the
+// page snapshot decoded from it, and its elements put on the session's
+// canvas, as the room connection, the board's port and the session do one
+// after another.
+void BM_FramePipelineInTurns(benchmark::State &state)
 {
     const QString &frame = snapshotFrame();
+    const QByteArray utf8 = frame.toUtf8();
+    simdjson::dom::parser bareParser;
     WsFrameReader reader;
     DrawingController canvas;
+    std::vector<double> bare;
+    std::vector<double> pipeline;
     for (auto _ : state) {
-        const WsEnvelope envelope = reader.read(frame.toUtf8());
+        auto start = std::chrono::steady_clock::now();
+        auto parsed = bareParser.parse(utf8.constData(), std::size_t(utf8.size()));
+        benchmark::DoNotOptimize(parsed);
+        bare.push_back(millisSince(start));
+
+        start = std::chrono::steady_clock::now();
+        const WsEnvelope envelope = reader.read(frame);
         const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(envelope.payloadObject());
         canvas.replaceAll(paintContentsFromJsonList(page.strokes));
+        pipeline.push_back(millisSince(start));
+        if (parsed.error() != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
     }
     if (canvas.visibleElements().size() != std::size_t(kStrokes))
         state.SkipWithError("wrong element count");
+    state.counters["bare_parse_ms"] = median(bare);
+    state.counters["pipeline_ms"] = median(pipeline);
 }
-BENCHMARK(BM_FrameToSessionCanvas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FramePipelineInTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Counts the paint events a widget receives, to show that a measured move
 // really painted.
@@ -210,7 +236,7 @@ void BM_FullRedraw(benchmark::State &state)
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints as usual and keeps each benchmark's median time per iteration (ms)
-// over its repetitions for the summary.
+// over its repetitions, and the counters of single runs, for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -218,8 +244,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_millis[run.run_name.function_name] = run.GetAdjustedRealTime();
+            for (const auto &[name, counter] : run.counters)
+                m_millis[name] = counter.value;
         }
     }
 
@@ -232,8 +262,8 @@ public:
         if (bare > 0 && decode > 0)
             std::printf("JSON to canvas elements: %.2f ms, bare parse %.2f ms: %.2fx (goal: within 2x)\n", decode, bare,
                         decode / bare);
-        const double frameBare = value("BM_FrameBareParse");
-        const double frame = value("BM_FrameToSessionCanvas");
+        const double frameBare = value("bare_parse_ms");
+        const double frame = value("pipeline_ms");
         if (frameBare > 0 && frame > 0) {
             printTableRow({"frame pipeline: wb_snapshot of 2,000 x 100 to the session's canvas",
                            format(frame, 1, "ms") + " = " + times(frame / frameBare),

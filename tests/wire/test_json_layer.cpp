@@ -1,6 +1,7 @@
 #include "wire/json/json_read.h"
 #include "wire/json/json_value.h"
 #include "wire/json/json_write.h"
+#include "wire/records/ws_envelope.h"
 
 #include <QTest>
 
@@ -120,6 +121,49 @@ private Q_SLOTS:
         } catch (const json::FormatError &error) {
             QVERIFY2(QByteArray(error.what()).contains("limit"), error.what());
         }
+    }
+
+    void utf16TextIsReadInPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // the value of "a"; kFails: refused
+
+        // The parser's cap is 16 bytes of UTF-8.
+        QTest::newRow("ascii at the cap") << u"{\"a\":\"12345678\"}"_s << u"12345678"_s;
+        QTest::newRow("Chinese and a surrogate pair") << u"{\"a\":\"中😀\"}"_s << u"中😀"_s;
+        QTest::newRow("lone surrogate becomes U+FFFD") << u"{\"a\":\"\xD800\"}"_s << u"\uFFFD"_s;
+        QTest::newRow("characters above the cap") << u"{\"a\":\"123456789\"}"_s << kFails;
+        QTest::newRow("UTF-8 above the cap") << u"{\"a\":\"中文中\"}"_s << kFails;
+        QTest::newRow("not JSON") << u"{\"a\":"_s << kFails;
+    }
+
+    void utf16TextIsReadInPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        json::DocumentParser parser(16);
+        json::PaddedUtf8Buffer buffer;
+        // A longer text first: the buffer is reused, and nothing of it may show through.
+        (void)parser.parseObject(buffer, u"{\"a\":\"abcdefgh\"}"_s);
+        if (expected == kFails) {
+            QVERIFY_THROWS_EXCEPTION(json::FormatError, parser.parseObject(buffer, text));
+            return;
+        }
+        QCOMPARE(json::ObjectReader(parser.parseObject(buffer, text)).requiredText("a"), expected);
+    }
+
+    // Frames share the reader's UTF-8 buffer, never its parsed documents: an
+    // envelope kept while later frames are read still holds its own payload.
+    void frameReaderKeepsEarlierEnvelopes()
+    {
+        WsFrameReader reader;
+        const QString longText = QString(5000, u'讲');
+        const WsEnvelope first = reader.read(u"{\"type\":\"a\",\"payload\":{\"t\":\""_s + longText + u"\"}}"_s);
+        const WsEnvelope second = reader.read(u"{\"type\":\"b\",\"payload\":{\"t\":\"x\"}}"_s);
+        QCOMPARE(first.type(), u"a"_s);
+        QCOMPARE(json::ObjectReader(first.payloadObject()).requiredText("t"), longText);
+        QCOMPARE(second.type(), u"b"_s);
+        QCOMPARE(json::ObjectReader(second.payloadObject()).requiredText("t"), u"x"_s);
     }
 
     void objectReaderKinds_data()

@@ -71,7 +71,7 @@ void RoomWsClient::onTextMessage(const QString &text)
     if (text.size() >= kLargeFrameChars)
         m_freedMemory.largeBufferFreed();
     try {
-        m_messages.add(m_frameReader.read(text.toUtf8()));
+        m_messages.add(m_frameReader.read(text));
     } catch (const json::FormatError &) {
         // Malformed frames are dropped one by one; the connection stays up.
     } catch (...) {

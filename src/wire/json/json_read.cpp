@@ -1,5 +1,7 @@
 #include "wire/json/json_read.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <string>
 
@@ -31,9 +33,11 @@ std::string kindName(element value)
     return "an unknown value";
 }
 
-[[noreturn]] void failKind(std::string_view key, std::string_view expected, element value)
+simdjson::dom::object objectAtTop(element root)
 {
-    failKey(key, "expected " + std::string(expected) + ", got " + kindName(value));
+    if (!root.is_object())
+        throw FormatError("expected a JSON object at the top level, got " + kindName(root));
+    return root.get_object().value_unsafe();
 }
 
 std::string_view stringOf(element value, std::string_view key)
@@ -74,18 +78,9 @@ void failKey(std::string_view key, std::string_view problem)
     throw FormatError("key \"" + std::string(key) + "\": " + std::string(problem));
 }
 
-double realOf(simdjson::dom::element value, std::string_view key)
+void failKind(std::string_view key, std::string_view expected, element value)
 {
-    if (value.type() != element_type::DOUBLE)
-        failKind(key, "a real", value);
-    return value.get_double().value_unsafe();
-}
-
-simdjson::dom::object objectOf(simdjson::dom::element value, std::string_view key)
-{
-    if (!value.is_object())
-        failKind(key, "an object", value);
-    return value.get_object().value_unsafe();
+    failKey(key, "expected " + std::string(expected) + ", got " + kindName(value));
 }
 
 void failMissing(std::string_view key)
@@ -101,26 +96,50 @@ DocumentParser::DocumentParser(std::size_t maxBytes)
 {
 }
 
-simdjson::dom::element DocumentParser::parse(const QByteArray &text)
+std::string_view PaddedUtf8Buffer::encode(QStringView text)
 {
-    const auto size = std::size_t(text.size());
-    if (size > m_maxBytes) {
-        throw FormatError("JSON text of " + std::to_string(size) + " bytes exceeds the limit of "
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const auto needed = std::size_t(encoder.requiredSpace(text.size())) + simdjson::SIMDJSON_PADDING;
+    if (needed > m_capacity) {
+        m_data = std::make_unique_for_overwrite<char[]>(needed);
+        m_capacity = needed;
+    }
+    const char *end = encoder.appendToBuffer(m_data.get(), text);
+    return {m_data.get(), std::size_t(end - m_data.get())};
+}
+
+simdjson::dom::element DocumentParser::parseText(std::string_view text, bool padded)
+{
+    if (text.size() > m_maxBytes) {
+        throw FormatError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of "
                           + std::to_string(m_maxBytes) + " bytes");
     }
-    // Copies into the parser's own padded buffer, which is kept between parses.
-    const auto result = m_parser.parse(text.constData(), size);
+    // Unpadded text is copied into the parser's own padded buffer, which is kept between parses.
+    const auto result = m_parser.parse(text.data(), text.size(), !padded);
     if (result.error() != simdjson::SUCCESS)
         throw FormatError(std::string("invalid JSON: ") + simdjson::error_message(result.error()));
     return result.value_unsafe();
 }
 
+simdjson::dom::element DocumentParser::parse(const QByteArray &text)
+{
+    return parseText(std::string_view(text.constData(), std::size_t(text.size())), false);
+}
+
 simdjson::dom::object DocumentParser::parseObject(const QByteArray &text)
 {
-    const element root = parse(text);
-    if (!root.is_object())
-        throw FormatError("expected a JSON object at the top level, got " + kindName(root));
-    return root.get_object().value_unsafe();
+    return objectAtTop(parse(text));
+}
+
+simdjson::dom::object DocumentParser::parseObject(PaddedUtf8Buffer &buffer, QStringView text)
+{
+    // A UTF-8 text is at least as long as its UTF-16 form, so a text over the
+    // limit is refused before it is encoded.
+    if (std::size_t(text.size()) > m_maxBytes) {
+        throw FormatError("JSON text of " + std::to_string(text.size()) + " characters exceeds the limit of "
+                          + std::to_string(m_maxBytes) + " bytes");
+    }
+    return objectAtTop(parseText(buffer.encode(text), true));
 }
 
 ObjectReader::ObjectReader(simdjson::dom::object object)

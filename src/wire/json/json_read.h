@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <simdjson.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -25,6 +27,21 @@ public:
 // Largest JSON text accepted from the network (bodies and frames).
 inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 
+// UTF-16 text as UTF-8 in one buffer kept between texts, with the padding
+// simdjson reads past the end: a large frame then costs neither a fresh
+// buffer nor the parser's copy of it.
+class PaddedUtf8Buffer
+{
+public:
+    // Lone surrogates become U+FFFD, as in QString::toUtf8(). The text is valid
+    // until the next call.
+    std::string_view encode(QStringView text);
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = 0;
+};
+
 // Parses JSON text with one reused simdjson parser (fresh memory per document
 // would cost far more than the parse). Elements returned stay valid until the
 // next parse() on the same parser. Not thread-safe; one per connection or client.
@@ -38,8 +55,12 @@ public:
     simdjson::dom::element parse(const QByteArray &text);
     // As parse(), and the top level must be an object.
     simdjson::dom::object parseObject(const QByteArray &text);
+    // As parseObject(), for the text a PaddedUtf8Buffer holds, read in place.
+    simdjson::dom::object parseObject(PaddedUtf8Buffer &buffer, QStringView text);
 
 private:
+    simdjson::dom::element parseText(std::string_view text, bool padded);
+
     simdjson::dom::parser m_parser;
     std::size_t m_maxBytes;
 };
@@ -101,11 +122,25 @@ private:
     simdjson::dom::object m_object;
 };
 
+// Throws FormatError: `value`, read for `key`, is not of the expected kind ("a real").
+[[noreturn]] void failKind(std::string_view key, std::string_view expected, simdjson::dom::element value);
+
 // One element read by the rules of ObjectReader, for values that are not looked
 // up by key (array entries, members walked in one pass): a value of another kind
-// throws FormatError naming `key`.
-double realOf(simdjson::dom::element value, std::string_view key);
-simdjson::dom::object objectOf(simdjson::dom::element value, std::string_view key);
+// throws FormatError naming `key`. Inline, as stroke points call them per number.
+inline double realOf(simdjson::dom::element value, std::string_view key)
+{
+    if (value.type() != simdjson::dom::element_type::DOUBLE) [[unlikely]]
+        failKind(key, "a real", value);
+    return value.get_double().value_unsafe();
+}
+
+inline simdjson::dom::object objectOf(simdjson::dom::element value, std::string_view key)
+{
+    if (!value.is_object()) [[unlikely]]
+        failKind(key, "an object", value);
+    return value.get_object().value_unsafe();
+}
 // Throws FormatError naming the key at fault: 'key "color": <problem>'.
 [[noreturn]] void failKey(std::string_view key, std::string_view problem);
 // Throws FormatError: the required `key` is absent or null.

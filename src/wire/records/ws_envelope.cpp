@@ -128,9 +128,23 @@ WsFrameReader::~WsFrameReader() = default;
 
 WsEnvelope WsFrameReader::read(const QByteArray &text)
 {
+    std::shared_ptr<json::DocumentParser> parser = Pool::acquire(m_pool);
+    const simdjson::dom::object frame = parser->parseObject(text);
+    return envelopeOf(std::move(parser), frame);
+}
+
+WsEnvelope WsFrameReader::read(QStringView text)
+{
+    std::shared_ptr<json::DocumentParser> parser = Pool::acquire(m_pool);
+    const simdjson::dom::object frame = parser->parseObject(m_utf8, text);
+    return envelopeOf(std::move(parser), frame);
+}
+
+WsEnvelope WsFrameReader::envelopeOf(std::shared_ptr<json::DocumentParser> parser, simdjson::dom::object frame)
+{
+    DecodedEnvelope decoded = decodeEnvelope(frame);
     auto body = std::make_shared<WsEnvelope::Body>();
-    body->parser = Pool::acquire(m_pool);
-    DecodedEnvelope decoded = decodeEnvelope(body->parser->parseObject(text));
+    body->parser = std::move(parser);
     if (decoded.payload)
         body->object = decoded.payload;
     else

@@ -67,8 +67,14 @@ public:
     // Throws json::FormatError as WsEnvelope::fromJson does, and for invalid
     // JSON or a frame above the size cap.
     WsEnvelope read(const QByteArray &text);
+    // The same for a frame as the WebSocket hands it over, encoded into a
+    // buffer the reader keeps for its frames.
+    WsEnvelope read(QStringView text);
 
 private:
     struct Pool;
+    static WsEnvelope envelopeOf(std::shared_ptr<json::DocumentParser> parser, simdjson::dom::object frame);
+
     std::shared_ptr<Pool> m_pool;
+    json::PaddedUtf8Buffer m_utf8;
 };

@@ -130,19 +130,30 @@ Enum requiredIndex(const ObjectReader &reader, std::string_view key, int count)
 // rather than by key lookups; the rules are those of ObjectReader::requiredReal.
 QPointF pointFrom(element value, std::string_view key)
 {
-    std::optional<double> x;
-    std::optional<double> y;
+    // Plain locals rather than optionals: the compiler keeps them in registers,
+    // which showed in profiles of large pages.
+    double x = 0;
+    double y = 0;
+    bool hasX = false;
+    bool hasY = false;
     for (const auto member : json::objectOf(value, key)) {
-        if (!x && member.key == "dx")
+        // Two-letter keys compared by hand, as a call to memcmp per key showed too.
+        const std::string_view name = member.key;
+        if (name.size() != 2 || name[0] != 'd')
+            continue;
+        if (!hasX && name[1] == 'x') {
             x = json::realOf(member.value, "dx");
-        else if (!y && member.key == "dy")
+            hasX = true;
+        } else if (!hasY && name[1] == 'y') {
             y = json::realOf(member.value, "dy");
+            hasY = true;
+        }
     }
-    if (!x)
+    if (!hasX)
         json::failMissing("dx");
-    if (!y)
+    if (!hasY)
         json::failMissing("dy");
-    return {*x, *y};
+    return {x, y};
 }
 
 QPointF requiredPoint(const ObjectReader &reader, std::string_view key)
