@@ -7,7 +7,7 @@
 // Gives the heap pages that large transient buffers left free back to the
 // system once such buffers stop coming for a while. A room frame of a
 // megabyte passes through several copies of its size (Qt's frame, its text,
-// our UTF-8, the parse); glibc serves them from its heap, between the small
+// the parse); glibc serves them from its heap, between the small
 // long-lived blocks the frames are decoded into, and keeps their pages once
 // they are freed, so a teacher's client held several times the memory of the
 // pages it caches. Returning the pages takes some milliseconds and costs the

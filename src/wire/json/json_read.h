@@ -122,7 +122,7 @@ private:
     simdjson::dom::object m_object;
 };
 
-// Throws FormatError: `value`, read for `key`, is not of the expected kind ("a real").
+// Throws FormatError naming the key: 'expected <expected>, got <the value's kind>'.
 [[noreturn]] void failKind(std::string_view key, std::string_view expected, simdjson::dom::element value);
 
 // One element read by the rules of ObjectReader, for values that are not looked
@@ -141,6 +141,7 @@ inline simdjson::dom::object objectOf(simdjson::dom::element value, std::string_
         failKind(key, "an object", value);
     return value.get_object().value_unsafe();
 }
+
 // Throws FormatError naming the key at fault: 'key "color": <problem>'.
 [[noreturn]] void failKey(std::string_view key, std::string_view problem);
 // Throws FormatError: the required `key` is absent or null.
