@@ -1,10 +1,12 @@
 #include "wire/json/json_write.h"
+
 #include "wire/json/json_read.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace json {
 
@@ -104,7 +106,11 @@ Writer &Writer::null()
 
 Writer &Writer::raw(std::string_view jsonText)
 {
-    m_writer.RawValue(jsonText.data(), jsonText.size(), rapidjson::kObjectType);
+    // The writer puts the separator and keeps its state; the text goes in as one
+    // copy, as RapidJSON copies a raw value a character at a time (a server
+    // broadcasting megabyte pages spent a sixth of its time there).
+    m_writer.RawValue("", 0, rapidjson::kObjectType);
+    std::memcpy(m_buffer.Push(jsonText.size()), jsonText.data(), jsonText.size());
     return *this;
 }
 
