@@ -143,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         json::DocumentParser parser(16);
         json::PaddedUtf8Buffer buffer;
-        // A longer text first: the buffer is reused, and nothing of it may show through.
+        // Another text first: the buffer is reused, and nothing of it may show through.
         (void)parser.parseObject(buffer, u"{\"a\":\"abcdefgh\"}"_s);
         if (expected == kFails) {
             QVERIFY_THROWS_EXCEPTION(json::FormatError, parser.parseObject(buffer, text));
