@@ -33,6 +33,12 @@ std::string kindName(element value)
     return "an unknown value";
 }
 
+[[noreturn]] void failOversize(std::size_t size, const char *unit, std::size_t maxBytes)
+{
+    throw FormatError("JSON text of " + std::to_string(size) + " " + unit + " exceeds the limit of "
+                      + std::to_string(maxBytes) + " bytes");
+}
+
 simdjson::dom::object objectAtTop(element root)
 {
     if (!root.is_object())
@@ -110,10 +116,8 @@ std::string_view PaddedUtf8Buffer::encode(QStringView text)
 
 simdjson::dom::element DocumentParser::parseText(std::string_view text, bool padded)
 {
-    if (text.size() > m_maxBytes) {
-        throw FormatError("JSON text of " + std::to_string(text.size()) + " bytes exceeds the limit of "
-                          + std::to_string(m_maxBytes) + " bytes");
-    }
+    if (text.size() > m_maxBytes)
+        failOversize(text.size(), "bytes", m_maxBytes);
     // Unpadded text is copied into the parser's own padded buffer, which is kept between parses.
     const auto result = m_parser.parse(text.data(), text.size(), !padded);
     if (result.error() != simdjson::SUCCESS)
@@ -135,10 +139,8 @@ simdjson::dom::object DocumentParser::parseObject(PaddedUtf8Buffer &buffer, QStr
 {
     // A UTF-8 text is at least as long as its UTF-16 form, so a text over the
     // limit is refused before it is encoded.
-    if (std::size_t(text.size()) > m_maxBytes) {
-        throw FormatError("JSON text of " + std::to_string(text.size()) + " characters exceeds the limit of "
-                          + std::to_string(m_maxBytes) + " bytes");
-    }
+    if (std::size_t(text.size()) > m_maxBytes)
+        failOversize(std::size_t(text.size()), "characters", m_maxBytes);
     return objectAtTop(parseText(buffer.encode(text), true));
 }
 
