@@ -90,15 +90,14 @@ void ChannelConnection::dropPending(std::list<Pending>::iterator entry)
 
 void ChannelConnection::decodeFrame(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
     std::optional<WsEnvelope> envelope;
     try {
         // Parsed once; the payload stays in the parsed frame for the handlers.
-        envelope = m_reader.read(utf8);
+        envelope = m_reader.read(text);
     } catch (const json::FormatError &) {
         return; // a malformed frame is dropped; the connection stays up
     }
-    emit messageReceived(*envelope, utf8.size());
+    emit messageReceived(*envelope, m_reader.lastFrameBytes());
 }
 
 } // namespace server

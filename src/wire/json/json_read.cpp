@@ -111,7 +111,8 @@ std::string_view PaddedUtf8Buffer::encode(QStringView text)
         m_capacity = needed;
     }
     const char *end = encoder.appendToBuffer(m_data.get(), text);
-    return {m_data.get(), std::size_t(end - m_data.get())};
+    m_size = std::size_t(end - m_data.get());
+    return {m_data.get(), m_size};
 }
 
 simdjson::dom::element DocumentParser::parseText(std::string_view text, bool padded)

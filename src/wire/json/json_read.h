@@ -36,10 +36,13 @@ public:
     // Lone surrogates become U+FFFD, as in QString::toUtf8(). The text is valid
     // until the next call.
     std::string_view encode(QStringView text);
+    // The UTF-8 size of the last text encoded.
+    std::size_t size() const { return m_size; }
 
 private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
 };
 
 // Parses JSON text with one reused simdjson parser (fresh memory per document

@@ -70,6 +70,8 @@ public:
     // The same for a frame as the WebSocket hands it over, encoded into a
     // buffer the reader keeps for its frames.
     WsEnvelope read(QStringView text);
+    // The UTF-8 size of the frame last read by read(QStringView).
+    qsizetype lastFrameBytes() const { return qsizetype(m_utf8.size()); }
 
 private:
     struct Pool;
