@@ -9,6 +9,8 @@
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [RUNS_PER_TARGET] [TARGET...]
 #   (defaults: 60 seconds, no execution limit, every target)
+# FUZZ_JOBS=N runs N processes of each target at once (default 1); the runs
+# are split between them and the line reports their sum.
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -18,6 +20,11 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ && "$runs" =~ ^(-1|[1-9][0-9]*)$ ]]; then
   exit 2
 fi
 shift $(( $# < 2 ? $# : 2 ))
+jobs="${FUZZ_JOBS:-1}"
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "FUZZ_JOBS must be a positive number" >&2
+  exit 2
+fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
@@ -48,24 +55,45 @@ for target in "${targets[@]}"; do
   # A target's own dictionary, else the one of JSON records.
   dict="$root/fuzz/$target.dict"
   [[ -f "$dict" ]] || dict="$root/fuzz/records.dict"
-  echo "== $target (log in $work/log)"
-  findings=0
-  if ! "$build/fuzz/$target" \
+  echo "== $target ($jobs job(s), logs in $work/log.*)"
+  # The jobs share the corpus folder, so each takes up what the others find
+  # (libFuzzer reloads it), and split the executions between them.
+  job_runs="$runs"
+  (( runs < 0 )) || job_runs=$(( (runs + jobs - 1) / jobs ))
+  pids=()
+  for (( job = 1; job <= jobs; job++ )); do
+    "$build/fuzz/$target" \
       -max_total_time="$seconds" \
-      -runs="$runs" \
+      -runs="$job_runs" \
       -timeout=10 \
       -dict="$dict" \
       -artifact_prefix="$work/artifacts/" \
       -print_final_stats=1 \
-      "$work/corpus" 2>"$work/log"; then
+      "$work/corpus" 2>"$work/log.$job" &
+    pids+=("$!")
+  done
+  failed=0
+  for (( job = 1; job <= jobs; job++ )); do
+    if ! wait "${pids[job - 1]}"; then
+      tail -n 60 "$work/log.$job" >&2
+      failed=1
+    fi
+  done
+  findings=0
+  if (( failed )); then
     findings=$(find "$work/artifacts" -type f | wc -l)
-    tail -n 60 "$work/log" >&2
-    echo "== $target: FAILED, reproducer in $work/artifacts/, log in $work/log" >&2
+    echo "== $target: FAILED, reproducer in $work/artifacts/, logs in $work/log.*" >&2
     status=1
   fi
-  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
-  elapsed=$(sed -n 's/.*Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$work/log" | tail -1)
-  summary+=("$(printf '%-22s %12s %8s %9s' "$target" "${executions:-?}" "${elapsed:-?}" "$findings")")
+  executions=0
+  elapsed=0
+  for (( job = 1; job <= jobs; job++ )); do
+    ran=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.$job" | tail -1)
+    took=$(sed -n 's/.*Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$work/log.$job" | tail -1)
+    executions=$(( executions + ${ran:-0} ))
+    (( ${took:-0} <= elapsed )) || elapsed="$took"
+  done
+  summary+=("$(printf '%-22s %12s %8s %9s' "$target" "$executions" "$elapsed" "$findings")")
 done
 
 printf '\n%-22s %12s %8s %9s\n' target executions seconds findings
