@@ -147,6 +147,7 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
 
 void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope, qsizetype frameBytes)
 {
+    m_freedMemory.frameArrived(frameBytes);
     // Every message of a member, heartbeats included, keeps its room from going idle.
     try {
         m_rooms.recordChannelActivity(connection->member().roomId);

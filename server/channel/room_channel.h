@@ -6,6 +6,7 @@
 #include "channel/room_payloads.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
+#include "wire/util/freed_memory_return.h"
 
 #include <QObject>
 
@@ -77,6 +78,10 @@ private:
     ConnectionLimits m_connectionLimits;
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
+    // Every member's stroke pages pass through here. The pages go back only in
+    // a pause: a return blocks the loop for up to 100 ms, which a lesson's
+    // traffic would feel; the free pages are reused meanwhile.
+    FreedMemoryReturn m_freedMemory{std::chrono::seconds(1)};
 };
 
 } // namespace server

@@ -65,11 +65,8 @@ void RoomWsClient::dispose()
 
 void RoomWsClient::onTextMessage(const QString &text)
 {
-    // Large frames (stroke pages) leave megabytes of copies free once handled;
-    // their pages go back to the system when such frames pause.
-    constexpr qsizetype kLargeFrameChars = 64 * 1024;
-    if (text.size() >= kLargeFrameChars)
-        m_freedMemory.largeBufferFreed();
+    // Large frames (stroke pages) leave megabytes of copies free once handled.
+    m_freedMemory.frameArrived(text.size());
     try {
         m_messages.add(m_frameReader.read(text));
     } catch (const json::FormatError &) {

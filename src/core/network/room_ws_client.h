@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/network/event_stream.h"
-#include "core/network/freed_memory_return.h"
 #include "core/network/reconnecting_web_socket.h"
 #include "wire/json/json_value.h"
 #include "wire/records/whiteboard_role.h"
 #include "wire/records/ws_envelope.h"
+#include "wire/util/freed_memory_return.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -56,6 +56,7 @@ private:
 
     EventStream<WsEnvelope> m_messages;
     WsFrameReader m_frameReader;
-    FreedMemoryReturn m_freedMemory;
+    // A teacher receives answer pages without pause for a whole lesson, so the pages go back at least every 5 s.
+    FreedMemoryReturn m_freedMemory{std::chrono::seconds(1), std::chrono::seconds(5)};
     ReconnectingWebSocket m_socket;
 };
