@@ -1,14 +1,15 @@
 // sorvaly-server under a lecture: a real server process, the teacher and its
 // students as WebSocket clients over loopback.
 //
-// 1. Latency: the teacher and 60 students, each a RoomWsClient as in the
-//    classroom; the teacher sends its lecture page of 200 pen strokes twice a
-//    second, and every student draws a stroke on its answer board twice a
-//    second (its page with one more stroke). Each student's receipt of each
-//    lecture revision and the teacher's receipt of each answer page (the
-//    envelope as the client publishes it) are timed against the send
-//    (member-to-member latency); the server's resident memory and CPU time
-//    are read from /proc.
+// 1. Latency: the teacher, a RoomWsClient as in the classroom, sends its
+//    lecture page of 200 pen strokes twice a second; 60 students, held in
+//    student-host child processes of five each (in a classroom every student
+//    reads on its own machine), each draw a stroke on their answer boards
+//    twice a second (their page with one more stroke). Each student's receipt
+//    of each lecture revision and the teacher's receipt of each student's
+//    answer pages are timed against the send on the machine's one steady
+//    clock (member-to-member latency); the server's resident memory and CPU
+//    time are read from /proc.
 // 2. Slow readers: the teacher, one reading student and 10 students that stop
 //    reading (a relay in front of each stops taking the server's bytes); the
 //    teacher sends the same page five times a second for 60 s. Prints the
@@ -16,9 +17,6 @@
 //
 // Run by scripts/bench.sh; "latency" or "slow" as the first argument runs one
 // part, and a number after "latency" sets how many students join (default 60).
-// All clients share this one process: past a few students their own parsing of
-// the pages, which in a classroom runs on each student's machine, adds to the
-// later receivers' latency; the server's CPU time per page does not depend on it.
 
 #include "bench_table.h"
 #include "event_loop_wait.h"
@@ -31,9 +29,15 @@
 #include "core/detached_task.h"
 #include "core/network/room_ws_client.h"
 #include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
+#include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -54,8 +58,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStrokes = 200;
 constexpr int kPointsPerStroke = 100; // about 1 MB of JSON per page
 constexpr int kDefaultLatencyStudents = 60;
+constexpr int kStudentsPerHost = 5;
 constexpr auto kLatencyInterval = std::chrono::milliseconds(500);
 constexpr auto kLatencyRun = std::chrono::seconds(30);
+constexpr auto kQuietAfterLesson = std::chrono::seconds(2);
 constexpr int kSlowStudents = 10;
 constexpr auto kSlowInterval = std::chrono::milliseconds(200);
 constexpr auto kSlowRun = std::chrono::seconds(60);
@@ -132,6 +138,7 @@ struct Member
 {
     std::unique_ptr<TcpRelay> relay;
     QWebSocket socket;
+    QString clientId;
     Receipts receipts;
 };
 
@@ -140,8 +147,6 @@ struct ClientMember
 {
     QString clientId;
     std::unique_ptr<RoomWsClient> client;
-    EventStream<WsEnvelope>::Subscription subscription;
-    Receipts receipts;
 };
 
 // Where a member's channel is and who it claims to be.
@@ -150,6 +155,31 @@ struct Credentials
     QString path;
     QString clientId;
 };
+
+QString wsOriginOf(QString httpOrigin)
+{
+    return httpOrigin.replace(0, 4, QStringLiteral("ws"));
+}
+
+// Opens a member's raw channel; true once "room_joined" has come.
+bool openChannel(Member &member, const QString &wsOrigin, const Credentials &credentials, const char *role)
+{
+    member.clientId = credentials.clientId;
+    QUrl url(wsOrigin + credentials.path);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("client_id"), credentials.clientId);
+    query.addQueryItem(QStringLiteral("role"), QLatin1String(role));
+    url.setQuery(query);
+    bool joined = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &member.socket, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
+            joined = joined || text.startsWith(QLatin1String(R"({"type":"room_joined")"));
+        });
+    member.socket.open(url);
+    const bool ok = waitUntil([&] { return joined; });
+    QObject::disconnect(watch);
+    return ok;
+}
 
 // A room on the server with its teacher's channel, and joins of students.
 class Room
@@ -178,28 +208,14 @@ public:
     // A raw channel (through the member's relay when it has one), open once "room_joined" has come.
     bool open(Member &member, const Credentials &credentials, const char *role)
     {
-        QUrl url(wsOrigin(member.relay ? member.relay->origin() : m_server.origin()) + credentials.path);
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("client_id"), credentials.clientId);
-        query.addQueryItem(QStringLiteral("role"), QLatin1String(role));
-        url.setQuery(query);
-        bool joined = false;
-        const QMetaObject::Connection watch = QObject::connect(
-            &member.socket, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
-                joined = joined || text.startsWith(QLatin1String(R"({"type":"room_joined")"));
-            });
-        member.socket.open(url);
-        const bool ok = waitUntil([&] { return joined; });
-        QObject::disconnect(watch);
-        return ok;
+        return openChannel(member, member.relay ? wsOriginOf(member.relay->origin()) : wsOrigin(), credentials, role);
     }
 
     // The classroom client's channel, open once "room_joined" has come.
     bool open(ClientMember &member, const Credentials &credentials, WhiteboardRole role)
     {
         member.clientId = credentials.clientId;
-        member.client = std::make_unique<RoomWsClient>(credentials.clientId, role,
-                                                       wsOrigin(m_server.origin()) + credentials.path);
+        member.client = std::make_unique<RoomWsClient>(credentials.clientId, role, wsOrigin() + credentials.path);
         bool joined = false;
         const auto watch = member.client->messages().subscribe([&joined](const WsEnvelope &envelope) {
             joined = joined || envelope.type() == QLatin1String("room_joined");
@@ -208,10 +224,10 @@ public:
         return waitUntil([&] { return joined; });
     }
 
+    QString wsOrigin() const { return wsOriginOf(m_server.origin()); }
+
 private:
     QString api(const char *path) const { return m_server.apiBaseUrl() + QLatin1String(path); }
-
-    static QString wsOrigin(QString httpOrigin) { return httpOrigin.replace(0, 4, QStringLiteral("ws")); }
 
     TestServer &m_server;
     HttpClient m_http;
@@ -278,90 +294,198 @@ void timeReceipts(Member &student, const std::vector<Clock::time_point> &sentAt,
                      });
 }
 
-// The same for a classroom client: the receipt is the envelope the client publishes.
-void timeReceipts(ClientMember &student, const std::vector<Clock::time_point> &sentAt, Latencies &latencies)
+// A steady-clock instant in nanoseconds: one clock for every process on the machine (CLOCK_MONOTONIC).
+qint64 nanosOf(Clock::time_point at)
 {
-    student.subscription = student.client->messages().subscribe(
-        [&student, &sentAt, &latencies](const WsEnvelope &envelope) {
-            if (envelope.type() != QLatin1String("wb_snapshot"))
-                return;
-            const qint64 revision = json::ObjectReader(envelope.payloadObject()).integer("revision", 0);
-            if (revision > 0)
-                noteReceipt(student.receipts, revision, sentAt, latencies);
-        });
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-// The students drawing on their answer boards during a lecture: each sends
-// its page with one more pen stroke every interval, the students spread
-// evenly over it, and the teacher's receipt of each page is timed against
-// its send.
-class AnswerTraffic
+double millisBetween(qint64 fromNanos, qint64 toNanos)
+{
+    return double(toNanos - fromNanos) / 1e6;
+}
+
+// The students of one student host: they read the lecture pages and draw on
+// their answer boards, each sending its page with one more pen stroke every
+// interval, the host's students spread evenly over it. The host notes each
+// lecture receipt and each answer send, with its steady-clock time.
+class HostedStudents
 {
 public:
-    AnswerTraffic(const std::vector<std::unique_ptr<ClientMember>> &students, ClientMember &teacher)
-        : m_students(students)
-        , m_sentAt(students.size())
+    explicit HostedStudents(std::vector<std::unique_ptr<Member>> students)
+        : m_students(std::move(students))
+        , m_sent(m_students.size())
     {
         const qsizetype maxStrokes = qsizetype(kLatencyRun / kLatencyInterval) + 1;
         for (const PaintContentPtr &element :
              randomPenStrokes(int(maxStrokes), kPointsPerStroke, QSize(1920, 1080), 11))
             m_strokes.append(StrokeRecord::fromElement(element).toJson());
-        for (std::size_t i = 0; i < students.size(); ++i)
-            m_indexOf.insert(students[i]->clientId, i);
-        m_receipts = teacher.client->messages().subscribe([this](const WsEnvelope &envelope) { received(envelope); });
+        for (std::size_t i = 0; i < m_students.size(); ++i) {
+            Member &student = *m_students[i];
+            QObject::connect(&student.socket, &QWebSocket::textMessageReceived, [this, &student](const QString &text) {
+                const qint64 revision = snapshotRevision(text);
+                if (revision <= 0)
+                    return;
+                ++student.receipts.snapshots;
+                student.receipts.lastRevision = revision;
+                m_lectureReceipts.push_back({revision, nanosOf(Clock::now())});
+            });
+        }
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kLatencyInterval)
-                            / std::max<std::size_t>(students.size(), 1));
+                            / std::max<std::size_t>(m_students.size(), 1));
         QObject::connect(&m_timer, &QTimer::timeout, [this] { sendNext(); });
     }
 
-    void start() { m_timer.start(); }
-    void stop() { m_timer.stop(); }
-    std::size_t sent() const { return m_sent; }
-    bool allReceived() const { return m_received >= m_sent; }
-    Latencies &latencies() { return m_latencies; }
+    void startDrawing() { m_timer.start(); }
+    void stopDrawing() { m_timer.stop(); }
+    bool allReceived(qint64 revision) const
+    {
+        return std::all_of(m_students.begin(), m_students.end(),
+                           [revision](const auto &s) { return s->receipts.lastRevision >= revision; });
+    }
+
+    // One line a receipt or send: "lecture REVISION NANOS", "answer CLIENT_ID REVISION NANOS".
+    void report() const
+    {
+        for (const auto &[revision, at] : m_lectureReceipts)
+            std::printf("lecture %lld %lld\n", static_cast<long long>(revision), static_cast<long long>(at));
+        for (std::size_t i = 0; i < m_students.size(); ++i) {
+            const QByteArray id = m_students[i]->clientId.toUtf8();
+            for (std::size_t revision = 1; revision < m_sent[i].size() + 1; ++revision)
+                std::printf("answer %s %zu %lld\n", id.constData(), revision,
+                            static_cast<long long>(m_sent[i][revision - 1]));
+        }
+        std::fflush(stdout);
+    }
 
 private:
     void sendNext()
     {
-        const std::size_t student = m_sent++ % m_students.size();
-        std::vector<Clock::time_point> &sentAt = m_sentAt[student];
-        if (sentAt.empty())
-            sentAt.push_back(Clock::now()); // revision 0 is never sent
-        const qsizetype strokes = std::min(qsizetype(sentAt.size()), m_strokes.size());
-        ClientMember &member = *m_students[student];
+        const std::size_t student = m_next++ % m_students.size();
+        std::vector<qint64> &sent = m_sent[student]; // revision n at index n - 1
+        const qsizetype strokes = std::min(qsizetype(sent.size()) + 1, m_strokes.size());
+        Member &member = *m_students[student];
         const QByteArray payload = R"({"student_client_id":")" + member.clientId.toUtf8()
             + R"(","page_index":0,"strokes":[)" + m_strokes.first(strokes).join(',') + "]}";
-        sentAt.push_back(Clock::now());
-        member.client->sendPayloadText(QStringLiteral("student_wb_snapshot"), payload);
+        sent.push_back(nanosOf(Clock::now()));
+        member.socket.sendTextMessage(QString::fromUtf8(WsEnvelope::toJson(
+            QStringLiteral("student_wb_snapshot"), json::bytesView(payload), QDateTime::currentMSecsSinceEpoch())));
     }
 
-    void received(const WsEnvelope &envelope)
-    {
-        if (envelope.type() != QLatin1String("student_wb_snapshot"))
-            return;
-        const json::ObjectReader payload(envelope.payloadObject());
-        const auto student = m_indexOf.constFind(payload.text("student_client_id"));
-        const qint64 revision = payload.integer("revision", 0);
-        if (student == m_indexOf.cend() || revision <= 0)
-            return;
-        ++m_received;
-        const std::vector<Clock::time_point> &sentAt = m_sentAt[*student];
-        if (revision < qint64(sentAt.size()))
-            m_latencies.add(
-                revision,
-                std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
-    }
-
-    const std::vector<std::unique_ptr<ClientMember>> &m_students;
+    std::vector<std::unique_ptr<Member>> m_students;
     QByteArrayList m_strokes; // one record each
-    QHash<QString, std::size_t> m_indexOf;
-    std::vector<std::vector<Clock::time_point>> m_sentAt; // per student, index = revision
-    std::size_t m_sent = 0;
-    std::size_t m_received = 0;
-    Latencies m_latencies;
-    EventStream<WsEnvelope>::Subscription m_receipts;
+    std::vector<std::vector<qint64>> m_sent;
+    std::size_t m_next = 0;
+    std::vector<std::pair<qint64, qint64>> m_lectureReceipts; // revision, nanos
     QTimer m_timer;
+};
+
+// A student host: a process of its own holding some of the students, as in a
+// classroom each student reads on its own machine; in one process, a
+// student's handling of the page would delay the receipt of the next. Opens
+// their channels, prints "ready", then follows its commands on standard
+// input, a line each: "start" (the students begin drawing) and "stop LAST"
+// (they stop; once each has received lecture revision LAST, or after the
+// wait's limit, the host reports and exits).
+int studentHostMain(const QStringList &arguments)
+{
+    // arguments: WS_ORIGIN then PATH CLIENT_ID pairs
+    std::vector<std::unique_ptr<Member>> students;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        auto student = std::make_unique<Member>();
+        if (!openChannel(*student, arguments.first(), Credentials{arguments[i], arguments[i + 1]}, "student"))
+            return 1;
+        students.push_back(std::move(student));
+    }
+    HostedStudents hosted(std::move(students));
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    QFile commands;
+    if (!commands.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QSocketNotifier readable(0, QSocketNotifier::Read);
+    std::optional<qint64> last;
+    bool ended = false;
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] {
+        do {
+            const QByteArray line = commands.readLine();
+            if (line.isEmpty()) {
+                ended = true; // the parent went away
+            } else if (line.trimmed() == "start") {
+                hosted.startDrawing();
+            } else if (line.startsWith("stop ")) {
+                hosted.stopDrawing();
+                last = line.mid(5).trimmed().toLongLong();
+            }
+        } while (!ended && commands.canReadLine());
+    });
+    const bool drained = waitUntil([&] { return ended || (last && hosted.allReceived(*last)); },
+                                   kLatencyRun + std::chrono::seconds(120));
+    hosted.report();
+    std::printf("drained %d\n", drained && !ended ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The student hosts of a latency run, as child processes of this one.
+class StudentHosts
+{
+public:
+    // Starts a host for every group of students and waits until each has opened its channels.
+    bool start(const QString &wsOrigin, const std::vector<Credentials> &students, int perHost)
+    {
+        for (std::size_t first = 0; first < students.size(); first += std::size_t(perHost)) {
+            QStringList arguments{QStringLiteral("student-host"), wsOrigin};
+            for (std::size_t i = first; i < std::min(students.size(), first + std::size_t(perHost)); ++i)
+                arguments << students[i].path << students[i].clientId;
+            auto host = std::make_unique<QProcess>();
+            host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            host->start(QCoreApplication::applicationFilePath(), arguments);
+            m_hosts.push_back(std::move(host));
+        }
+        return std::all_of(m_hosts.begin(), m_hosts.end(), [](const auto &host) {
+            return waitUntil([&] { return host->canReadLine(); }) && host->readLine().trimmed() == "ready";
+        });
+    }
+
+    void command(const QByteArray &line)
+    {
+        for (const auto &host : m_hosts)
+            host->write(line + '\n');
+    }
+
+    // After "stop": waits for every host's report. Lecture latencies against
+    // the teacher's sends; answer sends by (client id, revision).
+    bool collect(const std::vector<Clock::time_point> &lectureSentAt, Latencies &lecture,
+                 QHash<QPair<QString, qint64>, qint64> &answersSent)
+    {
+        bool drained = true;
+        for (const auto &host : m_hosts) {
+            if (!waitUntil([&] { return host->state() == QProcess::NotRunning; },
+                           kLatencyRun + std::chrono::seconds(150)))
+                return false;
+            for (const QByteArray &line : host->readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() == 3 && fields[0] == "lecture") {
+                    const qint64 revision = fields[1].toLongLong();
+                    if (revision > 0 && revision < qint64(lectureSentAt.size()))
+                        lecture.add(
+                            revision,
+                            millisBetween(nanosOf(lectureSentAt[std::size_t(revision)]), fields[2].toLongLong()));
+                } else if (fields.size() == 4 && fields[0] == "answer") {
+                    answersSent.insert({QString::fromUtf8(fields[1]), fields[2].toLongLong()}, fields[3].toLongLong());
+                } else if (fields.size() == 2 && fields[0] == "drained") {
+                    drained = drained && fields[1] == "1";
+                }
+            }
+        }
+        return drained;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_hosts;
 };
 
 int latencyRun(const QByteArray &page, int studentCount)
@@ -371,56 +495,82 @@ int latencyRun(const QByteArray &page, int studentCount)
         return 1;
     Room room(server);
     ClientMember teacher;
-    std::vector<std::unique_ptr<ClientMember>> students;
     if (!room.open(teacher, room.teacher(), WhiteboardRole::teacher))
         return 1;
+    std::vector<Credentials> joined;
     for (int i = 0; i < studentCount; ++i) {
-        students.push_back(std::make_unique<ClientMember>());
-        const std::optional<Credentials> joined = room.joinStudent();
-        if (!joined || !room.open(*students.back(), *joined, WhiteboardRole::student))
+        const std::optional<Credentials> student = room.joinStudent();
+        if (!student)
             return 1;
+        joined.push_back(*student);
     }
+    StudentHosts hosts;
+    if (!hosts.start(room.wsOrigin(), joined, kStudentsPerHost))
+        return 1;
     const auto [rssBefore, peakBefore] = residentMegabytes(server.processId());
 
-    std::vector<Clock::time_point> sentAt;
-    Latencies latencies;
-    for (auto &student : students)
-        timeReceipts(*student, sentAt, latencies);
-    AnswerTraffic answers(students, teacher);
+    // The teacher's receipt of each answer page, by (client id, revision).
+    QHash<QPair<QString, qint64>, qint64> answersReceived;
+    const auto answerReceipts = teacher.client->messages().subscribe([&](const WsEnvelope &envelope) {
+        if (envelope.type() != QLatin1String("student_wb_snapshot"))
+            return;
+        const json::ObjectReader payload(envelope.payloadObject());
+        const qint64 revision = payload.integer("revision", 0);
+        if (revision > 0)
+            answersReceived.insert({payload.text("student_client_id"), revision}, nanosOf(Clock::now()));
+    });
     const QByteArray payload = lecturePayload(page);
     const QString snapshot = QStringLiteral("wb_snapshot");
+    std::vector<Clock::time_point> sentAt;
     const double serverCpuBefore = cpuMilliseconds(server.processId());
-    const double ownCpuBefore = cpuMilliseconds(QCoreApplication::applicationPid());
     const auto start = Clock::now();
-    answers.start();
+    hosts.command("start");
     sendPages([&] { teacher.client->sendPayloadText(snapshot, payload); }, kLatencyInterval, kLatencyRun, sentAt);
-    answers.stop();
     const qint64 last = qint64(sentAt.size()) - 1;
-    const bool drained = waitUntil([&] {
-        return answers.allReceived() && std::all_of(students.begin(), students.end(), [&](const auto &s) {
-                   return s->receipts.lastRevision >= last;
-               });
+    hosts.command("stop " + QByteArray::number(last));
+    Latencies latencies;
+    QHash<QPair<QString, qint64>, qint64> answersSent;
+    const bool lectureDrained = hosts.collect(sentAt, latencies, answersSent);
+    // Every student's last page reaches the teacher; earlier ones may have been superseded on the way (latest wins).
+    QHash<QString, qint64> lastAnswerSent;
+    for (auto sent = answersSent.keyBegin(); sent != answersSent.keyEnd(); ++sent)
+        lastAnswerSent[sent->first] = std::max(lastAnswerSent.value(sent->first), sent->second);
+    const bool answersDrained = waitUntil([&] {
+        return std::all_of(lastAnswerSent.keyValueBegin(), lastAnswerSent.keyValueEnd(), [&](const auto &last) {
+            return answersReceived.contains({last.first, last.second});
+        });
     });
+    const bool drained = lectureDrained && answersDrained;
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double serverCpu = cpuMilliseconds(server.processId()) - serverCpuBefore;
-    const double ownCpu = cpuMilliseconds(QCoreApplication::applicationPid()) - ownCpuBefore;
     const auto [rss, peak] = residentMegabytes(server.processId());
+    // The server returns its free heap pages once the traffic pauses.
+    runFor(kQuietAfterLesson);
+    const double rssQuiet = residentMegabytes(server.processId()).first;
+    Latencies answerLatencies;
+    for (auto sent = answersSent.cbegin(); sent != answersSent.cend(); ++sent) {
+        const auto received = answersReceived.constFind(sent.key());
+        if (received != answersReceived.cend())
+            answerLatencies.add(sent.key().second, millisBetween(sent.value(), *received));
+    }
 
     latencies.sort();
-    std::printf(
-        "Latency run: teacher + %d students, %lld pages at %lld ms intervals; %zu receipts of %lld expected%s\n",
-        studentCount, static_cast<long long>(last), static_cast<long long>(kLatencyInterval.count()), latencies.size(),
-        static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
-    printLatencies(latencies);
-    Latencies &answerLatencies = answers.latencies();
     answerLatencies.sort();
-    std::printf("  meanwhile each student drew a stroke on its answer board every %lld ms: %zu answer pages sent\n",
-                static_cast<long long>(kLatencyInterval.count()), answers.sent());
+    std::printf("Latency run: teacher + %d students in %d processes, %lld pages at %lld ms intervals; %zu receipts of "
+                "%lld expected%s\n",
+                studentCount, (studentCount + kStudentsPerHost - 1) / kStudentsPerHost, static_cast<long long>(last),
+                static_cast<long long>(kLatencyInterval.count()), latencies.size(),
+                static_cast<long long>(last * studentCount), drained ? "" : " (not drained)");
+    printLatencies(latencies);
+    std::printf("  meanwhile each student drew a stroke on its answer board every %lld ms: %lld answer pages sent\n",
+                static_cast<long long>(kLatencyInterval.count()), static_cast<long long>(answersSent.size()));
     printLatencies(answerLatencies);
-    std::printf("  CPU over the run: server %.1f %% of one core (%.1f ms per page), clients %.1f %%\n",
-                100.0 * serverCpu / wallMs, serverCpu / double(std::max<qint64>(last, 1)), 100.0 * ownCpu / wallMs);
-    std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB)\n", rssBefore, rss,
-                std::max(peakBefore, peak));
+    std::printf("  server CPU over the run: %.1f %% of one core (%.1f ms per lecture page)\n",
+                100.0 * serverCpu / wallMs, serverCpu / double(std::max<qint64>(last, 1)));
+    std::printf("  server resident memory: %.1f MB after joins, %.1f MB after the run (peak %.1f MB), %.1f MB %lld s "
+                "later\n",
+                rssBefore, rss, std::max(peakBefore, peak), rssQuiet,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kQuietAfterLesson).count()));
 
     const std::string crowd = std::to_string(studentCount) + " students";
     const auto latencyRow = [&](const std::string &figure, const Latencies &measured) {
@@ -432,9 +582,10 @@ int latencyRun(const QByteArray &page, int studentCount)
     latencyRow("room server: the teacher's lecture page, twice a second, to " + crowd, latencies);
     latencyRow("room server: " + crowd + "' answer pages, a stroke each every 0.5 s, to the teacher", answerLatencies);
     printTableRow({"room server: CPU during that lesson", format(100.0 * serverCpu / wallMs, 1, "% of a core"),
-                   "clients in this process " + format(100.0 * ownCpu / wallMs, 1, "%"), "", std::nullopt});
-    printTableRow({"room server: resident memory after that lesson", format(rss, 1, "MB"),
-                   "after the joins " + format(rssBefore, 1, "MB"), "", std::nullopt});
+                   format(serverCpu / double(std::max<qint64>(last, 1)), 1, "ms per lecture page"), "", std::nullopt});
+    printTableRow({"room server: resident memory at the end of that lesson, and 2 s later", format(rss, 1, "MB"),
+                   format(rssQuiet, 1, "MB") + " 2 s later; " + format(rssBefore, 1, "MB") + " after the joins", "",
+                   std::nullopt});
     return drained ? 0 : 1;
 }
 
@@ -506,6 +657,8 @@ int slowReaderRun(const QByteArray &page)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (const QStringList arguments = app.arguments(); arguments.size() > 1 && arguments[1] == "student-host")
+        return studentHostMain(arguments.mid(2));
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QByteArray page = lecturePage();
     std::printf("Lecture page: %d strokes x %d points, %.1f KB of JSON\n", kStrokes, kPointsPerStroke,
