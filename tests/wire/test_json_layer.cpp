@@ -153,12 +153,15 @@ private Q_SLOTS:
     }
 
     // Frames share the reader's UTF-8 buffer, never its parsed documents: an
-    // envelope kept while later frames are read still holds its own payload.
+    // envelope kept while later frames are read, or while the reader frees its
+    // idle memory, still holds its own payload.
     void frameReaderKeepsEarlierEnvelopes()
     {
         WsFrameReader reader;
         const QString longText = QString(5000, u'讲');
         const WsEnvelope first = reader.read(u"{\"type\":\"a\",\"payload\":{\"t\":\""_s + longText + u"\"}}"_s);
+        (void)reader.read(u"{\"type\":\"dropped\",\"payload\":{}}"_s);
+        reader.releaseIdleMemory();
         const WsEnvelope second = reader.read(u"{\"type\":\"b\",\"payload\":{\"t\":\"x\"}}"_s);
         QCOMPARE(first.type(), u"a"_s);
         QCOMPARE(json::ObjectReader(first.payloadObject()).requiredText("t"), longText);

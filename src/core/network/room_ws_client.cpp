@@ -33,6 +33,13 @@ RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl,
 
 RoomWsClient::RoomWsClient(QString clientId, WhiteboardRole role, QString wsUrl, Timing timing, QObject *parent)
     : QObject(parent)
+    // A teacher receives answer pages without pause for a whole lesson, so the
+    // memory goes back at the latest every 5 s.
+    , m_freedMemory(std::chrono::seconds(1), std::chrono::seconds(5),
+                    [this] {
+                        m_frameReader.releaseIdleMemory();
+                        FreedMemoryReturn::returnFreeHeapPages();
+                    })
     , m_socket(connectionUrl(wsUrl, clientId, role), timing, json::kMaxDocumentBytes)
 {
     // Binary frames are not listened to: they are dropped.

@@ -56,7 +56,6 @@ private:
 
     EventStream<WsEnvelope> m_messages;
     WsFrameReader m_frameReader;
-    // A teacher receives answer pages without pause for a whole lesson, so the pages go back at least every 5 s.
-    FreedMemoryReturn m_freedMemory{std::chrono::seconds(1), std::chrono::seconds(5)};
+    FreedMemoryReturn m_freedMemory;
     ReconnectingWebSocket m_socket;
 };

@@ -140,6 +140,12 @@ WsEnvelope WsFrameReader::read(QStringView text)
     return envelopeOf(std::move(parser), frame);
 }
 
+void WsFrameReader::releaseIdleMemory()
+{
+    m_pool->idle.clear();
+    m_utf8 = json::PaddedUtf8Buffer();
+}
+
 WsEnvelope WsFrameReader::envelopeOf(std::shared_ptr<json::DocumentParser> parser, simdjson::dom::object frame)
 {
     DecodedEnvelope decoded = decodeEnvelope(frame);

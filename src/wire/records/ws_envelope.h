@@ -72,6 +72,10 @@ public:
     WsEnvelope read(QStringView text);
     // The UTF-8 size of the frame last read by read(QStringView).
     qsizetype lastFrameBytes() const { return qsizetype(m_utf8.size()); }
+    // Frees the idle parsers and the UTF-8 buffer, each sized for the largest
+    // frame it has read (a 10 MB page leaves tens of megabytes), for a pause
+    // in large frames; the next frame allocates afresh.
+    void releaseIdleMemory();
 
 private:
     struct Pool;
