@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "storage/wal_checkpointer.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +11,10 @@
 
 namespace server {
 namespace {
+
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(100);
+// 40 MB of 4 KB pages.
+constexpr int kOwnCheckpointPages = 10000;
 
 // Each step moves the schema one version up; steps are never edited once shipped.
 const std::array<QLatin1String, 7> kMigrations{
@@ -215,10 +221,17 @@ Database::Database(const QString &filePath)
     execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
     execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     migrate();
+    // The checkpointer keeps the log short. The connection's own checkpoints
+    // stay, at a bound of 40 MB, for a log the checkpointer cannot keep short:
+    // a reader holding it, or commits so dense that it never finds the log
+    // wholly copied.
+    execute(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kOwnCheckpointPages));
+    m_checkpointer = std::make_unique<WalCheckpointer>(filePath, kCheckpointInterval);
 }
 
 Database::~Database()
 {
+    m_checkpointer.reset();
     m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);

@@ -4,11 +4,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QSqlQuery;
 
 namespace server {
+
+class WalCheckpointer;
 
 // A failure of the storage layer. Its text is the driver's message and the
 // statement's purpose, never a bound value.
@@ -19,7 +22,8 @@ public:
 };
 
 // One SQLite connection in the data directory: WAL journal, synchronous=NORMAL,
-// foreign keys on, and the schema brought to the current version on open.
+// foreign keys on, and the schema brought to the current version on open. The
+// log is copied into the file by a WalCheckpointer, off the caller's thread.
 class Database
 {
 public:
@@ -47,6 +51,7 @@ private:
 
     QString m_connectionName;
     QSqlDatabase m_database;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 };
 
 } // namespace server

@@ -5,7 +5,9 @@
 #include "storage/room_repository.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -401,6 +403,28 @@ private slots:
         QCOMPARE(rooms.joinRoom(room.code, QString()).roomId, room.roomId);
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
+    }
+
+    // The log is copied into the database file while the connection stays
+    // open and far below the connection's own checkpoint bound (40 MB).
+    void logReachesTheFileWhileOpen()
+    {
+        QTemporaryDir directory;
+        const QString path = directory.filePath(QStringLiteral("rooms.sqlite"));
+        Database database(path);
+        constexpr qint64 kWritten = 2 * 1024 * 1024;
+        database.transaction([&] {
+            QSqlQuery create = database.prepare(QStringLiteral("CREATE TABLE scratch (data BLOB NOT NULL)"));
+            Database::exec(create, "creating the scratch table");
+            QSqlQuery insert = database.prepare(QStringLiteral("INSERT INTO scratch (data) VALUES (?)"));
+            insert.addBindValue(QByteArray(kWritten, 'x'));
+            Database::exec(insert, "writing the scratch row");
+        });
+        QTRY_VERIFY(QFileInfo(path).size() >= kWritten);
+        QSqlQuery read = database.prepare(QStringLiteral("SELECT length(data) FROM scratch"));
+        Database::exec(read, "reading the scratch row");
+        QVERIFY(read.next());
+        QCOMPARE(read.value(0).toLongLong(), kWritten);
     }
 
     void displayNameIsCleaned_data()
