@@ -131,6 +131,12 @@ struct Receipts
 {
     qint64 lastRevision = 0;
     int snapshots = 0;
+
+    void note(qint64 revision)
+    {
+        ++snapshots;
+        lastRevision = revision;
+    }
 };
 
 // One member's raw channel, optionally behind a relay that can stop reading.
@@ -140,13 +146,6 @@ struct Member
     QWebSocket socket;
     QString clientId;
     Receipts receipts;
-};
-
-// One member's channel as the classroom client holds it.
-struct ClientMember
-{
-    QString clientId;
-    std::unique_ptr<RoomWsClient> client;
 };
 
 // Where a member's channel is and who it claims to be.
@@ -211,17 +210,16 @@ public:
         return openChannel(member, member.relay ? wsOriginOf(member.relay->origin()) : wsOrigin(), credentials, role);
     }
 
-    // The classroom client's channel, open once "room_joined" has come.
-    bool open(ClientMember &member, const Credentials &credentials, WhiteboardRole role)
+    // The classroom client's channel once "room_joined" has come, else null.
+    std::unique_ptr<RoomWsClient> openClient(const Credentials &credentials, WhiteboardRole role)
     {
-        member.clientId = credentials.clientId;
-        member.client = std::make_unique<RoomWsClient>(credentials.clientId, role, wsOrigin() + credentials.path);
+        auto client = std::make_unique<RoomWsClient>(credentials.clientId, role, wsOrigin() + credentials.path);
         bool joined = false;
-        const auto watch = member.client->messages().subscribe([&joined](const WsEnvelope &envelope) {
+        const auto watch = client->messages().subscribe([&joined](const WsEnvelope &envelope) {
             joined = joined || envelope.type() == QLatin1String("room_joined");
         });
-        startDetached(member.client->connect());
-        return waitUntil([&] { return joined; });
+        startDetached(client->connect());
+        return waitUntil([&] { return joined; }) ? std::move(client) : nullptr;
     }
 
     QString wsOrigin() const { return wsOriginOf(m_server.origin()); }
@@ -276,8 +274,7 @@ void sendPages(const std::function<void()> &send, Clock::duration interval, Cloc
 void noteReceipt(Receipts &receipts, qint64 revision, const std::vector<Clock::time_point> &sentAt,
                  Latencies &latencies)
 {
-    ++receipts.snapshots;
-    receipts.lastRevision = revision;
+    receipts.note(revision);
     if (revision < qint64(sentAt.size()))
         latencies.add(revision,
                       std::chrono::duration<double, std::milli>(Clock::now() - sentAt[std::size_t(revision)]).count());
@@ -326,8 +323,7 @@ public:
                 const qint64 revision = snapshotRevision(text);
                 if (revision <= 0)
                     return;
-                ++student.receipts.snapshots;
-                student.receipts.lastRevision = revision;
+                student.receipts.note(revision);
                 m_lectureReceipts.push_back({revision, nanosOf(Clock::now())});
             });
         }
@@ -494,8 +490,8 @@ int latencyRun(const QByteArray &page, int studentCount)
     if (!server.start())
         return 1;
     Room room(server);
-    ClientMember teacher;
-    if (!room.open(teacher, room.teacher(), WhiteboardRole::teacher))
+    const std::unique_ptr<RoomWsClient> teacher = room.openClient(room.teacher(), WhiteboardRole::teacher);
+    if (!teacher)
         return 1;
     std::vector<Credentials> joined;
     for (int i = 0; i < studentCount; ++i) {
@@ -511,7 +507,7 @@ int latencyRun(const QByteArray &page, int studentCount)
 
     // The teacher's receipt of each answer page, by (client id, revision).
     QHash<QPair<QString, qint64>, qint64> answersReceived;
-    const auto answerReceipts = teacher.client->messages().subscribe([&](const WsEnvelope &envelope) {
+    const auto answerReceipts = teacher->messages().subscribe([&](const WsEnvelope &envelope) {
         if (envelope.type() != QLatin1String("student_wb_snapshot"))
             return;
         const json::ObjectReader payload(envelope.payloadObject());
@@ -525,7 +521,7 @@ int latencyRun(const QByteArray &page, int studentCount)
     const double serverCpuBefore = cpuMilliseconds(server.processId());
     const auto start = Clock::now();
     hosts.command("start");
-    sendPages([&] { teacher.client->sendPayloadText(snapshot, payload); }, kLatencyInterval, kLatencyRun, sentAt);
+    sendPages([&] { teacher->sendPayloadText(snapshot, payload); }, kLatencyInterval, kLatencyRun, sentAt);
     const qint64 last = qint64(sentAt.size()) - 1;
     hosts.command("stop " + QByteArray::number(last));
     Latencies latencies;
