@@ -26,6 +26,7 @@
 #include "support/test_server.h"
 #include "tcp_relay.h"
 
+#include "core/config/app_config.h"
 #include "core/detached_task.h"
 #include "core/network/room_ws_client.h"
 #include "wire/json/json_read.h"
@@ -155,16 +156,11 @@ struct Credentials
     QString clientId;
 };
 
-QString wsOriginOf(QString httpOrigin)
-{
-    return httpOrigin.replace(0, 4, QStringLiteral("ws"));
-}
-
 // Opens a member's raw channel; true once "room_joined" has come.
-bool openChannel(Member &member, const QString &wsOrigin, const Credentials &credentials, const char *role)
+bool openChannel(Member &member, const QString &origin, const Credentials &credentials, const char *role)
 {
     member.clientId = credentials.clientId;
-    QUrl url(wsOrigin + credentials.path);
+    QUrl url(AppConfig::wsUrlFromPath(origin, credentials.path));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("client_id"), credentials.clientId);
     query.addQueryItem(QStringLiteral("role"), QLatin1String(role));
@@ -207,13 +203,14 @@ public:
     // A raw channel (through the member's relay when it has one), open once "room_joined" has come.
     bool open(Member &member, const Credentials &credentials, const char *role)
     {
-        return openChannel(member, member.relay ? wsOriginOf(member.relay->origin()) : wsOrigin(), credentials, role);
+        return openChannel(member, member.relay ? member.relay->origin() : origin(), credentials, role);
     }
 
     // The classroom client's channel once "room_joined" has come, else null.
     std::unique_ptr<RoomWsClient> openClient(const Credentials &credentials, WhiteboardRole role)
     {
-        auto client = std::make_unique<RoomWsClient>(credentials.clientId, role, wsOrigin() + credentials.path);
+        auto client = std::make_unique<RoomWsClient>(credentials.clientId, role,
+                                                     AppConfig::wsUrlFromPath(origin(), credentials.path));
         bool joined = false;
         const auto watch = client->messages().subscribe([&joined](const WsEnvelope &envelope) {
             joined = joined || envelope.type() == QLatin1String("room_joined");
@@ -222,7 +219,7 @@ public:
         return waitUntil([&] { return joined; }) ? std::move(client) : nullptr;
     }
 
-    QString wsOrigin() const { return wsOriginOf(m_server.origin()); }
+    QString origin() const { return m_server.origin(); }
 
 private:
     QString api(const char *path) const { return m_server.apiBaseUrl() + QLatin1String(path); }
@@ -386,7 +383,7 @@ private:
 // wait's limit, the host reports and exits).
 int studentHostMain(const QStringList &arguments)
 {
-    // arguments: WS_ORIGIN then PATH CLIENT_ID pairs
+    // arguments: ORIGIN then PATH CLIENT_ID pairs
     std::vector<std::unique_ptr<Member>> students;
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         auto student = std::make_unique<Member>();
@@ -430,10 +427,10 @@ class StudentHosts
 {
 public:
     // Starts a host for every group of students and waits until each has opened its channels.
-    bool start(const QString &wsOrigin, const std::vector<Credentials> &students, int perHost)
+    bool start(const QString &origin, const std::vector<Credentials> &students, int perHost)
     {
         for (std::size_t first = 0; first < students.size(); first += std::size_t(perHost)) {
-            QStringList arguments{QStringLiteral("student-host"), wsOrigin};
+            QStringList arguments{QStringLiteral("student-host"), origin};
             for (std::size_t i = first; i < std::min(students.size(), first + std::size_t(perHost)); ++i)
                 arguments << students[i].path << students[i].clientId;
             auto host = std::make_unique<QProcess>();
@@ -501,7 +498,7 @@ int latencyRun(const QByteArray &page, int studentCount)
         joined.push_back(*student);
     }
     StudentHosts hosts;
-    if (!hosts.start(room.wsOrigin(), joined, kStudentsPerHost))
+    if (!hosts.start(room.origin(), joined, kStudentsPerHost))
         return 1;
     const auto [rssBefore, peakBefore] = residentMegabytes(server.processId());
 
