@@ -364,6 +364,7 @@ private:
         sent.push_back(nanosOf(Clock::now()));
         member.socket.sendTextMessage(QString::fromUtf8(WsEnvelope::toJson(
             QStringLiteral("student_wb_snapshot"), json::bytesView(payload), QDateTime::currentMSecsSinceEpoch())));
+        member.socket.flush(); // as the classroom client sends
     }
 
     std::vector<std::unique_ptr<Member>> m_students;

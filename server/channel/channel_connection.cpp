@@ -1,103 +1,44 @@
 #include "channel/channel_connection.h"
 
-#include "channel/close_codes.h"
-
-#include <QTimer>
+#include <QThread>
 #include <QWebSocket>
 
-#include <chrono>
-
 namespace server {
-namespace {
 
-// Frames go to the socket only while it holds fewer unsent bytes than this;
-// the kernel's buffers keep a reading member's link busy meanwhile.
-constexpr qint64 kSocketUnsentBytes = 128 * 1024;
-
-} // namespace
-
-void closeSocket(QWebSocket &socket, int closeCode, const QString &reason, std::chrono::milliseconds timeout)
-{
-    // Application codes 4000-4999 have no enumerator; Qt carries them in the enum all the same.
-    socket.close(static_cast<QWebSocketProtocol::CloseCode>(closeCode), reason);
-    QTimer::singleShot(timeout, &socket, &QWebSocket::abort);
-}
-
-ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member, ConnectionLimits limits,
-                                     QObject *parent)
+ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, QThread *socketThread, ChannelMember member,
+                                     ConnectionLimits limits, QObject *parent)
     : QObject(parent)
-    , m_socket(std::move(socket))
+    , m_socket(new ChannelSocket(std::move(socket), limits))
     , m_member(std::move(member))
-    , m_limits(limits)
 {
-    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &ChannelConnection::decodeFrame);
-    connect(m_socket.get(), &QWebSocket::bytesWritten, this, [this] { sendPending(); });
-    connect(m_socket.get(), &QWebSocket::disconnected, this, &ChannelConnection::closed, Qt::SingleShotConnection);
+    // Queued both ways: the socket's frames and its end arrive in this thread.
+    connect(m_socket, &ChannelSocket::messageReceived, this, &ChannelConnection::messageReceived);
+    connect(m_socket, &ChannelSocket::closed, this, &ChannelConnection::closed);
+    // On the next turn of this thread's loop: calls Qt's WebSocket server
+    // queued for the socket before the handshake finished run here first.
+    // Calls queued for the socket meanwhile move with it.
+    QMetaObject::invokeMethod(
+        this, [socket = m_socket, socketThread] { socket->moveToThread(socketThread); }, Qt::QueuedConnection);
 }
 
-ChannelConnection::~ChannelConnection() = default;
+ChannelConnection::~ChannelConnection()
+{
+    m_socket->deleteLater();
+}
 
 void ChannelConnection::sendFrame(const QString &frame, const QString &replaceKey)
 {
     if (m_closing)
         return;
-    if (!replaceKey.isEmpty()) {
-        const auto superseded = m_pendingByKey.constFind(replaceKey);
-        if (superseded != m_pendingByKey.cend())
-            dropPending(*superseded);
-    }
-    m_pending.push_back(Pending{frame, replaceKey});
-    m_pendingBytes += frame.size();
-    if (!replaceKey.isEmpty())
-        m_pendingByKey.insert(replaceKey, std::prev(m_pending.end()));
-    sendPending();
-    if (m_pendingBytes + m_socket->bytesToWrite() > m_limits.maxBacklogBytes) {
-        // The member cannot keep up; what it missed is in the state it receives on rejoining.
-        m_pending.clear();
-        m_pendingByKey.clear();
-        m_pendingBytes = 0;
-        m_closing = true;
-        closeSocket(*m_socket, close_codes::tooSlow, QStringLiteral("too far behind; rejoin for the current state"),
-                    m_limits.closingTimeout);
-    }
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket, frame, replaceKey] { socket->sendFrame(frame, replaceKey); });
 }
 
 void ChannelConnection::closeWith(int closeCode, const QString &reason)
 {
     if (m_closing)
         return;
-    sendPending(true);
     m_closing = true;
-    closeSocket(*m_socket, closeCode, reason, m_limits.closingTimeout);
-}
-
-void ChannelConnection::sendPending(bool all)
-{
-    while (!m_pending.empty() && (all || m_socket->bytesToWrite() < kSocketUnsentBytes)) {
-        const Pending next = m_pending.front();
-        dropPending(m_pending.begin());
-        m_socket->sendTextMessage(next.frame);
-    }
-}
-
-void ChannelConnection::dropPending(std::list<Pending>::iterator entry)
-{
-    m_pendingBytes -= entry->frame.size();
-    if (!entry->replaceKey.isEmpty())
-        m_pendingByKey.remove(entry->replaceKey);
-    m_pending.erase(entry);
-}
-
-void ChannelConnection::decodeFrame(const QString &text)
-{
-    std::optional<WsEnvelope> envelope;
-    try {
-        // Parsed once; the payload stays in the parsed frame for the handlers.
-        envelope = m_reader.read(text);
-    } catch (const json::FormatError &) {
-        return; // a malformed frame is dropped; the connection stays up
-    }
-    emit messageReceived(*envelope, m_reader.lastFrameBytes());
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket, closeCode, reason] { socket->closeWith(closeCode, reason); });
 }
 
 } // namespace server

@@ -1,58 +1,37 @@
 #pragma once
 
+#include "channel/channel_socket.h"
 #include "rooms/room_service.h"
 #include "wire/records/ws_envelope.h"
 
-#include <QHash>
 #include <QObject>
 
-#include <chrono>
-#include <list>
 #include <memory>
 
+class QThread;
 class QWebSocket;
 
 namespace server {
 
-// Closes the socket with the code and reason, and aborts it when the peer
-// does not finish the closing handshake within the time-out.
-void closeSocket(QWebSocket &socket, int closeCode, const QString &reason, std::chrono::milliseconds timeout);
-
-// What a member's connection may hold back, and how long its closing may take.
-struct ConnectionLimits
-{
-    qint64 maxBacklogBytes;
-    std::chrono::milliseconds closingTimeout;
-};
-
-// The open room channel of one admitted member: decodes its text frames into
-// envelopes and sends it frames. Frames that are not JSON objects with a text
-// "type" (or a bad "payload" or "ts") and binary frames are dropped; the
-// socket's size cap closes the connection on an oversized message.
-//
-// Outgoing frames wait in the connection's own backlog and go to the socket
-// only while the socket holds few unsent bytes, so a member that reads slowly
-// holds at most one copy of each frame still waiting. A frame with a replace
-// key supersedes the waiting frame with the same key (latest wins): that one is
-// dropped and the new one joins the end, so what the member receives is always
-// the server's events in their order, less the superseded ones. A member whose
-// backlog (waiting and unsent bytes) still passes the limit is closed with
-// close_codes::tooSlow: it rejoins and gets the current state in "room_joined".
+// The open room channel of one admitted member, in the server's thread. Its
+// socket runs, and decodes the member's frames, in a thread of the socket
+// threads (see ChannelSocket).
 class ChannelConnection : public QObject
 {
     Q_OBJECT
 
 public:
-    // Takes over an open socket; the socket's size cap is already set.
-    ChannelConnection(std::unique_ptr<QWebSocket> socket, ChannelMember member, ConnectionLimits limits,
-                      QObject *parent = nullptr);
+    // Takes over an open socket without a parent (its size cap already set) and moves it to `socketThread`.
+    ChannelConnection(std::unique_ptr<QWebSocket> socket, QThread *socketThread, ChannelMember member,
+                      ConnectionLimits limits, QObject *parent = nullptr);
+    // The socket goes in its own thread.
     ~ChannelConnection() override;
 
     const ChannelMember &member() const { return m_member; }
 
-    // Queues the frame (sharing its text with other receivers) and sends what the socket takes.
+    // Queues the frame (sharing its text with other receivers) for the member.
     void sendFrame(const QString &frame, const QString &replaceKey = QString());
-    // Hands every waiting frame to the socket, then closes it; later frames are dropped.
+    // Sends every frame queued so far, then closes the socket; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
 
 signals:
@@ -62,24 +41,8 @@ signals:
     void closed();
 
 private:
-    struct Pending
-    {
-        QString frame;
-        QString replaceKey;
-    };
-
-    void decodeFrame(const QString &text);
-    // Hands waiting frames to the socket while its unsent bytes stay under the threshold (all when `all`).
-    void sendPending(bool all = false);
-    void dropPending(std::list<Pending>::iterator entry);
-
-    std::unique_ptr<QWebSocket> m_socket;
+    ChannelSocket *m_socket; // lives in its socket thread
     ChannelMember m_member;
-    WsFrameReader m_reader;
-    ConnectionLimits m_limits;
-    std::list<Pending> m_pending;
-    QHash<QString, std::list<Pending>::iterator> m_pendingByKey;
-    qint64 m_pendingBytes = 0; // UTF-16 code units of the waiting frames: their UTF-8 size for ASCII JSON
     bool m_closing = false;
 };
 

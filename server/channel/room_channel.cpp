@@ -79,6 +79,8 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
 RoomChannel::~RoomChannel()
 {
     m_rooms.removeRoomEndedListener(m_roomEndedListener);
+    // Their sockets go in the socket threads, which stop with this channel.
+    qDeleteAll(findChildren<ChannelConnection *>(Qt::FindDirectChildrenOnly));
 }
 
 void RoomChannel::registerOn(WebSocketDispatcher &dispatcher)
@@ -101,7 +103,7 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
     const Admission &admission = std::get<Admission>(outcome);
     const ChannelMember &member = admission.member;
 
-    auto *connection = new ChannelConnection(std::move(socket), member, m_connectionLimits, this);
+    auto *connection = new ChannelConnection(std::move(socket), m_socketThreads.next(), member, m_connectionLimits, this);
     connect(connection, &ChannelConnection::messageReceived, this,
             [this, connection](const WsEnvelope &envelope, qsizetype frameBytes) {
                 handleMessage(connection, envelope, frameBytes);

@@ -4,6 +4,7 @@
 #include "channel/channel_connection.h"
 #include "channel/room_broadcaster.h"
 #include "channel/room_payloads.h"
+#include "channel/socket_threads.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
 #include "wire/util/freed_memory_return.h"
@@ -76,6 +77,7 @@ private:
     ProtocolLevel m_level;
     qint64 m_maxMessageBytes;
     ConnectionLimits m_connectionLimits;
+    SocketThreads m_socketThreads{SocketThreads::defaultCount()};
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
     // Every member's stroke pages pass through here. The pages go back only in

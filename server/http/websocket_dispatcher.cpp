@@ -4,6 +4,8 @@
 
 #include <QHttpServer>
 #include <QHttpServerRouterRule>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 namespace server {
@@ -36,6 +38,23 @@ protected:
 private:
     const WebSocketDispatcher *m_dispatcher;
 };
+
+// Qt's HTTP server leaves the TCP socket of an upgraded connection a child of
+// the listening server, out of the WebSocket's reach. Made the WebSocket's
+// child, it goes wherever the WebSocket goes: with it to another thread, and
+// with it when it is deleted.
+void adoptTransport(QWebSocket &socket, const QList<QTcpServer *> &listeners)
+{
+    for (QTcpServer *listener : listeners) {
+        for (QTcpSocket *transport : listener->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+            if (transport->peerPort() == socket.peerPort() && transport->localPort() == socket.localPort()
+                && transport->peerAddress() == socket.peerAddress()) {
+                transport->setParent(&socket);
+                return;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -73,6 +92,7 @@ void WebSocketDispatcher::dispatchPending()
         std::unique_ptr<QWebSocket> socket = m_server.nextPendingWebSocketConnection();
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             continue;
+        adoptTransport(*socket, m_server.servers());
         // Only upgrades on matched paths get through the route, so every socket finds its registration.
         const Registration *registration = find(socket->requestUrl().path(QUrl::FullyDecoded));
         if (!registration) {

@@ -1,6 +1,6 @@
 #include "whiteboard_rooms/board_connection.h"
 
-#include "channel/channel_connection.h"
+#include "channel/channel_socket.h"
 
 #include <QWebSocket>
 

@@ -108,8 +108,13 @@ QCoro::Task<> ReconnectingWebSocket::connect()
 
 void ReconnectingWebSocket::sendText(const QString &text)
 {
-    if (m_channel)
-        m_channel->sendTextMessage(text);
+    if (!m_channel)
+        return;
+    m_channel->sendTextMessage(text);
+    // Into the kernel now, as far as it takes it: the socket otherwise writes one
+    // block each time the event loop finds it writable, and a page of a megabyte
+    // then waits behind every frame the loop reads meanwhile.
+    m_channel->flush();
 }
 
 QCoro::Task<> ReconnectingWebSocket::disconnect()

@@ -2,6 +2,7 @@
 
 #include "wire/json/json_write.h"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -20,20 +21,29 @@ struct WsFrameReader::Pool
     static constexpr std::size_t kMaxIdle = 4;
     std::vector<std::unique_ptr<json::DocumentParser>> idle;
 
+    // An envelope may go in another thread than the one that reads frames.
+    std::mutex mutex;
+
     static std::shared_ptr<json::DocumentParser> acquire(const std::shared_ptr<Pool> &pool)
     {
         std::unique_ptr<json::DocumentParser> parser;
-        if (pool->idle.empty()) {
-            parser = std::make_unique<json::DocumentParser>();
-        } else {
-            parser = std::move(pool->idle.back());
-            pool->idle.pop_back();
+        {
+            const std::lock_guard lock(pool->mutex);
+            if (!pool->idle.empty()) {
+                parser = std::move(pool->idle.back());
+                pool->idle.pop_back();
+            }
         }
+        if (!parser)
+            parser = std::make_unique<json::DocumentParser>();
         const std::weak_ptr<Pool> home = pool;
         return std::shared_ptr<json::DocumentParser>(parser.release(), [home](json::DocumentParser *used) {
             std::unique_ptr<json::DocumentParser> owned(used);
-            if (const auto pool = home.lock(); pool && pool->idle.size() < kMaxIdle)
-                pool->idle.push_back(std::move(owned));
+            if (const auto pool = home.lock()) {
+                const std::lock_guard lock(pool->mutex);
+                if (pool->idle.size() < kMaxIdle)
+                    pool->idle.push_back(std::move(owned));
+            }
         });
     }
 };
@@ -142,7 +152,11 @@ WsEnvelope WsFrameReader::read(QStringView text)
 
 void WsFrameReader::releaseIdleMemory()
 {
-    m_pool->idle.clear();
+    std::vector<std::unique_ptr<json::DocumentParser>> idle;
+    {
+        const std::lock_guard lock(m_pool->mutex);
+        idle.swap(m_pool->idle);
+    }
     m_utf8 = json::PaddedUtf8Buffer();
 }
 

@@ -55,7 +55,8 @@ private:
 // Parses the incoming frames of one connection into envelopes that keep their
 // parsed frame. Parsers are recycled: a frame's parser stays with its envelope
 // until the last copy goes, then serves a later frame, so steady traffic parses
-// into memory that is already in place.
+// into memory that is already in place. One thread reads; the envelopes may be
+// handed to another and go there.
 class WsFrameReader
 {
 public:
