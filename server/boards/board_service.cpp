@@ -122,12 +122,11 @@ bool BoardService::changeLecturePage(const ChannelMember &writer, qint64 pageInd
 }
 
 std::optional<BoardPage> BoardService::writeAnswerPage(const ChannelMember &writer, qint64 pageIndex,
-                                                       const StrokeList &strokes)
+                                                       QByteArray strokesJson)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isStudentOf(writer, *room) || !isValidPageIndex(pageIndex))
         return std::nullopt;
-    QByteArray strokesJson = strokes.toJson();
     BoardPage page;
     m_rooms.transaction([&] {
         const BoardRepository::BoardBytes board = m_boards.answerBoardBytes(writer.clientId, int(pageIndex));

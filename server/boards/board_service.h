@@ -68,7 +68,8 @@ public:
     bool changeLecturePage(const ChannelMember &writer, qint64 pageIndex);
 
     // Only the student itself writes, clears and moves its answer board.
-    std::optional<BoardPage> writeAnswerPage(const ChannelMember &writer, qint64 pageIndex, const StrokeList &strokes);
+    // strokesJson: the page's records as AnswerStrokes wrote them.
+    std::optional<BoardPage> writeAnswerPage(const ChannelMember &writer, qint64 pageIndex, QByteArray strokesJson);
     std::optional<BoardPage> clearAnswerPage(const ChannelMember &writer, qint64 pageIndex);
     bool changeAnswerPage(const ChannelMember &writer, qint64 pageIndex);
     // The teacher's clear of a student's board: every stored page emptied, its revision bumped.

@@ -2,11 +2,11 @@
 
 #include "boards/board_service.h"
 #include "channel/channel_connection.h"
+#include "channel/channel_socket.h"
 #include "channel/room_broadcaster.h"
 #include "wire/json/json_write.h"
 #include "wire/records/wire_types.h"
 #include "wire/records/ws_envelope.h"
-#include "wire/strokes/stroke_record.h"
 
 namespace server {
 namespace {
@@ -14,24 +14,15 @@ namespace {
 // Room for the envelope and the payload's other keys around a page's records.
 constexpr qint64 kEnvelopeSlackBytes = 64 * 1024;
 
-// An answer page's "strokes" decoded with the clients' own codec: absent or
-// null is none, another kind throws json::FormatError, and a record the codec
-// cannot decode refuses the write.
-StrokeList strokesOf(std::optional<simdjson::dom::array> array)
+// The prepared strokes of an answer page: a kind the message cannot have throws
+// json::FormatError, and a record the codec cannot decode refuses the write.
+const QByteArray &writtenStrokes(const std::optional<AnswerStrokes> &strokes)
 {
-    if (!array)
-        return StrokeList();
-    StrokeList records;
-    try {
-        records = StrokeList::fromJson(*array);
-    } catch (const json::FormatError &) {
+    if (!strokes || strokes->verdict == AnswerStrokes::Verdict::wrongKind)
+        throw json::FormatError("\"strokes\" must be an array");
+    if (strokes->verdict == AnswerStrokes::Verdict::undecodable)
         throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
-    }
-    for (const StrokeRecord &record : records) {
-        if (!record.element())
-            throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
-    }
-    return records;
+    return strokes->json;
 }
 
 struct RefusalText
@@ -101,9 +92,9 @@ BoardMessages::BoardMessages(BoardService &boards, const RoomBroadcaster &broadc
 {
 }
 
-bool BoardMessages::handle(ChannelConnection &sender, const WsEnvelope &envelope, qsizetype frameBytes)
+bool BoardMessages::handle(ChannelConnection &sender, const ChannelMessage &message)
 {
-    const QString &type = envelope.type();
+    const QString &type = message.envelope.type();
     const bool lecture = type == wire_types::wbSnapshot || type == wire_types::wbClear
         || type == wire_types::wbPageChange;
     const bool answer = type == wire_types::studentWbSnapshot || type == wire_types::studentWbClear
@@ -112,14 +103,14 @@ bool BoardMessages::handle(ChannelConnection &sender, const WsEnvelope &envelope
         return false;
     qint64 pageIndex = 0;
     try {
-        const json::ObjectReader payload(envelope.payloadObject());
+        const json::ObjectReader payload(message.envelope.payloadObject());
         pageIndex = payload.integer("page_index", 0);
         if (type == wire_types::wbSnapshot || type == wire_types::studentWbSnapshot)
-            checkWriteBudget(sender.member(), frameBytes);
+            checkWriteBudget(sender.member(), message.frameBytes);
         if (lecture)
             handleLecture(sender.member(), type, payload, pageIndex);
         else
-            handleAnswer(sender.member(), type, payload, pageIndex);
+            handleAnswer(sender.member(), message, payload, pageIndex);
     } catch (const BoardWriteRefusal &refusal) {
         refuse(sender, type, pageIndex, refusal.reason());
     } catch (const json::FormatError &) {
@@ -149,9 +140,10 @@ void BoardMessages::handleLecture(const ChannelMember &member, const QString &ty
         broadcastLecturePage(member.roomId, type, *page);
 }
 
-void BoardMessages::handleAnswer(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
-                                 qint64 pageIndex)
+void BoardMessages::handleAnswer(const ChannelMember &member, const ChannelMessage &message,
+                                 const json::ObjectReader &payload, qint64 pageIndex)
 {
+    const QString &type = message.envelope.type();
     // Only a student writes, and only its own board.
     if (payload.text("student_client_id") != member.clientId)
         return;
@@ -164,7 +156,7 @@ void BoardMessages::handleAnswer(const ChannelMember &member, const QString &typ
         return;
     }
     const std::optional<BoardPage> page = type == wire_types::studentWbSnapshot
-        ? m_boards.writeAnswerPage(member, pageIndex, strokesOf(payload.optionalArray("strokes")))
+        ? m_boards.writeAnswerPage(member, pageIndex, writtenStrokes(message.answerStrokes))
         : m_boards.clearAnswerPage(member, pageIndex);
     if (page)
         broadcastAnswerPage(member.roomId, member.clientId, type, *page);

@@ -6,11 +6,10 @@
 
 #include <QString>
 
-class WsEnvelope;
-
 namespace server {
 
 class ChannelConnection;
+struct ChannelMessage;
 class RoomBroadcaster;
 
 // The whiteboard messages of the room channel: "wb_snapshot", "wb_clear",
@@ -39,8 +38,8 @@ public:
     // The largest message a member has reason to send: a full page with its envelope.
     qint64 maxFrameBytes() const { return m_maxFrameBytes; }
 
-    // Handles the envelope when it is a whiteboard message; returns whether it was one.
-    bool handle(ChannelConnection &sender, const WsEnvelope &envelope, qsizetype frameBytes);
+    // Handles the message when it is a whiteboard message; returns whether it was one.
+    bool handle(ChannelConnection &sender, const ChannelMessage &message);
 
     // Sends an accepted change of a student's answer page to that student and the teacher.
     void broadcastAnswerPage(const QString &roomId, const QString &studentClientId, const QString &type,
@@ -51,7 +50,7 @@ public:
 private:
     void handleLecture(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
                        qint64 pageIndex);
-    void handleAnswer(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
+    void handleAnswer(const ChannelMember &member, const ChannelMessage &message, const json::ObjectReader &payload,
                       qint64 pageIndex);
     // Throws BoardWriteRefusal when the member's budget refuses the frame.
     void checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes);

@@ -35,8 +35,7 @@ public:
     void closeWith(int closeCode, const QString &reason);
 
 signals:
-    // frameBytes: the size of the frame's UTF-8 text.
-    void messageReceived(const WsEnvelope &envelope, qsizetype frameBytes);
+    void messageReceived(const ChannelMessage &message);
     // The socket is gone; emitted once.
     void closed();
 

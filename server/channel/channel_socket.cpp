@@ -97,7 +97,8 @@ void ChannelSocket::decodeFrame(const QString &text)
     } catch (const json::FormatError &) {
         return; // a malformed frame is dropped; the connection stays up
     }
-    emit messageReceived(*envelope, m_reader.lastFrameBytes());
+    std::optional<AnswerStrokes> answerStrokes = AnswerStrokes::prepare(*envelope);
+    emit messageReceived(ChannelMessage{std::move(*envelope), m_reader.lastFrameBytes(), std::move(answerStrokes)});
 }
 
 } // namespace server

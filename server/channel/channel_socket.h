@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/answer_strokes.h"
 #include "wire/records/ws_envelope.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <list>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -25,11 +27,20 @@ struct ConnectionLimits
     std::chrono::milliseconds closingTimeout;
 };
 
+// A member's message as its socket thread decoded it.
+struct ChannelMessage
+{
+    WsEnvelope envelope;
+    qsizetype frameBytes; // the size of the frame's UTF-8 text
+    std::optional<AnswerStrokes> answerStrokes; // an answer page's strokes, ready to store
+};
+
 // A member's WebSocket and the frames waiting for it, in the thread the
 // socket runs in: its functions are called in that thread, and its signals
 // reach other threads queued.
 //
-// Decodes the member's text frames into envelopes. Frames that are not JSON
+// Decodes the member's text frames into envelopes, and prepares answer pages'
+// strokes (see AnswerStrokes). Frames that are not JSON
 // objects with a text "type" (or a bad "payload" or "ts") and binary frames
 // are dropped; the socket's size cap closes the connection on an oversized
 // message.
@@ -57,8 +68,7 @@ public:
     void closeWith(int closeCode, const QString &reason);
 
 signals:
-    // frameBytes: the size of the frame's UTF-8 text.
-    void messageReceived(const WsEnvelope &envelope, qsizetype frameBytes);
+    void messageReceived(const ChannelMessage &message);
     // The socket is gone; emitted once.
     void closed();
 

@@ -105,9 +105,7 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
 
     auto *connection = new ChannelConnection(std::move(socket), m_socketThreads.next(), member, m_connectionLimits, this);
     connect(connection, &ChannelConnection::messageReceived, this,
-            [this, connection](const WsEnvelope &envelope, qsizetype frameBytes) {
-                handleMessage(connection, envelope, frameBytes);
-            });
+            [this, connection](const ChannelMessage &message) { handleMessage(connection, message); });
     connect(connection, &ChannelConnection::closed, this, [this, connection] { handleClosed(connection); });
 
     ChannelConnection *replaced = m_broadcaster.attach(connection);
@@ -147,19 +145,19 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
     }
 }
 
-void RoomChannel::handleMessage(ChannelConnection *connection, const WsEnvelope &envelope, qsizetype frameBytes)
+void RoomChannel::handleMessage(ChannelConnection *connection, const ChannelMessage &message)
 {
-    m_freedMemory.frameArrived(frameBytes);
+    m_freedMemory.frameArrived(message.frameBytes);
     // Every message of a member, heartbeats included, keeps its room from going idle.
     try {
         m_rooms.recordChannelActivity(connection->member().roomId);
     } catch (const std::exception &error) {
         qWarning("recording room activity failed: %s", error.what());
     }
-    if (m_boardMessages.handle(*connection, envelope, frameBytes))
+    if (m_boardMessages.handle(*connection, message))
         return;
     // Every other type is ignored here; the lesson handlers take theirs.
-    if (envelope.type() == wire_types::heartbeat)
+    if (message.envelope.type() == wire_types::heartbeat)
         m_broadcaster.sendTo(*connection, ServerEvent{wire_types::heartbeatAck});
 }
 

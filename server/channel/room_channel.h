@@ -65,7 +65,7 @@ private:
     void accept(std::unique_ptr<QWebSocket> socket);
     // Checks the identity the connection's URL claims.
     std::variant<Admission, Refusal> admit(const QUrl &url);
-    void handleMessage(ChannelConnection *connection, const WsEnvelope &envelope, qsizetype frameBytes);
+    void handleMessage(ChannelConnection *connection, const ChannelMessage &message);
     void handleClosed(ChannelConnection *connection);
     void endRoomChannels(const QString &roomId);
     void announceMemberCount(const RoomView &view);

@@ -499,12 +499,13 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
+        // One after the other: the server keeps each member's order, not an order between members.
         room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
                                      QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("t")))));
+        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
         room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
                                           QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
                                               .arg(room.first.clientId, penRecord(QStringLiteral("s")))));
-        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
         QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
         room.teacher.reset();
         room.firstChannel.reset();
