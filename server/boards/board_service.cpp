@@ -21,12 +21,6 @@ bool isStudentOf(const ChannelMember &member, const RoomRecord &room)
     return member.role == MemberRole::student && member.roomId == room.id;
 }
 
-// Whether every client's codec decodes the record.
-bool isDecodableStroke(simdjson::dom::object record)
-{
-    return StrokeRecord::fromJson(record).element() != nullptr;
-}
-
 const char *refusalText(BoardWriteRefusal::Reason reason)
 {
     switch (reason) {
@@ -66,26 +60,20 @@ bool BoardService::isValidPageIndex(qint64 pageIndex)
 }
 
 std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                                        std::optional<simdjson::dom::array> records)
+                                                        const AuthoredRecords &own)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isValidPageIndex(pageIndex))
         return std::nullopt;
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
-    // Records of other authors (real ids or aliases) are left out: nobody writes another's bucket.
-    // The kept ones are decoded only to check that every client can.
-    const std::optional<AuthoredRecords> own = records ? writerRecords(*records, writer.clientId, isDecodableStroke)
-                                                       : AuthoredRecords();
-    if (!own)
-        throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
     BoardPage page;
     SplitLecturePage merged;
     m_rooms.transaction([&] {
         // One query measures the board and gives the page's revision.
         const BoardRepository::BoardBytes board = m_boards.lectureBoardBytes(room->id, int(pageIndex));
         merged.records =
-            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, *own);
+            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, own);
         merged.text = merged.records.write();
         checkCaps(merged.text, m_limits.maxLectureBoardBytes, board, room->id);
         merged.revision = board.pageRevision + 1;

@@ -57,11 +57,11 @@ public:
 
     static bool isValidPageIndex(qint64 pageIndex);
 
-    // The writer's records (its own author or none; absent for none), already
-    // decoded with the clients' codec, replace its bucket of the page, merged on
-    // their texts; the teacher always writes, a student only while collaboration is on.
+    // The writer's own records, as LectureStrokes prepared them, replace its
+    // bucket of the page, merged on their texts; the teacher always writes, a
+    // student only while collaboration is on.
     std::optional<BoardPage> writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                              std::optional<simdjson::dom::array> records);
+                                              const AuthoredRecords &own);
     // Only the teacher clears the lecture board.
     std::optional<BoardPage> clearLecturePage(const ChannelMember &writer, qint64 pageIndex);
     // Only the teacher moves the lecture board, and only to another page.

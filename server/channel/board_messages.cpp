@@ -14,15 +14,16 @@ namespace {
 // Room for the envelope and the payload's other keys around a page's records.
 constexpr qint64 kEnvelopeSlackBytes = 64 * 1024;
 
-// The prepared strokes of an answer page: a kind the message cannot have throws
+// Prepared strokes as written: a kind the message cannot have throws
 // json::FormatError, and a record the codec cannot decode refuses the write.
-const QByteArray &writtenStrokes(const std::optional<AnswerStrokes> &strokes)
+template<typename Strokes>
+const Strokes &written(const std::optional<Strokes> &strokes)
 {
-    if (!strokes || strokes->verdict == AnswerStrokes::Verdict::wrongKind)
+    if (!strokes || strokes->verdict == StrokesVerdict::wrongKind)
         throw json::FormatError("\"strokes\" must be an array");
-    if (strokes->verdict == AnswerStrokes::Verdict::undecodable)
+    if (strokes->verdict == StrokesVerdict::undecodable)
         throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
-    return strokes->json;
+    return *strokes;
 }
 
 struct RefusalText
@@ -108,7 +109,7 @@ bool BoardMessages::handle(ChannelConnection &sender, const ChannelMessage &mess
         if (type == wire_types::wbSnapshot || type == wire_types::studentWbSnapshot)
             checkWriteBudget(sender.member(), message.frameBytes);
         if (lecture)
-            handleLecture(sender.member(), type, payload, pageIndex);
+            handleLecture(sender.member(), message, pageIndex);
         else
             handleAnswer(sender.member(), message, payload, pageIndex);
     } catch (const BoardWriteRefusal &refusal) {
@@ -121,9 +122,9 @@ bool BoardMessages::handle(ChannelConnection &sender, const ChannelMessage &mess
     return true;
 }
 
-void BoardMessages::handleLecture(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
-                                  qint64 pageIndex)
+void BoardMessages::handleLecture(const ChannelMember &member, const ChannelMessage &message, qint64 pageIndex)
 {
+    const QString &type = message.envelope.type();
     if (type == wire_types::wbPageChange) {
         if (m_boards.changeLecturePage(member, pageIndex)) {
             m_broadcaster.send(member.roomId, Audience::everyone(),
@@ -133,7 +134,7 @@ void BoardMessages::handleLecture(const ChannelMember &member, const QString &ty
     }
     std::optional<BoardPage> page;
     if (type == wire_types::wbSnapshot)
-        page = m_boards.writeLecturePage(member, pageIndex, payload.optionalArray("strokes"));
+        page = m_boards.writeLecturePage(member, pageIndex, written(message.lectureStrokes).own);
     else
         page = m_boards.clearLecturePage(member, pageIndex);
     if (page)
@@ -156,7 +157,7 @@ void BoardMessages::handleAnswer(const ChannelMember &member, const ChannelMessa
         return;
     }
     const std::optional<BoardPage> page = type == wire_types::studentWbSnapshot
-        ? m_boards.writeAnswerPage(member, pageIndex, writtenStrokes(message.answerStrokes))
+        ? m_boards.writeAnswerPage(member, pageIndex, written(message.answerStrokes).json)
         : m_boards.clearAnswerPage(member, pageIndex);
     if (page)
         broadcastAnswerPage(member.roomId, member.clientId, type, *page);

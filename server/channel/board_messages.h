@@ -48,8 +48,7 @@ public:
     void broadcastCollaboration(const QString &roomId, bool enabled) const;
 
 private:
-    void handleLecture(const ChannelMember &member, const QString &type, const json::ObjectReader &payload,
-                       qint64 pageIndex);
+    void handleLecture(const ChannelMember &member, const ChannelMessage &message, qint64 pageIndex);
     void handleAnswer(const ChannelMember &member, const ChannelMessage &message, const json::ObjectReader &payload,
                       qint64 pageIndex);
     // Throws BoardWriteRefusal when the member's budget refuses the frame.

@@ -8,7 +8,7 @@ namespace server {
 ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, QThread *socketThread, ChannelMember member,
                                      ConnectionLimits limits, QObject *parent)
     : QObject(parent)
-    , m_socket(new ChannelSocket(std::move(socket), limits))
+    , m_socket(new ChannelSocket(std::move(socket), member.clientId, limits))
     , m_member(std::move(member))
 {
     // Queued both ways: the socket's frames and its end arrive in this thread.

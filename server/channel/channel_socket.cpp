@@ -21,8 +21,9 @@ void closeSocket(QWebSocket &socket, int closeCode, const QString &reason, std::
     QTimer::singleShot(timeout, &socket, &QWebSocket::abort);
 }
 
-ChannelSocket::ChannelSocket(std::unique_ptr<QWebSocket> socket, ConnectionLimits limits)
+ChannelSocket::ChannelSocket(std::unique_ptr<QWebSocket> socket, QString clientId, ConnectionLimits limits)
     : m_socket(socket.release())
+    , m_clientId(std::move(clientId))
     , m_limits(limits)
 {
     m_socket->setParent(this);
@@ -97,8 +98,9 @@ void ChannelSocket::decodeFrame(const QString &text)
     } catch (const json::FormatError &) {
         return; // a malformed frame is dropped; the connection stays up
     }
-    std::optional<AnswerStrokes> answerStrokes = AnswerStrokes::prepare(*envelope);
-    emit messageReceived(ChannelMessage{std::move(*envelope), m_reader.lastFrameBytes(), std::move(answerStrokes)});
+    ChannelMessage message{*envelope, m_reader.lastFrameBytes(), AnswerStrokes::prepare(*envelope),
+                           LectureStrokes::prepare(*envelope, m_clientId)};
+    emit messageReceived(message);
 }
 
 } // namespace server

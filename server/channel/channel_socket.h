@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boards/answer_strokes.h"
+#include "boards/prepared_strokes.h"
 #include "wire/records/ws_envelope.h"
 
 #include <QHash>
@@ -32,15 +32,17 @@ struct ChannelMessage
 {
     WsEnvelope envelope;
     qsizetype frameBytes; // the size of the frame's UTF-8 text
-    std::optional<AnswerStrokes> answerStrokes; // an answer page's strokes, ready to store
+    // A stroke page's strokes, ready to store.
+    std::optional<AnswerStrokes> answerStrokes;
+    std::optional<LectureStrokes> lectureStrokes;
 };
 
 // A member's WebSocket and the frames waiting for it, in the thread the
 // socket runs in: its functions are called in that thread, and its signals
 // reach other threads queued.
 //
-// Decodes the member's text frames into envelopes, and prepares answer pages'
-// strokes (see AnswerStrokes). Frames that are not JSON
+// Decodes the member's text frames into envelopes, and prepares stroke pages'
+// strokes (see prepared_strokes.h). Frames that are not JSON
 // objects with a text "type" (or a bad "payload" or "ts") and binary frames
 // are dropped; the socket's size cap closes the connection on an oversized
 // message.
@@ -58,8 +60,8 @@ class ChannelSocket : public QObject
     Q_OBJECT
 
 public:
-    // Takes over an open socket (without a parent) as its child.
-    ChannelSocket(std::unique_ptr<QWebSocket> socket, ConnectionLimits limits);
+    // Takes over an open socket (without a parent) as its child; the member has that client id.
+    ChannelSocket(std::unique_ptr<QWebSocket> socket, QString clientId, ConnectionLimits limits);
     ~ChannelSocket() override;
 
     // Queues the frame (sharing its text with other receivers) and sends what the socket takes.
@@ -85,6 +87,7 @@ private:
     void dropPending(std::list<Pending>::iterator entry);
 
     QWebSocket *m_socket;
+    QString m_clientId;
     WsFrameReader m_reader;
     ConnectionLimits m_limits;
     std::list<Pending> m_pending;

@@ -140,6 +140,7 @@ private slots:
         // Everything above is acknowledged once every member's client shows it.
         QTRY_COMPARE_WITH_TIMEOUT(tagsText(*teacher.whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(tagsText(*other->whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student.whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(teacher.answerCache()->strokesForPage(studentId, 0).size(), std::size_t(2), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(questionText(student.myStudentQuestion()), ownQuestion, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(student.myScores().size(), qsizetype(1), kWait);

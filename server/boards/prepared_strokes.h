@@ -1,0 +1,48 @@
+#pragma once
+
+#include "boards/stroke_authors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class WsEnvelope;
+
+namespace server {
+
+// The strokes of stroke-page messages, decoded with the clients' own codec
+// and written again as the server stores them. Decoding and writing a page is
+// most of what it costs the server and needs nothing but the page and its
+// writer, so it is done in the member's socket thread; the server's thread
+// only checks, stores and sends.
+
+// How a page's "strokes" came out.
+enum class StrokesVerdict {
+    written, // absent or null "strokes" is none
+    wrongKind, // "strokes" (or the payload) is of another JSON kind: the message is dropped
+    undecodable, // a record the codec cannot decode: the write is refused
+};
+
+// An answer page ("student_wb_snapshot").
+struct AnswerStrokes
+{
+    StrokesVerdict verdict = StrokesVerdict::written;
+    QByteArray json; // the records as stored
+
+    // For a "student_wb_snapshot" envelope; none for any other type.
+    static std::optional<AnswerStrokes> prepare(const WsEnvelope &envelope);
+};
+
+// A write of a lecture page ("wb_snapshot"): the writer's own records, those
+// of other authors (real ids or aliases) left out, as nobody writes another's bucket.
+struct LectureStrokes
+{
+    StrokesVerdict verdict = StrokesVerdict::written;
+    AuthoredRecords own;
+
+    // For a "wb_snapshot" envelope from `writerClientId`; none for any other type.
+    static std::optional<LectureStrokes> prepare(const WsEnvelope &envelope, const QString &writerClientId);
+};
+
+} // namespace server
