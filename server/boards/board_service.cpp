@@ -60,20 +60,22 @@ bool BoardService::isValidPageIndex(qint64 pageIndex)
 }
 
 std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                                        const AuthoredRecords &own)
+                                                        const AuthoredRecords *own)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isValidPageIndex(pageIndex))
         return std::nullopt;
     if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
+    if (!own)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
     BoardPage page;
     SplitLecturePage merged;
     m_rooms.transaction([&] {
         // One query measures the board and gives the page's revision.
         const BoardRepository::BoardBytes board = m_boards.lectureBoardBytes(room->id, int(pageIndex));
         merged.records =
-            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, own);
+            splitLecturePage(room->id, int(pageIndex), board.pageRevision).records.withBucket(writer.clientId, *own);
         merged.text = merged.records.write();
         checkCaps(merged.text, m_limits.maxLectureBoardBytes, board, room->id);
         merged.revision = board.pageRevision + 1;

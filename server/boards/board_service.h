@@ -59,9 +59,10 @@ public:
 
     // The writer's own records, as LectureStrokes prepared them, replace its
     // bucket of the page, merged on their texts; the teacher always writes, a
-    // student only while collaboration is on.
+    // student only while collaboration is on. Null `own`: a record the
+    // clients cannot decode, which refuses a write the writer may make.
     std::optional<BoardPage> writeLecturePage(const ChannelMember &writer, qint64 pageIndex,
-                                              const AuthoredRecords &own);
+                                              const AuthoredRecords *own);
     // Only the teacher clears the lecture board.
     std::optional<BoardPage> clearLecturePage(const ChannelMember &writer, qint64 pageIndex);
     // Only the teacher moves the lecture board, and only to another page.

@@ -14,16 +14,22 @@ namespace {
 // Room for the envelope and the payload's other keys around a page's records.
 constexpr qint64 kEnvelopeSlackBytes = 64 * 1024;
 
-// Prepared strokes as written: a kind the message cannot have throws
-// json::FormatError, and a record the codec cannot decode refuses the write.
+// A snapshot's prepared strokes, unless they were of a kind the message cannot
+// have: that throws json::FormatError, which drops the message.
 template<typename Strokes>
-const Strokes &written(const std::optional<Strokes> &strokes)
+const Strokes &wellFormed(const std::optional<Strokes> &strokes)
 {
     if (!strokes || strokes->verdict == StrokesVerdict::wrongKind)
         throw json::FormatError("\"strokes\" must be an array");
-    if (strokes->verdict == StrokesVerdict::undecodable)
-        throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
     return *strokes;
+}
+
+// An answer page's strokes as stored; a record the codec cannot decode refuses the write.
+const QByteArray &writtenAnswer(const std::optional<AnswerStrokes> &strokes)
+{
+    if (wellFormed(strokes).verdict == StrokesVerdict::undecodable)
+        throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
+    return strokes->json;
 }
 
 struct RefusalText
@@ -133,9 +139,11 @@ void BoardMessages::handleLecture(const ChannelMember &member, const ChannelMess
         return;
     }
     std::optional<BoardPage> page;
-    if (type == wire_types::wbSnapshot)
-        page = m_boards.writeLecturePage(member, pageIndex, written(message.lectureStrokes).own);
-    else
+    if (type == wire_types::wbSnapshot) {
+        const LectureStrokes &strokes = wellFormed(message.lectureStrokes);
+        page = m_boards.writeLecturePage(member, pageIndex,
+                                         strokes.verdict == StrokesVerdict::written ? &strokes.own : nullptr);
+    } else
         page = m_boards.clearLecturePage(member, pageIndex);
     if (page)
         broadcastLecturePage(member.roomId, type, *page);
@@ -157,7 +165,7 @@ void BoardMessages::handleAnswer(const ChannelMember &member, const ChannelMessa
         return;
     }
     const std::optional<BoardPage> page = type == wire_types::studentWbSnapshot
-        ? m_boards.writeAnswerPage(member, pageIndex, written(message.answerStrokes).json)
+        ? m_boards.writeAnswerPage(member, pageIndex, writtenAnswer(message.answerStrokes))
         : m_boards.clearAnswerPage(member, pageIndex);
     if (page)
         broadcastAnswerPage(member.roomId, member.clientId, type, *page);

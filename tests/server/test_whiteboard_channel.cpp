@@ -225,10 +225,14 @@ private slots:
         QVERIFY(drawn && room.teacher->next(QStringLiteral("wb_snapshot")));
         const QString teacherAlias = authorsOf(drawn->payload()).first();
 
-        // Collaboration off: refused, nothing sent, revision unchanged.
+        // Collaboration off: refused, nothing sent, revision unchanged; a page
+        // no client could decode gets no answer either, as the writer may not write.
         room.firstChannel->sendText(frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[]})")));
         room.firstChannel->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral("{}")));
+        room.firstChannel->sendText(
+            frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[{"type":"Bogus"}]})")));
         QVERIFY(drained(*room.firstChannel));
+        QCOMPARE(countOf(*room.firstChannel, QStringLiteral("error")), 0);
         room.teacher->sendText(
             frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"strokes":[%1]})").arg(penRecord("t"))));
         const std::optional<WsEnvelope> second = room.teacher->next(QStringLiteral("wb_snapshot"));
