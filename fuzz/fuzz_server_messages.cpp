@@ -1,11 +1,12 @@
 // Fuzz target for what the server reads from a member's room socket: the
-// frame reader, then the strokes of a board page as the server takes them. A
-// lecture page keeps only the writer's own records and joins the page that
-// another author already wrote; an answer page keeps every record that
-// decodes. Whatever the server would store and send on must be read in full
+// frame reader, then the strokes of a board page as the server prepares them
+// (as a lecture page and as an answer page). A lecture page keeps only the
+// writer's own records and joins the page that another author already wrote;
+// an answer page keeps every record, or the page is refused. Whatever the server would store and send on must be read in full
 // by every client, and a stored lecture page read back must write the same
 // text; anything else, a crash or a sanitizer report is a finding.
 
+#include "boards/prepared_strokes.h"
 #include "boards/stroke_authors.h"
 #include "wire/json/json_read.h"
 #include "wire/records/ws_envelope.h"
@@ -30,11 +31,6 @@ const QByteArray kStoredPage = QByteArrayLiteral(
 {
     std::fprintf(stderr, "%s:\n%s\n", what, text.constData());
     std::abort();
-}
-
-bool isDecodable(simdjson::dom::object record)
-{
-    return StrokeRecord::fromJson(record).element() != nullptr;
 }
 
 simdjson::dom::array arrayOf(json::DocumentParser &parser, const QByteArray &text)
@@ -67,14 +63,14 @@ server::AuthoredRecords readStored(const QByteArray &page)
     return records;
 }
 
-void takeLecturePage(simdjson::dom::array strokes)
+void takeLecturePage(simdjson::dom::object payload)
 {
-    const std::optional<server::AuthoredRecords> own = server::writerRecords(strokes, kWriter, isDecodable);
-    if (!own)
+    const server::LectureStrokes strokes = server::LectureStrokes::prepare(payload, kWriter);
+    if (strokes.verdict != server::StrokesVerdict::written)
         return;
     // Read once: the records keep copies of their text, not the parsed document.
     static const server::AuthoredRecords storedPage = readStored(kStoredPage);
-    const server::AuthoredRecords merged = storedPage.withBucket(kWriter, *own);
+    const server::AuthoredRecords merged = storedPage.withBucket(kWriter, strokes.own);
     const QByteArray stored = merged.write();
     clientMustRead(stored);
     if (readStored(stored).write() != stored)
@@ -84,14 +80,11 @@ void takeLecturePage(simdjson::dom::array strokes)
         clientMustRead(aliased.text(aliased.formFor(receiver)));
 }
 
-void takeAnswerPage(simdjson::dom::array strokes)
+void takeAnswerPage(simdjson::dom::object payload)
 {
-    const StrokeList records = StrokeList::fromJson(strokes);
-    for (const StrokeRecord &record : records) {
-        if (!record.element())
-            return; // the server refuses the page
-    }
-    clientMustRead(records.toJson());
+    const server::AnswerStrokes strokes = server::AnswerStrokes::prepare(payload);
+    if (strokes.verdict == server::StrokesVerdict::written)
+        clientMustRead(strokes.json);
 }
 
 } // namespace
@@ -102,13 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         const WsEnvelope envelope = reader.read(text);
-        const json::ObjectReader payload(envelope.payloadObject());
-        (void)payload.integer("page_index", 0);
-        const std::optional<simdjson::dom::array> strokes = payload.optionalArray("strokes");
-        if (!strokes)
-            return 0;
-        takeLecturePage(*strokes);
-        takeAnswerPage(*strokes);
+        (void)json::ObjectReader(envelope.payloadObject()).integer("page_index", 0);
+        takeLecturePage(envelope.payloadObject());
+        takeAnswerPage(envelope.payloadObject());
     } catch (const json::FormatError &) {
         // The server drops a message of the wrong form.
     }

@@ -1,17 +1,15 @@
 #include "boards/prepared_strokes.h"
 
 #include "wire/json/json_read.h"
-#include "wire/records/wire_types.h"
-#include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
 
 namespace server {
 namespace {
 
 // The payload's "strokes": none when absent or null; throws json::FormatError for another kind.
-std::optional<simdjson::dom::array> strokesOf(const WsEnvelope &envelope)
+std::optional<simdjson::dom::array> strokesOf(simdjson::dom::object payload)
 {
-    return json::ObjectReader(envelope.payloadObject()).optionalArray("strokes");
+    return json::ObjectReader(payload).optionalArray("strokes");
 }
 
 // Whether every client's codec decodes the record.
@@ -22,13 +20,11 @@ bool isDecodableStroke(simdjson::dom::object record)
 
 } // namespace
 
-std::optional<AnswerStrokes> AnswerStrokes::prepare(const WsEnvelope &envelope)
+AnswerStrokes AnswerStrokes::prepare(simdjson::dom::object payload)
 {
-    if (envelope.type() != wire_types::studentWbSnapshot)
-        return std::nullopt;
     std::optional<simdjson::dom::array> array;
     try {
-        array = strokesOf(envelope);
+        array = strokesOf(payload);
     } catch (const json::FormatError &) {
         return AnswerStrokes{StrokesVerdict::wrongKind, {}};
     }
@@ -47,12 +43,10 @@ std::optional<AnswerStrokes> AnswerStrokes::prepare(const WsEnvelope &envelope)
     return AnswerStrokes{StrokesVerdict::written, records.toJson()};
 }
 
-std::optional<LectureStrokes> LectureStrokes::prepare(const WsEnvelope &envelope, const QString &writerClientId)
+LectureStrokes LectureStrokes::prepare(simdjson::dom::object payload, const QString &writerClientId)
 {
-    if (envelope.type() != wire_types::wbSnapshot)
-        return std::nullopt;
     try {
-        const std::optional<simdjson::dom::array> array = strokesOf(envelope);
+        const std::optional<simdjson::dom::array> array = strokesOf(payload);
         if (!array)
             return LectureStrokes();
         // The kept records are decoded only to check that every client can.

@@ -5,9 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
-class WsEnvelope;
+#include <simdjson.h>
 
 namespace server {
 
@@ -30,8 +28,8 @@ struct AnswerStrokes
     StrokesVerdict verdict = StrokesVerdict::written;
     QByteArray json; // the records as stored
 
-    // For a "student_wb_snapshot" envelope; none for any other type.
-    static std::optional<AnswerStrokes> prepare(const WsEnvelope &envelope);
+    // From the payload of a "student_wb_snapshot".
+    static AnswerStrokes prepare(simdjson::dom::object payload);
 };
 
 // A write of a lecture page ("wb_snapshot"): the writer's own records, those
@@ -41,8 +39,8 @@ struct LectureStrokes
     StrokesVerdict verdict = StrokesVerdict::written;
     AuthoredRecords own;
 
-    // For a "wb_snapshot" envelope from `writerClientId`; none for any other type.
-    static std::optional<LectureStrokes> prepare(const WsEnvelope &envelope, const QString &writerClientId);
+    // From the payload of a "wb_snapshot" that `writerClientId` sent.
+    static LectureStrokes prepare(simdjson::dom::object payload, const QString &writerClientId);
 };
 
 } // namespace server

@@ -1,6 +1,7 @@
 #include "channel/channel_socket.h"
 
 #include "channel/close_codes.h"
+#include "wire/records/wire_types.h"
 
 #include <QTimer>
 #include <QWebSocket>
@@ -98,8 +99,11 @@ void ChannelSocket::decodeFrame(const QString &text)
     } catch (const json::FormatError &) {
         return; // a malformed frame is dropped; the connection stays up
     }
-    ChannelMessage message{*envelope, m_reader.lastFrameBytes(), AnswerStrokes::prepare(*envelope),
-                           LectureStrokes::prepare(*envelope, m_clientId)};
+    ChannelMessage message{*envelope, m_reader.lastFrameBytes(), {}, {}};
+    if (envelope->type() == wire_types::studentWbSnapshot)
+        message.answerStrokes = AnswerStrokes::prepare(envelope->payloadObject());
+    else if (envelope->type() == wire_types::wbSnapshot)
+        message.lectureStrokes = LectureStrokes::prepare(envelope->payloadObject(), m_clientId);
     emit messageReceived(message);
 }
 

@@ -32,7 +32,7 @@ struct ChannelMessage
 {
     WsEnvelope envelope;
     qsizetype frameBytes; // the size of the frame's UTF-8 text
-    // A stroke page's strokes, ready to store.
+    // A stroke page's strokes, ready to store: for "student_wb_snapshot" and "wb_snapshot".
     std::optional<AnswerStrokes> answerStrokes;
     std::optional<LectureStrokes> lectureStrokes;
 };
