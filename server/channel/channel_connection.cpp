@@ -41,4 +41,12 @@ void ChannelConnection::closeWith(int closeCode, const QString &reason)
     QMetaObject::invokeMethod(m_socket, [socket = m_socket, closeCode, reason] { socket->closeWith(closeCode, reason); });
 }
 
+void ChannelConnection::releaseIdleMemory(std::function<void()> then)
+{
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket, then = std::move(then)] {
+        socket->releaseIdleMemory();
+        then();
+    });
+}
+
 } // namespace server

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -33,6 +34,8 @@ public:
     void sendFrame(const QString &frame, const QString &replaceKey = QString());
     // Sends every frame queued so far, then closes the socket; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
+    // Frees the socket's idle frame buffers in its thread, then calls `then` there.
+    void releaseIdleMemory(std::function<void()> then);
 
 signals:
     void messageReceived(const ChannelMessage &message);

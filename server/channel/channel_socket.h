@@ -68,6 +68,8 @@ public:
     void sendFrame(const QString &frame, const QString &replaceKey);
     // Hands every waiting frame to the socket, then closes it; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
+    // Frees the frame reader's idle parsers and buffer (see WsFrameReader).
+    void releaseIdleMemory() { m_reader.releaseIdleMemory(); }
 
 signals:
     void messageReceived(const ChannelMessage &message);

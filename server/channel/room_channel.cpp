@@ -12,6 +12,8 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace server {
 namespace {
@@ -180,6 +182,22 @@ void RoomChannel::endRoomChannels(const QString &roomId)
     m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{wire_types::roomEnded});
     for (ChannelConnection *connection : m_broadcaster.detachRoom(roomId))
         connection->closeWith(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("room ended"));
+}
+
+void RoomChannel::returnFreedMemory()
+{
+    const QList<ChannelConnection *> connections = findChildren<ChannelConnection *>(Qt::FindDirectChildrenOnly);
+    if (connections.isEmpty()) {
+        FreedMemoryReturn::returnFreeHeapPages();
+        return;
+    }
+    auto left = std::make_shared<std::atomic<qsizetype>>(connections.size());
+    for (ChannelConnection *connection : connections) {
+        connection->releaseIdleMemory([left] {
+            if (--*left == 0)
+                FreedMemoryReturn::returnFreeHeapPages();
+        });
+    }
 }
 
 void RoomChannel::announceMemberCount(const RoomView &view)

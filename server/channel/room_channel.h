@@ -69,6 +69,10 @@ private:
     void handleClosed(ChannelConnection *connection);
     void endRoomChannels(const QString &roomId);
     void announceMemberCount(const RoomView &view);
+    // Each socket frees its frame reader's idle buffers, sized for the
+    // member's largest frame, in its own thread; the last to finish returns
+    // the free heap pages, off the server's thread.
+    void returnFreedMemory();
 
     RoomService &m_rooms;
     int m_roomEndedListener = 0;
@@ -81,9 +85,9 @@ private:
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
     // Every member's stroke pages pass through here. The pages go back only in
-    // a pause: a return blocks the loop for up to 100 ms, which a lesson's
+    // a pause: a return blocks its thread for up to 100 ms, which a lesson's
     // traffic would feel; the free pages are reused meanwhile.
-    FreedMemoryReturn m_freedMemory{std::chrono::seconds(1)};
+    FreedMemoryReturn m_freedMemory{std::chrono::seconds(1), std::nullopt, [this] { returnFreedMemory(); }};
 };
 
 } // namespace server
