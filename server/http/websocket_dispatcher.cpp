@@ -42,7 +42,9 @@ private:
 // Qt's HTTP server leaves the TCP socket of an upgraded connection a child of
 // the listening server, out of the WebSocket's reach. Made the WebSocket's
 // child, it goes wherever the WebSocket goes: with it to another thread, and
-// with it when it is deleted.
+// with it when it is deleted. Its frames go out as they are written, not held
+// back until the peer acknowledges the previous ones (Nagle's algorithm), as
+// a client's WebSocket does.
 void adoptTransport(QWebSocket &socket, const QList<QTcpServer *> &listeners)
 {
     for (QTcpServer *listener : listeners) {
@@ -50,6 +52,7 @@ void adoptTransport(QWebSocket &socket, const QList<QTcpServer *> &listeners)
             if (transport->peerPort() == socket.peerPort() && transport->localPort() == socket.localPort()
                 && transport->peerAddress() == socket.peerAddress()) {
                 transport->setParent(&socket);
+                transport->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 return;
             }
         }
