@@ -99,11 +99,12 @@ void ChannelSocket::decodeFrame(const QString &text)
     } catch (const json::FormatError &) {
         return; // a malformed frame is dropped; the connection stays up
     }
-    ChannelMessage message{*envelope, m_reader.lastFrameBytes(), {}, {}};
-    if (envelope->type() == wire_types::studentWbSnapshot)
-        message.answerStrokes = AnswerStrokes::prepare(envelope->payloadObject());
-    else if (envelope->type() == wire_types::wbSnapshot)
-        message.lectureStrokes = LectureStrokes::prepare(envelope->payloadObject(), m_clientId);
+    ChannelMessage message{std::move(*envelope), m_reader.lastFrameBytes(), {}, {}};
+    const QString &type = message.envelope.type();
+    if (type == wire_types::studentWbSnapshot)
+        message.answerStrokes = AnswerStrokes::prepare(message.envelope.payloadObject());
+    else if (type == wire_types::wbSnapshot)
+        message.lectureStrokes = LectureStrokes::prepare(message.envelope.payloadObject(), m_clientId);
     emit messageReceived(message);
 }
 

@@ -27,11 +27,10 @@ public:
     // The C library's return of free heap pages; does nothing where the C library is not glibc.
     static void returnFreeHeapPages();
 
-    // giveBack does the return; an owner that keeps buffers of its own for
-    // large frames frees them first.
-    explicit FreedMemoryReturn(std::chrono::milliseconds pause,
-                               std::optional<std::chrono::milliseconds> longest = std::nullopt,
-                               std::function<void()> giveBack = returnFreeHeapPages);
+    // giveBack does the return (returnFreeHeapPages); an owner that keeps
+    // buffers of its own for large frames frees them first.
+    FreedMemoryReturn(std::chrono::milliseconds pause, std::optional<std::chrono::milliseconds> longest,
+                      std::function<void()> giveBack);
 
     // A frame of `bytes` arrived; its copies are freed once it is handled. Small frames are ignored.
     void frameArrived(qsizetype bytes);
