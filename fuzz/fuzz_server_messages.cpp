@@ -2,9 +2,10 @@
 // frame reader, then the strokes of a board page as the server prepares them
 // (as a lecture page and as an answer page). A lecture page keeps only the
 // writer's own records and joins the page that another author already wrote;
-// an answer page keeps every record, or the page is refused. Whatever the server would store and send on must be read in full
-// by every client, and a stored lecture page read back must write the same
-// text; anything else, a crash or a sanitizer report is a finding.
+// an answer page keeps every record, or the page is refused. Whatever the
+// server would store and send on must be read in full by every client, and a
+// stored lecture page read back must write the same text; anything else, a
+// crash or a sanitizer report is a finding.
 
 #include "boards/prepared_strokes.h"
 #include "boards/stroke_authors.h"

@@ -30,7 +30,8 @@ void ChannelConnection::sendFrame(const QString &frame, const QString &replaceKe
 {
     if (m_closing)
         return;
-    QMetaObject::invokeMethod(m_socket, [socket = m_socket, frame, replaceKey] { socket->sendFrame(frame, replaceKey); });
+    QMetaObject::invokeMethod(m_socket,
+                              [socket = m_socket, frame, replaceKey] { socket->sendFrame(frame, replaceKey); });
 }
 
 void ChannelConnection::closeWith(int closeCode, const QString &reason)
@@ -38,7 +39,8 @@ void ChannelConnection::closeWith(int closeCode, const QString &reason)
     if (m_closing)
         return;
     m_closing = true;
-    QMetaObject::invokeMethod(m_socket, [socket = m_socket, closeCode, reason] { socket->closeWith(closeCode, reason); });
+    QMetaObject::invokeMethod(m_socket,
+                              [socket = m_socket, closeCode, reason] { socket->closeWith(closeCode, reason); });
 }
 
 void ChannelConnection::releaseIdleMemory(std::function<void()> then)

@@ -105,7 +105,8 @@ void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
     const Admission &admission = std::get<Admission>(outcome);
     const ChannelMember &member = admission.member;
 
-    auto *connection = new ChannelConnection(std::move(socket), m_socketThreads.next(), member, m_connectionLimits, this);
+    auto *connection = new ChannelConnection(std::move(socket), m_socketThreads.next(), member, m_connectionLimits,
+                                             this);
     connect(connection, &ChannelConnection::messageReceived, this,
             [this, connection](const ChannelMessage &message) { handleMessage(connection, message); });
     connect(connection, &ChannelConnection::closed, this, [this, connection] { handleClosed(connection); });
