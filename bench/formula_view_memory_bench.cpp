@@ -30,8 +30,10 @@ namespace {
 
 constexpr int kQuestions = 10;
 constexpr int kOptions = 4;
-// Time for the renderer's memory to settle after the last page has typeset.
-constexpr auto kSettle = 3s;
+// Time for the renderer's memory to settle after the last page has typeset:
+// V8's memory reducer collects the pages' start-up garbage some 6 s after they
+// load (at 3 s the renderer of a five-formula question still held 2.5 MB more).
+constexpr auto kSettle = 10s;
 
 // Whether the widget shows `expected` formula pages and each has typeset its formula.
 bool allTypeset(QWidget *widget, qsizetype expected)
