@@ -38,6 +38,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrlQuery>
@@ -300,9 +301,13 @@ double millisBetween(qint64 fromNanos, qint64 toNanos)
 }
 
 // The students of one student host: they read the lecture pages and draw on
-// their answer boards, each sending its page with one more pen stroke every
-// interval, the host's students spread evenly over it. The host notes each
-// lecture receipt and each answer send, with its steady-clock time.
+// their answer boards, each sending its page with one more pen stroke once an
+// interval on average, in turns. A turn lasts from half to one and a half
+// times its share of the interval, at random, as nobody draws like a clock:
+// turns of a fixed length keep every host's pages at the same moments
+// relative to the teacher's, in bursts of one page a host, which then meet
+// the same lecture pages all through the run. The host notes each lecture
+// receipt and each answer send, with its steady-clock time.
 class HostedStudents
 {
 public:
@@ -325,12 +330,14 @@ public:
             });
         }
         m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kLatencyInterval)
-                            / std::max<std::size_t>(m_students.size(), 1));
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { sendNext(); });
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            sendNext();
+            m_timer.start(nextTurn());
+        });
     }
 
-    void startDrawing() { m_timer.start(); }
+    void startDrawing() { m_timer.start(nextTurn()); }
     void stopDrawing() { m_timer.stop(); }
     bool allReceived(qint64 revision) const
     {
@@ -353,6 +360,14 @@ public:
     }
 
 private:
+    std::chrono::milliseconds nextTurn() const
+    {
+        const auto share = std::chrono::duration_cast<std::chrono::milliseconds>(kLatencyInterval)
+            / std::max<std::size_t>(m_students.size(), 1);
+        return std::chrono::milliseconds(
+            qRound64(double(share.count()) * (0.5 + QRandomGenerator::global()->generateDouble())));
+    }
+
     void sendNext()
     {
         const std::size_t student = m_next++ % m_students.size();
