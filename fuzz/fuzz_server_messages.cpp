@@ -4,8 +4,9 @@
 // writer's own records and joins the page that another author already wrote;
 // an answer page keeps every record, or the page is refused. Whatever the
 // server would store and send on must be read in full by every client, and a
-// stored lecture page read back must write the same text; anything else, a
-// crash or a sanitizer report is a finding.
+// stored lecture page read back must write the same text; the records it
+// copies from the frame as sent must be those it would write anew. Anything
+// else, a crash or a sanitizer report is a finding.
 
 #include "boards/prepared_strokes.h"
 #include "boards/stroke_authors.h"
@@ -64,21 +65,43 @@ server::AuthoredRecords readStored(const QByteArray &page)
     return records;
 }
 
-void takeLecturePage(simdjson::dom::object payload)
+// The records in simdjson's own writing: the same for the same records, however their numbers were spelt.
+std::string canonical(const QByteArray &records)
 {
-    const server::LectureStrokes strokes = server::LectureStrokes::prepare(payload, kWriter);
-    if (strokes.verdict != server::StrokesVerdict::written)
-        return;
+    static json::DocumentParser parser;
+    return simdjson::minify(parser.parse(records));
+}
+
+// The stored page after the writer's records join the other author's.
+void storeLecturePage(const server::AuthoredRecords &own, bool readsBackAsItIs)
+{
     // Read once: the records keep copies of their text, not the parsed document.
     static const server::AuthoredRecords storedPage = readStored(kStoredPage);
-    const server::AuthoredRecords merged = storedPage.withBucket(kWriter, strokes.own);
+    const server::AuthoredRecords merged = storedPage.withBucket(kWriter, own);
     const QByteArray stored = merged.write();
     clientMustRead(stored);
-    if (readStored(stored).write() != stored)
+    if (readsBackAsItIs && readStored(stored).write() != stored)
         report("the stored page reads back as another text", stored);
     const server::AliasedPage aliased(merged, stored, kRoomKey);
     for (const QString &receiver : {kWriter, QStringLiteral("other"), QStringLiteral("reader")})
         clientMustRead(aliased.text(aliased.formFor(receiver)));
+}
+
+// The page's records as the server keeps them: written anew from the parsed
+// payload, and copied from the frame as sent (numbers as the sender spelt
+// them, so only the records, not the text, read back the same).
+void takeLecturePage(simdjson::dom::object payload, std::string_view sentFrame)
+{
+    const server::LectureStrokes writtenAnew = server::LectureStrokes::prepare(payload, {}, kWriter);
+    const server::LectureStrokes copied = server::LectureStrokes::prepare(payload, sentFrame, kWriter);
+    if (copied.verdict != writtenAnew.verdict)
+        report("copied from the frame, the records get another verdict", writtenAnew.own.write());
+    if (writtenAnew.verdict != server::StrokesVerdict::written)
+        return;
+    if (canonical(copied.own.write()) != canonical(writtenAnew.own.write()))
+        report("copied from the frame, the records differ", copied.own.write());
+    storeLecturePage(writtenAnew.own, true);
+    storeLecturePage(copied.own, false);
 }
 
 void takeAnswerPage(simdjson::dom::object payload)
@@ -97,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const WsEnvelope envelope = reader.read(text);
         (void)json::ObjectReader(envelope.payloadObject()).integer("page_index", 0);
-        takeLecturePage(envelope.payloadObject());
+        const simdjson::padded_string sentFrame(text.constData(), std::size_t(text.size()));
+        takeLecturePage(envelope.payloadObject(), std::string_view(sentFrame.data(), sentFrame.size()));
         takeAnswerPage(envelope.payloadObject());
     } catch (const json::FormatError &) {
         // The server drops a message of the wrong form.

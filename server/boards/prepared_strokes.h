@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 #include <simdjson.h>
 
 namespace server {
@@ -40,7 +42,11 @@ struct LectureStrokes
     AuthoredRecords own;
 
     // From the payload of a "wb_snapshot" that `writerClientId` sent.
-    static LectureStrokes prepare(simdjson::dom::object payload, const QString &writerClientId);
+    // `sentFrame`, when not empty, is the frame's JSON the payload was parsed
+    // from, followed by simdjson's padding: the kept records are then copied
+    // from it rather than written anew.
+    static LectureStrokes prepare(simdjson::dom::object payload, std::string_view sentFrame,
+                                  const QString &writerClientId);
 };
 
 } // namespace server

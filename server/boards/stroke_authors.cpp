@@ -38,6 +38,46 @@ QByteArray withoutAuthor(simdjson::dom::object record)
     return writer.toByteArray();
 }
 
+// The record's JSON text without any "author_client_id" key, from the text it
+// was parsed from: minified, and the author cut when it is the one and last
+// member, as the classroom clients write it. Nullopt where it is not.
+std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::string_view sentText)
+{
+    int authors = 0;
+    bool authorLast = false;
+    for (const simdjson::dom::key_value_pair field : record) {
+        authorLast = field.key == kAuthorKey;
+        authors += authorLast ? 1 : 0;
+    }
+    QByteArray text(qsizetype(sentText.size()), Qt::Uninitialized);
+    std::size_t length = 0;
+    if (simdjson::minify(sentText.data(), sentText.size(), text.data(), length) != simdjson::SUCCESS)
+        return std::nullopt;
+    text.truncate(qsizetype(length));
+    if (authors == 0)
+        return text;
+    if (authors > 1 || !authorLast)
+        return std::nullopt;
+    // The last occurrence of the key is the last member's only when all that
+    // follows is one string and the closing brace: a string holds no `,"`
+    // (its quotes are escaped), and a later member would begin with one. A
+    // key spelt with escapes is not found, or found in a nested object.
+    const QByteArrayView key = R"("author_client_id":)";
+    const qsizetype at = text.lastIndexOf(key);
+    if (at < 1)
+        return std::nullopt;
+    const QByteArrayView value = QByteArrayView(text).sliced(at + key.size());
+    if (!value.startsWith('"') || !value.endsWith(R"("})") || value.indexOf(R"(,")") >= 0)
+        return std::nullopt;
+    if (text.at(at - 1) == '{')
+        return QByteArrayLiteral("{}");
+    if (text.at(at - 1) != ',')
+        return std::nullopt;
+    text.truncate(at - 1);
+    text.append('}');
+    return text;
+}
+
 // `,"author_client_id":"<author>"` (without the comma when the object has no other key).
 QByteArray authorMember(const QString &author, bool first)
 {
@@ -62,6 +102,12 @@ void AuthoredRecords::append(simdjson::dom::object record)
 void AuthoredRecords::append(simdjson::dom::object record, const QString &author)
 {
     add(Record{withoutAuthor(record), author});
+}
+
+void AuthoredRecords::append(simdjson::dom::object record, const QString &author, std::string_view sentText)
+{
+    std::optional<QByteArray> text = withoutAuthor(record, sentText);
+    add(Record{text ? std::move(*text) : withoutAuthor(record), author});
 }
 
 void AuthoredRecords::add(Record record)
@@ -132,10 +178,13 @@ QByteArray AuthoredRecords::write() const
 }
 
 std::optional<AuthoredRecords> writerRecords(simdjson::dom::array records, const QString &writer,
-                                             const RecordCheck &check)
+                                             const RecordCheck &check, std::span<const std::string_view> sentTexts)
 {
+    const bool textPerEntry = sentTexts.size() == records.size();
     AuthoredRecords own;
+    std::size_t index = 0;
     for (simdjson::dom::element entry : records) {
+        const std::size_t at = index++;
         simdjson::dom::object record;
         if (entry.get_object().get(record) != simdjson::SUCCESS)
             return std::nullopt;
@@ -144,7 +193,10 @@ std::optional<AuthoredRecords> writerRecords(simdjson::dom::array records, const
             continue;
         if (!check(record))
             return std::nullopt;
-        own.append(record, writer);
+        if (textPerEntry)
+            own.append(record, writer, sentTexts[at]);
+        else
+            own.append(record, writer);
     }
     return own;
 }

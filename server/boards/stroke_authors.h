@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace server {
@@ -27,6 +29,9 @@ public:
     void append(simdjson::dom::object record);
     // The record as written by `author`, whatever author it names.
     void append(simdjson::dom::object record, const QString &author);
+    // The same, its text taken from `sentText`, the JSON the record was parsed
+    // from, rather than written anew from the parsed record.
+    void append(simdjson::dom::object record, const QString &author, std::string_view sentText);
 
     bool hasAuthor(const QString &author) const { return m_authors.contains(author); }
     // Whether every record has that author or none.
@@ -61,9 +66,11 @@ using RecordCheck = std::function<bool(simdjson::dom::object record)>;
 // The records of the array that its writer may write: those without an author
 // or with the writer's own, as written by the writer; others are left out, so
 // that nobody writes another's records. Nullopt refuses the whole array: an
-// entry is not an object, or a kept record fails the check.
+// entry is not an object, or a kept record fails the check. `sentTexts`, when
+// it has one text for every entry, holds the JSON each entry was parsed from.
 std::optional<AuthoredRecords> writerRecords(simdjson::dom::array records, const QString &writer,
-                                             const RecordCheck &check);
+                                             const RecordCheck &check,
+                                             std::span<const std::string_view> sentTexts = {});
 
 // A stable per-room stand-in for a client id: HMAC-SHA256 of the id under the
 // room's key, formatted as a version 4 UUID, so it reveals nothing of the id.

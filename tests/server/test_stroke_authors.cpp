@@ -124,6 +124,61 @@ private slots:
         QCOMPARE(own.write([](const QString &) { return std::optional<QString>(); }), QByteArray("[]"));
     }
 
+    void recordsCopiedFromTheirSentTextMatchThoseWrittenAnew_data()
+    {
+        // A record as sent, and the text it is kept as when copied from that
+        // text (null: written anew from the parsed record, as without a text).
+        // Texts with backslashes are plain literals: moc misreads raw ones.
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("no author, spaced, numbers as sent")
+            << QByteArray(R"({ "type" : "SimpleLine", "w" : 1.50, "tag" : "a b" })")
+            << QByteArray(R"({"type":"SimpleLine","w":1.50,"tag":"a b"})");
+        QTest::newRow("the writer's author last, as the clients write it")
+            << QByteArray(R"({"type":"SimpleLine","w":2.50,"author_client_id":"me"})")
+            << QByteArray(R"({"type":"SimpleLine","w":2.50})");
+        QTest::newRow("only the author") << QByteArray(R"({ "author_client_id" : "me" })") << QByteArray("{}");
+        QTest::newRow("author first") << QByteArray(R"({"author_client_id":"me","type":"SimpleLine"})") << QByteArray();
+        QTest::newRow("author of another kind than text")
+            << QByteArray(R"({"type":"SimpleLine","author_client_id":7})") << QByteArray();
+        QTest::newRow("author twice") << QByteArray(
+            R"({"author_client_id":"me","type":"SimpleLine","author_client_id":"me"})")
+                                      << QByteArray();
+        QTest::newRow("author key spelt with an escape")
+            << QByteArray("{\"type\":\"SimpleLine\",\"author\\u005fclient_id\":\"me\"}") << QByteArray();
+        QTest::newRow("escaped author last, a plain one nested before it")
+            << QByteArray("{\"extra\":{\"author_client_id\":\"x\"},\"author\\u005fclient_id\":\"me\"}") << QByteArray();
+        QTest::newRow("quotes and commas in a value before the author")
+            << QByteArray("{\"type\":\"SimpleLine\",\"tag\":\",\\\",\",\"author_client_id\":\"me\"}")
+            << QByteArray("{\"type\":\"SimpleLine\",\"tag\":\",\\\",\"}");
+    }
+
+    void recordsCopiedFromTheirSentTextMatchThoseWrittenAnew()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, kept);
+        const QByteArray array = '[' + sent + ']';
+        json::DocumentParser parser;
+        const simdjson::dom::array records = parser.parse(array).get_array().value();
+        const QString writer = QStringLiteral("me");
+        const std::string_view text(sent.constData(), std::size_t(sent.size()));
+        const AuthoredRecords copied = *writerRecords(records, writer, acceptAll, std::span(&text, 1));
+        const AuthoredRecords writtenAnew = *writerRecords(records, writer, acceptAll);
+        const auto alias = [](const QString &) { return std::optional(QStringLiteral("alias")); };
+        if (kept.isNull()) {
+            QCOMPARE(copied.write(), writtenAnew.write());
+            return;
+        }
+        QCOMPARE(copied.write([](const QString &) { return std::optional(QString()); }), '[' + kept + ']');
+        // The same records as written anew, the author last.
+        const auto canonical = [](const QByteArray &json) {
+            simdjson::dom::parser reader;
+            return simdjson::minify(reader.parse(json.constData(), std::size_t(json.size())).value());
+        };
+        QCOMPARE(canonical(copied.write()), canonical(writtenAnew.write()));
+        QCOMPARE(canonical(copied.write(alias)), canonical(writtenAnew.write(alias)));
+    }
+
     void writtenRecordsAreCheckedOnlyWhenKept()
     {
         // Checked: the writer's own and those without an author; another's is left out unchecked.

@@ -38,6 +38,8 @@ public:
     std::string_view encode(QStringView text);
     // The UTF-8 size of the last text encoded.
     std::size_t size() const { return m_size; }
+    // The last text encoded, followed by simdjson's padding.
+    std::string_view text() const { return {m_data.get(), m_size}; }
 
 private:
     std::unique_ptr<char[]> m_data;

@@ -73,6 +73,8 @@ public:
     WsEnvelope read(QStringView text);
     // The UTF-8 size of the frame last read by read(QStringView).
     qsizetype lastFrameBytes() const { return qsizetype(m_utf8.size()); }
+    // That frame's UTF-8 text, followed by simdjson's padding; valid until the next read.
+    std::string_view lastFrame() const { return m_utf8.text(); }
     // Frees the idle parsers and the UTF-8 buffer, each sized for the largest
     // frame it has read (a 10 MB page leaves tens of megabytes), for a pause
     // in large frames; the next frame allocates afresh.

@@ -1,0 +1,119 @@
+// A lecture page's kept records, copied from the frame as sent, against the
+// same records written anew from the parsed payload: the same records in
+// every frame the server may read, repeated or escaped keys included.
+
+#include "pen_record.h"
+
+#include "boards/prepared_strokes.h"
+#include "wire/json/json_read.h"
+#include "wire/records/ws_envelope.h"
+
+#include <QTest>
+
+using namespace server;
+
+namespace {
+
+const QString kWriter = QStringLiteral("me");
+
+QString pen(const QString &tag, const QString &author = QString())
+{
+    return penRecord(tag, author);
+}
+
+// The records' tags and authors, and the records in simdjson's own writing.
+struct Records
+{
+    QStringList tags;
+    std::string canonical;
+};
+
+Records recordsOf(const QByteArray &json)
+{
+    simdjson::dom::parser parser;
+    const simdjson::dom::array array = parser.parse(json.constData(), std::size_t(json.size())).get_array().value();
+    Records records{{}, simdjson::minify(array)};
+    for (const simdjson::dom::element record : array) {
+        const std::string_view author = record["author_client_id"].get_string().value();
+        records.tags.append(json::toQString(record["tag"].get_string().value()) + '/' + json::toQString(author));
+    }
+    return records;
+}
+
+} // namespace
+
+class TestPreparedStrokes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copiedRecordsAreThoseOfTheParsedPayload_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("as the clients send it")
+            << QStringLiteral(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":[%1,%2,%3]},"ts":1})")
+                   .arg(pen("a", kWriter), pen("b"), pen("c", "other"))
+            << QStringList{"a/me", "b/me"};
+        QTest::newRow("spaced") << QStringLiteral(
+                                       "{ \"type\" : \"wb_snapshot\" ,\n \"payload\" : { \"strokes\" : [ %1 , %2 ] } }")
+                                       .arg(pen("a"), pen("b", kWriter))
+                                << QStringList{"a/me", "b/me"};
+        QTest::newRow("strokes given twice")
+            << QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1],"strokes":[%2,%3]}})")
+                   .arg(pen("first"), pen("second"), pen("third"))
+            << QStringList{"first/me"};
+        QTest::newRow("payload given twice")
+            << QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1]},"payload":{"strokes":[%2]}})")
+                   .arg(pen("first"), pen("second"))
+            << QStringList{"first/me"};
+        QTest::newRow("keys spelt with escapes")
+            << QStringLiteral(R"({"type":"wb_snapshot","p\u0061yload":{"str\u006fkes":[%1,%2]}})")
+                   .arg(pen("a"), pen("b", "other"))
+            << QStringList{"a/me"};
+    }
+
+    void copiedRecordsAreThoseOfTheParsedPayload()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QStringList, kept);
+        WsFrameReader reader;
+        const WsEnvelope envelope = reader.read(frame);
+        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(), reader.lastFrame(), kWriter);
+        const LectureStrokes writtenAnew = LectureStrokes::prepare(envelope.payloadObject(), {}, kWriter);
+        QCOMPARE(copied.verdict, StrokesVerdict::written);
+        QCOMPARE(writtenAnew.verdict, StrokesVerdict::written);
+        const Records copiedRecords = recordsOf(copied.own.write());
+        QCOMPARE(copiedRecords.tags, kept);
+        QCOMPARE(copiedRecords.canonical, recordsOf(writtenAnew.own.write()).canonical);
+    }
+
+    void copiedRecordsKeepTheirNumbersAsSent()
+    {
+        // simdjson writes 1.5 back as "1.5"; a copy keeps the sender's "1.50".
+        const QString record = pen("a").replace(QLatin1String("\"dx\":1.5"), QLatin1String("\"dx\":1.50"));
+        WsFrameReader reader;
+        const WsEnvelope envelope = reader.read(
+            QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1]}})").arg(record));
+        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(), reader.lastFrame(), kWriter);
+        QVERIFY(copied.own.write().contains(R"("dx":1.50)"));
+        QVERIFY(!LectureStrokes::prepare(envelope.payloadObject(), {}, kWriter).own.write().contains(R"("dx":1.50)"));
+    }
+
+    void undecodableOrWrongKindsKeepTheirVerdicts()
+    {
+        WsFrameReader reader;
+        const auto verdictOf = [&](const QString &payload) {
+            const WsEnvelope envelope = reader.read(
+                QStringLiteral(R"({"type":"wb_snapshot","payload":%1})").arg(payload));
+            return LectureStrokes::prepare(envelope.payloadObject(), reader.lastFrame(), kWriter).verdict;
+        };
+        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[{"type":"SimpleLine"}]})")), StrokesVerdict::undecodable);
+        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[%1,7]})").arg(pen("a"))), StrokesVerdict::undecodable);
+        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":{"a":1}})")), StrokesVerdict::wrongKind);
+        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":null})")), StrokesVerdict::written);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreparedStrokes)
+#include "test_prepared_strokes.moc"
