@@ -93,7 +93,8 @@ void storeLecturePage(const server::AuthoredRecords &own, bool readsBackAsItIs)
 void takeLecturePage(simdjson::dom::object payload, std::string_view sentFrame)
 {
     const server::LectureStrokes writtenAnew = server::LectureStrokes::prepare(payload, {}, kWriter);
-    const server::LectureStrokes copied = server::LectureStrokes::prepare(payload, sentFrame, kWriter);
+    static server::SentStrokeTexts sentTexts;
+    const server::LectureStrokes copied = server::LectureStrokes::prepare(payload, sentTexts.find(sentFrame), kWriter);
     if (copied.verdict != writtenAnew.verdict)
         report("copied from the frame, the records get another verdict", writtenAnew.own.write());
     if (writtenAnew.verdict != server::StrokesVerdict::written)

@@ -3,9 +3,7 @@
 #include "wire/json/json_read.h"
 #include "wire/strokes/stroke_record.h"
 
-#include <span>
 #include <utility>
-#include <vector>
 
 namespace server {
 namespace {
@@ -14,53 +12,6 @@ namespace {
 std::optional<simdjson::dom::array> strokesOf(simdjson::dom::object payload)
 {
     return json::ObjectReader(payload).optionalArray("strokes");
-}
-
-// The JSON text of each entry of the frame's payload "strokes", in order, as
-// sent; nullopt unless the frame has one "payload" with one "strokes" array
-// (keys compared unescaped), which is then the array the parsed payload holds.
-std::optional<std::vector<std::string_view>> strokeTextsOf(std::string_view sentFrame)
-{
-    namespace od = simdjson::ondemand;
-    od::parser parser;
-    od::document frame;
-    od::object top;
-    if (parser.iterate(sentFrame.data(), sentFrame.size(), sentFrame.size() + simdjson::SIMDJSON_PADDING).get(frame)
-        || frame.get_object().get(top)) {
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::string_view>> texts;
-    bool payloadSeen = false;
-    for (auto topField : top) {
-        od::field field;
-        std::string_view key;
-        if (std::move(topField).get(field) || field.unescaped_key().get(key))
-            return std::nullopt;
-        if (key != "payload")
-            continue; // its value is skipped
-        od::object payload;
-        if (std::exchange(payloadSeen, true) || field.value().get_object().get(payload))
-            return std::nullopt;
-        for (auto payloadField : payload) {
-            od::field member;
-            if (std::move(payloadField).get(member) || member.unescaped_key().get(key))
-                return std::nullopt;
-            if (key != "strokes")
-                continue;
-            od::array strokes;
-            if (texts || member.value().get_array().get(strokes))
-                return std::nullopt;
-            texts.emplace();
-            for (auto entry : strokes) {
-                od::object record;
-                std::string_view text;
-                if (entry.get_object().get(record) || record.raw_json().get(text))
-                    return std::nullopt;
-                texts->push_back(text);
-            }
-        }
-    }
-    return texts;
 }
 
 // Whether every client's codec decodes the record.
@@ -94,25 +45,69 @@ AnswerStrokes AnswerStrokes::prepare(simdjson::dom::object payload)
     return AnswerStrokes{StrokesVerdict::written, records.toJson()};
 }
 
-LectureStrokes LectureStrokes::prepare(simdjson::dom::object payload, std::string_view sentFrame,
+LectureStrokes LectureStrokes::prepare(simdjson::dom::object payload, std::span<const std::string_view> sentTexts,
                                        const QString &writerClientId)
 {
     try {
         const std::optional<simdjson::dom::array> array = strokesOf(payload);
         if (!array)
             return LectureStrokes();
-        // Copied from the frame as sent, a page's records cost a quarter of writing them anew.
-        const std::optional<std::vector<std::string_view>> texts = sentFrame.empty() ? std::nullopt
-                                                                                     : strokeTextsOf(sentFrame);
         // The kept records are decoded only to check that every client can.
-        std::optional<AuthoredRecords> own = writerRecords(*array, writerClientId, isDecodableStroke,
-                                                           texts ? std::span(*texts) : std::span<std::string_view>());
+        std::optional<AuthoredRecords> own = writerRecords(*array, writerClientId, isDecodableStroke, sentTexts);
         if (!own)
             return LectureStrokes{StrokesVerdict::undecodable, {}};
         return LectureStrokes{StrokesVerdict::written, std::move(*own)};
     } catch (const json::FormatError &) {
         return LectureStrokes{StrokesVerdict::wrongKind, {}};
     }
+}
+
+std::vector<std::string_view> SentStrokeTexts::find(std::string_view frame)
+{
+    namespace od = simdjson::ondemand;
+    od::document document;
+    od::object top;
+    if (m_parser.iterate(frame.data(), frame.size(), frame.size() + simdjson::SIMDJSON_PADDING).get(document)
+        || document.get_object().get(top)) {
+        return {};
+    }
+    std::optional<std::vector<std::string_view>> texts;
+    bool payloadSeen = false;
+    for (auto topField : top) {
+        od::field field;
+        std::string_view key;
+        if (std::move(topField).get(field) || field.unescaped_key().get(key))
+            return {};
+        if (key != "payload")
+            continue; // its value is skipped
+        od::object payload;
+        if (std::exchange(payloadSeen, true) || field.value().get_object().get(payload))
+            return {};
+        for (auto payloadField : payload) {
+            od::field member;
+            if (std::move(payloadField).get(member) || member.unescaped_key().get(key))
+                return {};
+            if (key != "strokes")
+                continue;
+            od::array strokes;
+            if (texts || member.value().get_array().get(strokes))
+                return {};
+            texts.emplace();
+            for (auto entry : strokes) {
+                od::object record;
+                std::string_view text;
+                if (entry.get_object().get(record) || record.raw_json().get(text))
+                    return {};
+                texts->push_back(text);
+            }
+        }
+    }
+    return texts.value_or(std::vector<std::string_view>());
+}
+
+void SentStrokeTexts::releaseIdleMemory()
+{
+    m_parser = simdjson::ondemand::parser();
 }
 
 } // namespace server

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -42,11 +44,29 @@ struct LectureStrokes
     AuthoredRecords own;
 
     // From the payload of a "wb_snapshot" that `writerClientId` sent.
-    // `sentFrame`, when not empty, is the frame's JSON the payload was parsed
-    // from, followed by simdjson's padding: the kept records are then copied
-    // from it rather than written anew.
-    static LectureStrokes prepare(simdjson::dom::object payload, std::string_view sentFrame,
+    // `sentTexts`, when it has one text for every record, holds the JSON of
+    // each as sent (SentStrokeTexts): the kept records are then copied from
+    // it rather than written anew.
+    static LectureStrokes prepare(simdjson::dom::object payload, std::span<const std::string_view> sentTexts,
                                   const QString &writerClientId);
+};
+
+// Finds the JSON text, as sent, of each record of a lecture frame: copied,
+// the records a server keeps of a page cost a quarter of writing them anew
+// from the parsed form. One per socket; its buffers, sized for the largest
+// frame, are kept for the next one.
+class SentStrokeTexts
+{
+public:
+    // The texts of the entries of the frame's payload "strokes", in order;
+    // none unless the frame has one "payload" with one "strokes" array (keys
+    // compared unescaped), which is then the array its parsed payload holds.
+    // `frame` is followed by simdjson's padding; the texts point into it.
+    std::vector<std::string_view> find(std::string_view frame);
+    void releaseIdleMemory();
+
+private:
+    simdjson::ondemand::parser m_parser;
 };
 
 } // namespace server

@@ -39,8 +39,9 @@ QByteArray withoutAuthor(simdjson::dom::object record)
 }
 
 // The record's JSON text without any "author_client_id" key, from the text it
-// was parsed from: minified, and the author cut when it is the one and last
-// member, as the classroom clients write it. Nullopt where it is not.
+// was parsed from: minified, and the author cut when it is the record's only
+// author key and its last member, as the classroom clients write it. Nullopt
+// for an author elsewhere.
 std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::string_view sentText)
 {
     int authors = 0;

@@ -104,8 +104,8 @@ void ChannelSocket::decodeFrame(const QString &text)
     if (type == wire_types::studentWbSnapshot)
         message.answerStrokes = AnswerStrokes::prepare(message.envelope.payloadObject());
     else if (type == wire_types::wbSnapshot)
-        message.lectureStrokes = LectureStrokes::prepare(message.envelope.payloadObject(), m_reader.lastFrame(),
-                                                         m_clientId);
+        message.lectureStrokes = LectureStrokes::prepare(message.envelope.payloadObject(),
+                                                         m_strokeTexts.find(m_reader.lastFrame()), m_clientId);
     emit messageReceived(message);
 }
 

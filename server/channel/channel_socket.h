@@ -68,8 +68,13 @@ public:
     void sendFrame(const QString &frame, const QString &replaceKey);
     // Hands every waiting frame to the socket, then closes it; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
-    // Frees the frame reader's idle parsers and buffer (see WsFrameReader).
-    void releaseIdleMemory() { m_reader.releaseIdleMemory(); }
+    // Frees the frame reader's idle parsers and buffer (see WsFrameReader),
+    // and the buffers that found the last lecture frame's records.
+    void releaseIdleMemory()
+    {
+        m_reader.releaseIdleMemory();
+        m_strokeTexts.releaseIdleMemory();
+    }
 
 signals:
     void messageReceived(const ChannelMessage &message);
@@ -91,6 +96,7 @@ private:
     QWebSocket *m_socket;
     QString m_clientId;
     WsFrameReader m_reader;
+    SentStrokeTexts m_strokeTexts;
     ConnectionLimits m_limits;
     std::list<Pending> m_pending;
     QHash<QString, std::list<Pending>::iterator> m_pendingByKey;

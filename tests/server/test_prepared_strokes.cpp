@@ -16,11 +16,6 @@ namespace {
 
 const QString kWriter = QStringLiteral("me");
 
-QString pen(const QString &tag, const QString &author = QString())
-{
-    return penRecord(tag, author);
-}
-
 // The records' tags and authors, and the records in simdjson's own writing.
 struct Records
 {
@@ -53,23 +48,23 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("as the clients send it")
             << QStringLiteral(R"({"type":"wb_snapshot","payload":{"page_index":0,"strokes":[%1,%2,%3]},"ts":1})")
-                   .arg(pen("a", kWriter), pen("b"), pen("c", "other"))
+                   .arg(penRecord("a", kWriter), penRecord("b"), penRecord("c", "other"))
             << QStringList{"a/me", "b/me"};
         QTest::newRow("spaced") << QStringLiteral(
                                        "{ \"type\" : \"wb_snapshot\" ,\n \"payload\" : { \"strokes\" : [ %1 , %2 ] } }")
-                                       .arg(pen("a"), pen("b", kWriter))
+                                       .arg(penRecord("a"), penRecord("b", kWriter))
                                 << QStringList{"a/me", "b/me"};
         QTest::newRow("strokes given twice")
             << QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1],"strokes":[%2,%3]}})")
-                   .arg(pen("first"), pen("second"), pen("third"))
+                   .arg(penRecord("first"), penRecord("second"), penRecord("third"))
             << QStringList{"first/me"};
         QTest::newRow("payload given twice")
             << QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1]},"payload":{"strokes":[%2]}})")
-                   .arg(pen("first"), pen("second"))
+                   .arg(penRecord("first"), penRecord("second"))
             << QStringList{"first/me"};
         QTest::newRow("keys spelt with escapes")
             << QStringLiteral(R"({"type":"wb_snapshot","p\u0061yload":{"str\u006fkes":[%1,%2]}})")
-                   .arg(pen("a"), pen("b", "other"))
+                   .arg(penRecord("a"), penRecord("b", "other"))
             << QStringList{"a/me"};
     }
 
@@ -79,7 +74,9 @@ private slots:
         QFETCH(QStringList, kept);
         WsFrameReader reader;
         const WsEnvelope envelope = reader.read(frame);
-        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(), reader.lastFrame(), kWriter);
+        SentStrokeTexts sent;
+        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(), sent.find(reader.lastFrame()),
+                                                              kWriter);
         const LectureStrokes writtenAnew = LectureStrokes::prepare(envelope.payloadObject(), {}, kWriter);
         QCOMPARE(copied.verdict, StrokesVerdict::written);
         QCOMPARE(writtenAnew.verdict, StrokesVerdict::written);
@@ -91,11 +88,12 @@ private slots:
     void copiedRecordsKeepTheirNumbersAsSent()
     {
         // simdjson writes 1.5 back as "1.5"; a copy keeps the sender's "1.50".
-        const QString record = pen("a").replace(QLatin1String("\"dx\":1.5"), QLatin1String("\"dx\":1.50"));
+        const QString record = penRecord("a").replace(QLatin1String("\"dx\":1.5"), QLatin1String("\"dx\":1.50"));
         WsFrameReader reader;
         const WsEnvelope envelope = reader.read(
             QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1]}})").arg(record));
-        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(), reader.lastFrame(), kWriter);
+        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(),
+                                                              SentStrokeTexts().find(reader.lastFrame()), kWriter);
         QVERIFY(copied.own.write().contains(R"("dx":1.50)"));
         QVERIFY(!LectureStrokes::prepare(envelope.payloadObject(), {}, kWriter).own.write().contains(R"("dx":1.50)"));
     }
@@ -106,10 +104,12 @@ private slots:
         const auto verdictOf = [&](const QString &payload) {
             const WsEnvelope envelope = reader.read(
                 QStringLiteral(R"({"type":"wb_snapshot","payload":%1})").arg(payload));
-            return LectureStrokes::prepare(envelope.payloadObject(), reader.lastFrame(), kWriter).verdict;
+            return LectureStrokes::prepare(envelope.payloadObject(), SentStrokeTexts().find(reader.lastFrame()),
+                                           kWriter)
+                .verdict;
         };
         QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[{"type":"SimpleLine"}]})")), StrokesVerdict::undecodable);
-        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[%1,7]})").arg(pen("a"))), StrokesVerdict::undecodable);
+        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[%1,7]})").arg(penRecord("a"))), StrokesVerdict::undecodable);
         QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":{"a":1}})")), StrokesVerdict::wrongKind);
         QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":null})")), StrokesVerdict::written);
     }
