@@ -550,6 +550,19 @@ int latencyRun(const QByteArray &page, int studentCount)
         });
     });
     const bool drained = lectureDrained && answersDrained;
+    if (!lectureDrained)
+        std::printf("  not every student received the last lecture page\n");
+    for (auto student = lastAnswerSent.cbegin(); !answersDrained && student != lastAnswerSent.cend(); ++student) {
+        qint64 received = 0;
+        for (auto receipt = answersReceived.keyBegin(); receipt != answersReceived.keyEnd(); ++receipt) {
+            if (receipt->first == student.key())
+                received = std::max(received, receipt->second);
+        }
+        if (received != student.value())
+            std::printf("  the teacher received answer revision %lld of %s, which sent %lld\n",
+                        static_cast<long long>(received), qPrintable(student.key()),
+                        static_cast<long long>(student.value()));
+    }
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const double serverCpu = cpuMilliseconds(server.processId()) - serverCpuBefore;
     const auto [rss, peak] = residentMegabytes(server.processId());
