@@ -339,6 +339,12 @@ public:
 
     void startDrawing() { m_timer.start(nextTurn()); }
     void stopDrawing() { m_timer.stop(); }
+    // Whether every answer page sent has left for the server: the host exits once it has reported.
+    bool allSent() const
+    {
+        return std::all_of(m_students.begin(), m_students.end(),
+                           [](const auto &s) { return s->socket.bytesToWrite() == 0; });
+    }
     bool allReceived(qint64 revision) const
     {
         return std::all_of(m_students.begin(), m_students.end(),
@@ -430,7 +436,7 @@ int studentHostMain(const QStringList &arguments)
             }
         } while (!ended && commands.canReadLine());
     });
-    const bool drained = waitUntil([&] { return ended || (last && hosted.allReceived(*last)); },
+    const bool drained = waitUntil([&] { return ended || (last && hosted.allReceived(*last) && hosted.allSent()); },
                                    kLatencyRun + std::chrono::seconds(120));
     hosted.report();
     std::printf("drained %d\n", drained && !ended ? 1 : 0);
