@@ -16,6 +16,8 @@ namespace server {
 namespace {
 
 constexpr std::string_view kAuthorKey = "author_client_id";
+// The key as a record's JSON text spells it, with its colon.
+const QByteArray kAuthorKeyText = '"' + QByteArray(kAuthorKey.data(), qsizetype(kAuthorKey.size())) + "\":";
 
 QString authorOf(simdjson::dom::object record)
 {
@@ -50,6 +52,8 @@ std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::strin
         authorLast = field.key == kAuthorKey;
         authors += authorLast ? 1 : 0;
     }
+    if (authors > 1 || (authors == 1 && !authorLast))
+        return std::nullopt;
     QByteArray text(qsizetype(sentText.size()), Qt::Uninitialized);
     std::size_t length = 0;
     if (simdjson::minify(sentText.data(), sentText.size(), text.data(), length) != simdjson::SUCCESS)
@@ -57,17 +61,14 @@ std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::strin
     text.truncate(qsizetype(length));
     if (authors == 0)
         return text;
-    if (authors > 1 || !authorLast)
-        return std::nullopt;
     // The last occurrence of the key is the last member's only when all that
     // follows is one string and the closing brace: a string holds no `,"`
     // (its quotes are escaped), and a later member would begin with one. A
     // key spelt with escapes is not found, or found in a nested object.
-    const QByteArrayView key = R"("author_client_id":)";
-    const qsizetype at = text.lastIndexOf(key);
+    const qsizetype at = text.lastIndexOf(kAuthorKeyText);
     if (at < 1)
         return std::nullopt;
-    const QByteArrayView value = QByteArrayView(text).sliced(at + key.size());
+    const QByteArrayView value = QByteArrayView(text).sliced(at + kAuthorKeyText.size());
     if (!value.startsWith('"') || !value.endsWith(R"("})") || value.indexOf(R"(,")") >= 0)
         return std::nullopt;
     if (text.at(at - 1) == '{')
@@ -84,7 +85,7 @@ QByteArray authorMember(const QString &author, bool first)
 {
     json::Writer writer;
     writer.value(author);
-    return (first ? QByteArray() : QByteArrayLiteral(",")) + '"' + kAuthorKey.data() + "\":" + writer.toByteArray();
+    return (first ? QByteArray() : QByteArrayLiteral(",")) + kAuthorKeyText + writer.toByteArray();
 }
 
 // The bucket a record of this author belongs to in the clients' merge.
