@@ -71,8 +71,9 @@ std::vector<std::string_view> SentStrokeTexts::find(std::string_view frame)
         || document.get_object().get(top)) {
         return {};
     }
-    std::optional<std::vector<std::string_view>> texts;
+    std::vector<std::string_view> texts;
     bool payloadSeen = false;
+    bool strokesSeen = false;
     for (auto topField : top) {
         od::field field;
         std::string_view key;
@@ -90,19 +91,18 @@ std::vector<std::string_view> SentStrokeTexts::find(std::string_view frame)
             if (key != "strokes")
                 continue;
             od::array strokes;
-            if (texts || member.value().get_array().get(strokes))
+            if (std::exchange(strokesSeen, true) || member.value().get_array().get(strokes))
                 return {};
-            texts.emplace();
             for (auto entry : strokes) {
                 od::object record;
                 std::string_view text;
                 if (entry.get_object().get(record) || record.raw_json().get(text))
                     return {};
-                texts->push_back(text);
+                texts.push_back(text);
             }
         }
     }
-    return texts.value_or(std::vector<std::string_view>());
+    return texts;
 }
 
 void SentStrokeTexts::releaseIdleMemory()
