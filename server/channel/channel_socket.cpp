@@ -71,15 +71,19 @@ void ChannelSocket::closeWith(int closeCode, const QString &reason)
 
 void ChannelSocket::sendPending(bool all)
 {
-    while (!m_pending.empty() && (all || m_socket->bytesToWrite() < kSocketUnsentBytes)) {
-        const Pending next = m_pending.front();
-        dropPending(m_pending.begin());
-        m_socket->sendTextMessage(next.frame);
-    }
-    // Into the kernel now, as far as it takes them: a socket writes only one
-    // block each time the event loop finds it writable, and the loop has the
-    // other members' sockets to serve in between.
-    m_socket->flush();
+    do {
+        while (!m_pending.empty() && (all || m_socket->bytesToWrite() < kSocketUnsentBytes)) {
+            const Pending next = m_pending.front();
+            dropPending(m_pending.begin());
+            m_socket->sendTextMessage(next.frame);
+        }
+        // Into the kernel now, as far as it takes them: a socket writes only one
+        // block each time the event loop finds it writable, and the loop has the
+        // other members' sockets to serve in between.
+        m_socket->flush();
+        // Called from bytesWritten, the flush emits no bytesWritten of its own:
+        // had it emptied the socket, waiting frames would wait for good.
+    } while (!m_pending.empty() && m_socket->bytesToWrite() < kSocketUnsentBytes);
 }
 
 void ChannelSocket::dropPending(std::list<Pending>::iterator entry)
