@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -90,11 +93,10 @@ void storeLecturePage(const server::AuthoredRecords &own, bool readsBackAsItIs)
 // The page's records as the server keeps them: written anew from the parsed
 // payload, and copied from the frame as sent (numbers as the sender spelt
 // them, so only the records, not the text, read back the same).
-void takeLecturePage(simdjson::dom::object payload, std::string_view sentFrame)
+void takeLecturePage(simdjson::dom::object payload, std::span<const std::string_view> sentTexts)
 {
     const server::LectureStrokes writtenAnew = server::LectureStrokes::prepare(payload, {}, kWriter);
-    static server::SentStrokeTexts sentTexts;
-    const server::LectureStrokes copied = server::LectureStrokes::prepare(payload, sentTexts.find(sentFrame), kWriter);
+    const server::LectureStrokes copied = server::LectureStrokes::prepare(payload, sentTexts, kWriter);
     if (copied.verdict != writtenAnew.verdict)
         report("copied from the frame, the records get another verdict", writtenAnew.own.write());
     if (writtenAnew.verdict != server::StrokesVerdict::written)
@@ -105,11 +107,26 @@ void takeLecturePage(simdjson::dom::object payload, std::string_view sentFrame)
     storeLecturePage(copied.own, false);
 }
 
-void takeAnswerPage(simdjson::dom::object payload)
+// The answer records as the clients' codec reads and writes them: the same
+// for the same records, whatever order their members were sent in.
+QByteArray rewritten(const QByteArray &records)
 {
-    const server::AnswerStrokes strokes = server::AnswerStrokes::prepare(payload);
-    if (strokes.verdict == server::StrokesVerdict::written)
-        clientMustRead(strokes.json);
+    static json::DocumentParser parser;
+    return StrokeList::fromJson(arrayOf(parser, records)).toJson();
+}
+
+void takeAnswerPage(simdjson::dom::object payload, std::span<const std::string_view> sentTexts)
+{
+    const server::AnswerStrokes writtenAnew = server::AnswerStrokes::prepare(payload, {});
+    const server::AnswerStrokes copied = server::AnswerStrokes::prepare(payload, sentTexts);
+    if (copied.verdict != writtenAnew.verdict)
+        report("copied from the frame, the answer records get another verdict", writtenAnew.json);
+    if (writtenAnew.verdict != server::StrokesVerdict::written)
+        return;
+    if (rewritten(copied.json) != writtenAnew.json)
+        report("copied from the frame, the answer records differ", copied.json);
+    clientMustRead(writtenAnew.json);
+    clientMustRead(copied.json);
 }
 
 } // namespace
@@ -122,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const WsEnvelope envelope = reader.read(text);
         (void)json::ObjectReader(envelope.payloadObject()).integer("page_index", 0);
         const simdjson::padded_string sentFrame(text.constData(), std::size_t(text.size()));
-        takeLecturePage(envelope.payloadObject(), std::string_view(sentFrame.data(), sentFrame.size()));
-        takeAnswerPage(envelope.payloadObject());
+        static server::SentStrokeTexts sentTexts;
+        const std::vector<std::string_view> texts = sentTexts.find(std::string_view(sentFrame.data(), sentFrame.size()));
+        takeLecturePage(envelope.payloadObject(), texts);
+        takeAnswerPage(envelope.payloadObject(), texts);
     } catch (const json::FormatError &) {
         // The server drops a message of the wrong form.
     }

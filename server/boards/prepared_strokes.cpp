@@ -1,8 +1,10 @@
 #include "boards/prepared_strokes.h"
 
 #include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 #include "wire/strokes/stroke_record.h"
 
+#include <numeric>
 #include <utility>
 
 namespace server {
@@ -20,15 +22,43 @@ bool isDecodableStroke(simdjson::dom::object record)
     return StrokeRecord::fromJson(record).element() != nullptr;
 }
 
+// The page's records copied from their texts as sent, once each is known to
+// decode; nullopt for a text the minifier refuses, which is then written anew.
+std::optional<AnswerStrokes> copiedAnswer(simdjson::dom::array array, std::span<const std::string_view> sentTexts)
+{
+    QByteArray json;
+    json.reserve(std::accumulate(sentTexts.begin(), sentTexts.end(), qsizetype(2),
+                                 [](qsizetype sum, std::string_view text) { return sum + qsizetype(text.size()) + 1; }));
+    json.append('[');
+    std::size_t index = 0;
+    for (const simdjson::dom::element entry : array) {
+        simdjson::dom::object record;
+        if (entry.get_object().get(record) != simdjson::SUCCESS || !isDecodableStroke(record))
+            return AnswerStrokes{StrokesVerdict::undecodable, {}};
+        const std::optional<QByteArray> text = json::minified(sentTexts[index]);
+        if (!text)
+            return std::nullopt;
+        if (index++ > 0)
+            json.append(',');
+        json.append(*text);
+    }
+    json.append(']');
+    return AnswerStrokes{StrokesVerdict::written, std::move(json)};
+}
+
 } // namespace
 
-AnswerStrokes AnswerStrokes::prepare(simdjson::dom::object payload)
+AnswerStrokes AnswerStrokes::prepare(simdjson::dom::object payload, std::span<const std::string_view> sentTexts)
 {
     std::optional<simdjson::dom::array> array;
     try {
         array = strokesOf(payload);
     } catch (const json::FormatError &) {
         return AnswerStrokes{StrokesVerdict::wrongKind, {}};
+    }
+    if (array && sentTexts.size() == array->size()) {
+        if (std::optional<AnswerStrokes> copied = copiedAnswer(*array, sentTexts))
+            return std::move(*copied);
     }
     StrokeList records;
     if (array) {

@@ -32,8 +32,11 @@ struct AnswerStrokes
     StrokesVerdict verdict = StrokesVerdict::written;
     QByteArray json; // the records as stored
 
-    // From the payload of a "student_wb_snapshot".
-    static AnswerStrokes prepare(simdjson::dom::object payload);
+    // From the payload of a "student_wb_snapshot". `sentTexts`, when it has
+    // one text for every record, holds the JSON of each as sent
+    // (SentStrokeTexts): the records are then copied from it, minified,
+    // rather than written anew.
+    static AnswerStrokes prepare(simdjson::dom::object payload, std::span<const std::string_view> sentTexts);
 };
 
 // A write of a lecture page ("wb_snapshot"): the writer's own records, those
@@ -51,10 +54,10 @@ struct LectureStrokes
                                   const QString &writerClientId);
 };
 
-// Finds the JSON text, as sent, of each record of a lecture frame: copied,
-// the records a server keeps of a page cost a quarter of writing them anew
-// from the parsed form. One per socket; its buffers, sized for the largest
-// frame, are kept for the next one.
+// Finds the JSON text, as sent, of each record of a stroke page's frame:
+// copied, the records a server keeps of a page cost a quarter of writing them
+// anew from the parsed form. One per socket; its buffers, sized for the
+// largest frame, are kept for the next one.
 class SentStrokeTexts
 {
 public:

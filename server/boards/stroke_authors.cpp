@@ -54,11 +54,10 @@ std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::strin
     }
     if (authors > 1 || (authors == 1 && !authorLast))
         return std::nullopt;
-    QByteArray text(qsizetype(sentText.size()), Qt::Uninitialized);
-    std::size_t length = 0;
-    if (simdjson::minify(sentText.data(), sentText.size(), text.data(), length) != simdjson::SUCCESS)
+    std::optional<QByteArray> minifiedText = json::minified(sentText);
+    if (!minifiedText)
         return std::nullopt;
-    text.truncate(qsizetype(length));
+    QByteArray text = std::move(*minifiedText);
     if (authors == 0)
         return text;
     // The last occurrence of the key is the last member's only when all that

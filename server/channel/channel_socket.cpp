@@ -106,7 +106,8 @@ void ChannelSocket::decodeFrame(const QString &text)
     ChannelMessage message{std::move(*envelope), m_reader.lastFrameBytes(), {}, {}};
     const QString &type = message.envelope.type();
     if (type == wire_types::studentWbSnapshot)
-        message.answerStrokes = AnswerStrokes::prepare(message.envelope.payloadObject());
+        message.answerStrokes = AnswerStrokes::prepare(message.envelope.payloadObject(),
+                                                       m_strokeTexts.find(m_reader.lastFrame()));
     else if (type == wire_types::wbSnapshot)
         message.lectureStrokes = LectureStrokes::prepare(message.envelope.payloadObject(),
                                                          m_strokeTexts.find(m_reader.lastFrame()), m_clientId);

@@ -69,7 +69,7 @@ public:
     // Hands every waiting frame to the socket, then closes it; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
     // Frees the frame reader's idle parsers and buffer (see WsFrameReader),
-    // and the buffers that found the last lecture frame's records.
+    // and the buffers that found the last stroke page's records.
     void releaseIdleMemory()
     {
         m_reader.releaseIdleMemory();

@@ -1,4 +1,4 @@
-// A lecture page's kept records, copied from the frame as sent, against the
+// A stroke page's kept records, copied from the frame as sent, against the
 // same records written anew from the parsed payload: the same records in
 // every frame the server may read, repeated or escaped keys included.
 
@@ -7,6 +7,7 @@
 #include "boards/prepared_strokes.h"
 #include "wire/json/json_read.h"
 #include "wire/records/ws_envelope.h"
+#include "wire/strokes/stroke_record.h"
 
 #include <QTest>
 
@@ -85,6 +86,27 @@ private slots:
         QCOMPARE(copiedRecords.canonical, recordsOf(writtenAnew.own.write()).canonical);
     }
 
+    void copiedAnswerRecordsAreThoseOfTheParsedPayload_data() { copiedRecordsAreThoseOfTheParsedPayload_data(); }
+
+    void copiedAnswerRecordsAreThoseOfTheParsedPayload()
+    {
+        // An answer page keeps every record, whoever it names as its author.
+        QFETCH(QString, frame);
+        WsFrameReader reader;
+        const WsEnvelope envelope = reader.read(frame);
+        const AnswerStrokes copied = AnswerStrokes::prepare(envelope.payloadObject(),
+                                                            SentStrokeTexts().find(reader.lastFrame()));
+        const AnswerStrokes writtenAnew = AnswerStrokes::prepare(envelope.payloadObject(), {});
+        QCOMPARE(copied.verdict, StrokesVerdict::written);
+        QCOMPARE(writtenAnew.verdict, StrokesVerdict::written);
+        // Written anew, the members follow the codec's order; copied, the sender's.
+        simdjson::dom::parser parser;
+        const QByteArray copiedRewritten =
+            StrokeList::fromJson(parser.parse(copied.json.constData(), std::size_t(copied.json.size())).get_array())
+                .toJson();
+        QCOMPARE(copiedRewritten, writtenAnew.json);
+    }
+
     void copiedRecordsKeepTheirNumbersAsSent()
     {
         // simdjson writes 1.5 back as "1.5"; a copy keeps the sender's "1.50".
@@ -92,26 +114,29 @@ private slots:
         WsFrameReader reader;
         const WsEnvelope envelope = reader.read(
             QStringLiteral(R"({"type":"wb_snapshot","payload":{"strokes":[%1]}})").arg(record));
-        const LectureStrokes copied = LectureStrokes::prepare(envelope.payloadObject(),
-                                                              SentStrokeTexts().find(reader.lastFrame()), kWriter);
-        QVERIFY(copied.own.write().contains(R"("dx":1.50)"));
+        const std::vector<std::string_view> sent = SentStrokeTexts().find(reader.lastFrame());
+        QVERIFY(LectureStrokes::prepare(envelope.payloadObject(), sent, kWriter).own.write().contains(R"("dx":1.50)"));
         QVERIFY(!LectureStrokes::prepare(envelope.payloadObject(), {}, kWriter).own.write().contains(R"("dx":1.50)"));
+        QVERIFY(AnswerStrokes::prepare(envelope.payloadObject(), sent).json.contains(R"("dx":1.50)"));
+        QVERIFY(!AnswerStrokes::prepare(envelope.payloadObject(), {}).json.contains(R"("dx":1.50)"));
     }
 
     void undecodableOrWrongKindsKeepTheirVerdicts()
     {
         WsFrameReader reader;
-        const auto verdictOf = [&](const QString &payload) {
+        const auto expectVerdict = [&](const QString &payload, StrokesVerdict expected) {
             const WsEnvelope envelope = reader.read(
                 QStringLiteral(R"({"type":"wb_snapshot","payload":%1})").arg(payload));
-            return LectureStrokes::prepare(envelope.payloadObject(), SentStrokeTexts().find(reader.lastFrame()),
-                                           kWriter)
-                .verdict;
+            const std::vector<std::string_view> sent = SentStrokeTexts().find(reader.lastFrame());
+            QCOMPARE(LectureStrokes::prepare(envelope.payloadObject(), sent, kWriter).verdict, expected);
+            QCOMPARE(AnswerStrokes::prepare(envelope.payloadObject(), sent).verdict, expected);
         };
-        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[{"type":"SimpleLine"}]})")), StrokesVerdict::undecodable);
-        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":[%1,7]})").arg(penRecord("a"))), StrokesVerdict::undecodable);
-        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":{"a":1}})")), StrokesVerdict::wrongKind);
-        QCOMPARE(verdictOf(QStringLiteral(R"({"strokes":null})")), StrokesVerdict::written);
+        expectVerdict(QStringLiteral(R"({"strokes":[{"type":"SimpleLine"}]})"), StrokesVerdict::undecodable);
+        expectVerdict(QStringLiteral(R"({"strokes":[%1,{"type":"SimpleLine"}]})").arg(penRecord("a")),
+                      StrokesVerdict::undecodable);
+        expectVerdict(QStringLiteral(R"({"strokes":[%1,7]})").arg(penRecord("a")), StrokesVerdict::undecodable);
+        expectVerdict(QStringLiteral(R"({"strokes":{"a":1}})"), StrokesVerdict::wrongKind);
+        expectVerdict(QStringLiteral(R"({"strokes":null})"), StrokesVerdict::written);
     }
 };
 

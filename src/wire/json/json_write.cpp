@@ -10,6 +10,16 @@
 
 namespace json {
 
+std::optional<QByteArray> minified(std::string_view jsonText)
+{
+    QByteArray text(qsizetype(jsonText.size()), Qt::Uninitialized);
+    std::size_t length = 0;
+    if (simdjson::minify(jsonText.data(), jsonText.size(), text.data(), length) != simdjson::SUCCESS)
+        return std::nullopt;
+    text.truncate(qsizetype(length));
+    return text;
+}
+
 Writer::Writer()
     : m_writer(m_buffer)
 {

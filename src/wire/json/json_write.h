@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <optional>
 #include <string_view>
 
 namespace json {
@@ -15,6 +16,10 @@ inline std::string_view bytesView(const QByteArray &bytes)
 {
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
+
+// JSON text without its insignificant whitespace, by simdjson's text
+// minifier: every value as it was spelt. Nullopt when the text ends inside a string.
+std::optional<QByteArray> minified(std::string_view jsonText);
 
 // Writes JSON text with RapidJSON's Writer: keys come out in the order written,
 // integers as integers, reals as the shortest text that reads back to the same
