@@ -13,6 +13,7 @@
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
+#include "wire/util/large_buffer_reuse.h"
 #include "event_loop_wait.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
@@ -77,6 +78,7 @@ double heapHeldPerPage(const std::vector<QByteArray> &pages)
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersForReuse(); // as the program does
     QCoreApplication app(argc, argv);
 
     QWebSocketServer server(QStringLiteral("bench"), QWebSocketServer::NonSecureMode);

@@ -43,6 +43,7 @@
 #include "fastboard/fast_room_controller.h"
 #include "wire/json/json_read.h"
 #include "wire/records/agora_whiteboard_token.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -620,6 +621,7 @@ int memoryRun()
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersForReuse(); // as the program does
     QCoreApplication app(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto runs = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };

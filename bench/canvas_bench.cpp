@@ -23,6 +23,7 @@
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/drawing_content_codec.h"
 #include "wire/strokes/stroke_record.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
 
@@ -291,6 +292,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersForReuse(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -22,6 +22,7 @@
 
 #include "app/run_sorvaly.h"
 #include "features/questions/formula_web_engine.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -115,6 +116,7 @@ void printMemory(const char *phase)
 // on the idle classroom page, and stays until it is ended.
 int classroomMember(int argc, char **argv, bool teacher)
 {
+    keepLargeBuffersForReuse(); // as the program does
     prepareFormulaWebEngine();
     QApplication application(argc, argv);
     setUpApplication(application);

@@ -21,6 +21,7 @@
 #include "support/board_classroom.h"
 
 #include "fastboard/view/fast_room_view.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,6 +106,7 @@ bool writeScene(const std::vector<std::unique_ptr<FastRoomController>> &writers,
 
 int main(int argc, char **argv)
 {
+    keepLargeBuffersForReuse(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -13,6 +13,7 @@
 #include "features/questions/formula_web_engine.h"
 #include "features/questions/question_latex_view.h"
 #include "process_status.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -98,6 +99,7 @@ void printWithinTenPercent(const char *measure, double fiveFormulas, double oneF
 
 int main(int argc, char *argv[])
 {
+    keepLargeBuffersForReuse(); // as the program does
     prepareFormulaWebEngine();
     QApplication application(argc, argv);
     QWidget window;

@@ -33,6 +33,7 @@
 #include "wire/json/json_write.h"
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -684,6 +685,8 @@ int slowReaderRun(const QByteArray &page)
 
 int main(int argc, char **argv)
 {
+    // The teacher and the student hosts stand for the program, which does this too.
+    keepLargeBuffersForReuse();
     QCoreApplication app(argc, argv);
     if (const QStringList arguments = app.arguments(); arguments.size() > 1 && arguments[1] == "student-host")
         return studentHostMain(arguments.mid(2));

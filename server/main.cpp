@@ -2,31 +2,13 @@
 #include "app/purge_room.h"
 #include "app/termination_signals.h"
 #include "options/server_options.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
-
-// Frames and pages of several megabytes pass through fresh buffers many times
-// per message (socket, frame, text, parse). glibc serves such sizes with mmap
-// and gives them back at once, so every buffer costs a page fault per 4 KB
-// (10-20 us each on virtual machines). Served from the heap and kept for
-// reuse, the same buffers cost a copy only.
-void keepLargeBuffersForReuse()
-{
-#ifdef __GLIBC__
-    constexpr int kLargestHeapAllocation = 32 * 1024 * 1024;
-    constexpr int kFreeHeapKept = 128 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation);
-    mallopt(M_TRIM_THRESHOLD, kFreeHeapKept);
-#endif
-}
 
 constexpr int kExitBadOptions = 2;
 

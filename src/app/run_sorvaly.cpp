@@ -6,6 +6,7 @@
 #include "core/persistence/app_preferences.h"
 #include "features/questions/formula_web_engine.h"
 #include "ui/icons.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@ AppTheme setUpApplication(QApplication &application)
 
 int runSorvaly(int argc, char *argv[])
 {
+    keepLargeBuffersForReuse();
     prepareFormulaWebEngine();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvid"));
