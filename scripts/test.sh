@@ -13,6 +13,11 @@ jobs=$(nproc)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVALY_SANITIZE=ON -DSORVALY_BUILD_UI=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# A clean clone that needs only the results (CI) drops the passed sanitizer
+# build here, so that at most one build is on the disk at a time.
+if [[ "${SORVALY_DISCARD_SANITIZER_BUILD:-0}" == 1 ]]; then
+  rm -rf build-asan
+fi
 
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
