@@ -35,12 +35,10 @@ std::optional<AnswerStrokes> copiedAnswer(simdjson::dom::array array, std::span<
         simdjson::dom::object record;
         if (entry.get_object().get(record) != simdjson::SUCCESS || !isDecodableStroke(record))
             return AnswerStrokes{StrokesVerdict::undecodable, {}};
-        const std::optional<QByteArray> text = json::minified(sentTexts[index]);
-        if (!text)
-            return std::nullopt;
-        if (index++ > 0)
+        if (index > 0)
             json.append(',');
-        json.append(*text);
+        if (!json::appendMinified(json, sentTexts[index++]))
+            return std::nullopt;
     }
     json.append(']');
     return AnswerStrokes{StrokesVerdict::written, std::move(json)};

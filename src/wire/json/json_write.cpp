@@ -12,12 +12,20 @@ namespace json {
 
 std::optional<QByteArray> minified(std::string_view jsonText)
 {
-    QByteArray text(qsizetype(jsonText.size()), Qt::Uninitialized);
-    std::size_t length = 0;
-    if (simdjson::minify(jsonText.data(), jsonText.size(), text.data(), length) != simdjson::SUCCESS)
+    QByteArray text;
+    if (!appendMinified(text, jsonText))
         return std::nullopt;
-    text.truncate(qsizetype(length));
     return text;
+}
+
+bool appendMinified(QByteArray &out, std::string_view jsonText)
+{
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(jsonText.size()));
+    std::size_t length = 0;
+    const bool done = simdjson::minify(jsonText.data(), jsonText.size(), out.data() + start, length) == simdjson::SUCCESS;
+    out.truncate(start + (done ? qsizetype(length) : 0));
+    return done;
 }
 
 Writer::Writer()

@@ -20,6 +20,8 @@ inline std::string_view bytesView(const QByteArray &bytes)
 // JSON text without its insignificant whitespace, by simdjson's text
 // minifier: every value as it was spelt. Nullopt when the text ends inside a string.
 std::optional<QByteArray> minified(std::string_view jsonText);
+// The same, appended to `out`; false (and `out` as it was) when the text ends inside a string.
+bool appendMinified(QByteArray &out, std::string_view jsonText);
 
 // Writes JSON text with RapidJSON's Writer: keys come out in the order written,
 // integers as integers, reals as the shortest text that reads back to the same
