@@ -36,6 +36,7 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     , m_api(std::make_unique<ApiClient>(origin + QStringLiteral("/api/v0")))
     , m_images(*m_api, m_options.roomUuid, m_options.uid, m_options.roomToken)
     , m_socket(QUrl(AppConfig::wsUrlFromPath(origin, kWsPath)), m_timing.socket, quint64(board_limits::kFrameCapBytes))
+    , m_rejoin(m_timing.rejoin)
 {
     m_clock.start();
     m_liveTimer.setInterval(m_timing.liveChunkInterval);
@@ -50,7 +51,9 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     connect(&m_socket, &ReconnectingWebSocket::opened, this, &FastRoomController::onOpened);
     connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this, &FastRoomController::onFrame);
     connect(&m_socket, &ReconnectingWebSocket::heartbeatDue, this, [this] { send(BoardProtocol::ping()); });
-    m_stateSubscription = m_socket.connectionState().subscribe([this](WsConnectionState) { onConnectionState(); });
+    connect(&m_rejoin, &ConnectionRetry::due, this, [this] { startDetached(m_socket.retry()); });
+    m_stateSubscription = m_socket.connectionState().subscribe(
+        [this](WsConnectionState state) { onConnectionState(state); });
     startDetached(m_socket.connect());
 }
 
@@ -125,8 +128,13 @@ void FastRoomController::handleLive(const BoardFrame &frame)
     }
 }
 
-void FastRoomController::onConnectionState()
+void FastRoomController::onConnectionState(WsConnectionState state)
 {
+    if (state == WsConnectionState::failed && !m_closedForGood) {
+        // A lesson outlasts the socket's short back-off: keep rejoining.
+        m_rejoin.schedule();
+        m_errors.add(FastRoomError{kConnectionLost, QStringLiteral("网络连接中断，正在自动重试")});
+    }
     if (!m_socket.isOpen()) {
         m_session.closed();
         // Others' pointers are not followed while away.
@@ -178,6 +186,7 @@ void FastRoomController::setPhase(QString phase)
 void FastRoomController::closeForGood()
 {
     m_closedForGood = true;
+    m_rejoin.cancel();
     m_session.closed();
     updatePhase();
     startDetached(m_socket.disconnect());
@@ -187,6 +196,7 @@ void FastRoomController::reconnect()
 {
     const QPointer<FastRoomController> self(this);
     m_closedForGood = false;
+    m_rejoin.cancel();
     auto rejoin = [](QPointer<FastRoomController> controller) -> QCoro::Task<> {
         co_await controller->m_socket.disconnect();
         if (controller)

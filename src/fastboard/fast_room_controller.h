@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/app_config.h"
+#include "core/network/connection_retry.h"
 #include "core/network/event_stream.h"
 #include "core/network/reconnecting_web_socket.h"
 #include "fastboard/board_image_store.h"
@@ -41,8 +42,9 @@ struct FastRoomError
 //
 // Phase: "connecting" until the first join is synced, "connected" while
 // synced, "reconnecting" while a lost connection is being joined again,
-// "disconnected" after the connection gave up or the service closed the room
-// for good (a bad token, a closed room).
+// "disconnected" while the connection has given up its back-off (it starts a
+// new one by itself at the rejoin interval) or after the service closed the
+// room for good (a bad token, a closed room).
 //
 // Own operations apply at once and stay pending until acknowledged; after each
 // rejoin the pending ones go out again, in order and with their ids. Nothing is
@@ -63,7 +65,12 @@ public:
         std::chrono::milliseconds laserInterval{34};
         // Another member's stroke in progress without a chunk this long is dropped.
         std::chrono::milliseconds liveStrokeTimeout{5000};
+        // After the socket's back-off gave up, a new one starts this long later.
+        ConnectionRetry::Timing rejoin{std::chrono::seconds(10), std::chrono::seconds(2)};
     };
+
+    // The error code with which the engine itself reports a connection that gave up.
+    static constexpr QLatin1String kConnectionLost{"CONNECTION_LOST"};
 
     enum class Appliance { pencil, eraser, laserPointer };
 
@@ -76,14 +83,19 @@ public:
 
     // --- connection ---
     QString phase() const { return m_phase; }
-    // The service closed the room for this member (a bad token, a closed
-    // room, an unsupported version): it stays disconnected until reconnect().
+    // The room is down for this member: the service closed it (a bad token, a
+    // closed room, an unsupported version), and it stays disconnected until
+    // reconnect(); or the connection gave up its back-off (kConnectionLost),
+    // and the engine goes on rejoining by itself.
     EventStream<FastRoomError> &errors() { return m_errors; }
     // The service refused one frame of this member and dropped it (no write
     // right, too fast, a full page …); the room stays joined.
     EventStream<FastRoomError> &refusals() { return m_refusals; }
-    // Drops the connection, if any, and joins again.
+    // Drops the connection, if any, and joins again; what is still pending
+    // goes out after the rejoin.
     void reconnect();
+    // The service closed the room for this member; only reconnect() rejoins.
+    bool isClosedForGood() const { return m_closedForGood; }
     bool isWritable() const { return m_session.writable(m_options.writable) && !m_readOnlyRefused; }
     // Whether the first join attempt has ended (see firstJoinAttemptEnded()).
     bool hasFirstJoinAttemptEnded() const { return m_firstJoinAttemptEnded; }
@@ -174,7 +186,7 @@ signals:
 private:
     void onOpened();
     void onFrame(const QString &text);
-    void onConnectionState();
+    void onConnectionState(WsConnectionState state);
     void handleError(const board_frame::Error &error);
     void handleLive(const BoardFrame &frame);
 
@@ -206,6 +218,7 @@ private:
     BoardImageStore m_images;
     FastRoomCamera m_camera;
     ReconnectingWebSocket m_socket;
+    ConnectionRetry m_rejoin;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;
 
     QString m_phase = QStringLiteral("connecting");

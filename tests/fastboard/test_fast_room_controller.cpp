@@ -156,6 +156,27 @@ private slots:
         QCOMPARE(elementCount(*late), 2);
     }
 
+    // Away for longer than the socket's back-off, the room reports the lost
+    // connection once per give-up and goes on rejoining by itself.
+    void roomAwayBeyondTheBackOffKeepsRejoining()
+    {
+        BoardClassroom room;
+        QVERIFY(room.open());
+        FastRoomController::Timing timing = BoardClassroom::quickTiming();
+        timing.rejoin = {std::chrono::milliseconds(200), std::chrono::milliseconds(50)};
+        FastRoomController teacher(room.lectureBoardFor(room.teacherId), room.server.origin(), timing);
+        ErrorLog errors(teacher.errors());
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(teacher), kWait);
+
+        room.server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.phase(), QStringLiteral("disconnected"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.codes().size() >= 2, kWait);
+        QVERIFY(errors.codes().count(FastRoomController::kConnectionLost) == errors.codes().size());
+        QVERIFY(!teacher.isClosedForGood());
+        QVERIFY(room.server.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(teacher), kWait);
+    }
+
     // Killed with SIGKILL mid-lesson, the server keeps every stroke it
     // acknowledged; strokes still in flight are sent again after its restart
     // and kept once each. A member joining afterwards finds them all.

@@ -96,14 +96,25 @@ ReconnectingWebSocket::ReconnectingWebSocket(QUrl url, Timing timing, quint64 ma
     m_heartbeatTimer.setInterval(m_timing.heartbeatInterval);
     QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this, &ReconnectingWebSocket::heartbeatDue);
     m_reconnectTimer.setSingleShot(true);
-    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { startDetached(connectInternal()); });
+    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this,
+                     [this] { startDetached(connectInternal(WsConnectionState::reconnecting)); });
 }
 
 QCoro::Task<> ReconnectingWebSocket::connect()
 {
     if (m_channel || m_pendingChannel)
         co_return;
-    co_await connectInternal();
+    co_await connectInternal(m_reconnectAttempts == 0 ? WsConnectionState::connecting
+                                                      : WsConnectionState::reconnecting);
+}
+
+QCoro::Task<> ReconnectingWebSocket::retry()
+{
+    const bool waiting = m_state == WsConnectionState::failed || m_reconnectTimer.isActive();
+    if (m_channel || m_pendingChannel || !waiting)
+        co_return;
+    m_reconnectAttempts = 0;
+    co_await connectInternal(WsConnectionState::reconnecting);
 }
 
 void ReconnectingWebSocket::sendText(const QString &text)
@@ -145,10 +156,10 @@ void ReconnectingWebSocket::dispose()
     m_connectionState.close();
 }
 
-QCoro::Task<> ReconnectingWebSocket::connectInternal()
+QCoro::Task<> ReconnectingWebSocket::connectInternal(WsConnectionState announced)
 {
     m_reconnectTimer.stop();
-    setState(m_reconnectAttempts == 0 ? WsConnectionState::connecting : WsConnectionState::reconnecting);
+    setState(announced);
     QWebSocket *const socket = createSocket();
     m_pendingChannel = socket;
     const QPointer<ReconnectingWebSocket> self(this);

@@ -17,7 +17,8 @@ class QWebSocket;
 
 // A WebSocket connection to one fixed URL that stays up on its own: it waits
 // for each handshake, reconnects after a loss or a failed attempt with a short
-// bounded back-off (1, 2, 4 and 8 times the first delay, then `failed`), asks
+// bounded back-off (1, 2, 4 and 8 times the first delay, then `failed`; its
+// owner decides when to start over with retry()), asks
 // its owner for a heartbeat at a fixed interval while connected, and announces
 // every state change on a broadcast stream. Received frames go to the owner
 // untouched through signals; what they mean is the owner's business.
@@ -48,6 +49,11 @@ public:
     // (a failure schedules reconnection and still completes normally). Does
     // nothing more while a connection is open or an attempt is waiting.
     QCoro::Task<> connect();
+    // Starts a new attempt sequence at once (back-off from the first delay
+    // again), announcing `reconnecting`, when the connection has given up
+    // (`failed`) or waits for a scheduled reconnection. Does nothing while a
+    // connection is open, an attempt is waiting or after disconnect().
+    QCoro::Task<> retry();
     // Sends a text frame when open; otherwise drops it.
     void sendText(const QString &text);
     // Closes the connection for good (an attempt still in its handshake is
@@ -66,7 +72,8 @@ signals:
     void heartbeatDue();
 
 private:
-    QCoro::Task<> connectInternal();
+    // One attempt, announcing `announced` first.
+    QCoro::Task<> connectInternal(WsConnectionState announced);
     QWebSocket *createSocket();
     void listenTo(QWebSocket *channel);
     void onChannelLost(QWebSocket *channel);

@@ -39,6 +39,9 @@ public:
     // (a failure schedules reconnection and still completes normally). Does
     // nothing more while a connection is open or an attempt is waiting.
     QCoro::Task<> connect() { return m_socket.connect(); }
+    // After the connection gave up (`failed`), or while a reconnection waits:
+    // a new attempt sequence at once. Nothing otherwise.
+    QCoro::Task<> retry() { return m_socket.retry(); }
     // Sends an envelope when connected; otherwise drops it. A null payload is
     // sent as an empty object.
     void send(const QString &type, const json::Value &payload);

@@ -1,9 +1,11 @@
 #include "features/classroom/connection_banner.h"
 
 #include "app/classroom_tokens.h"
+#include "app/theme.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
 #include "ui/pill.h"
+#include "ui/themed_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,28 @@ namespace {
 
 constexpr int kIconSize = 18;
 constexpr float kFillOpacity = 0.12f;
+constexpr auto kCountdownStep = std::chrono::seconds(1);
+
+struct BannerLook
+{
+    QColor color;
+    QString icon;
+};
+
+BannerLook lookOf(ConnectionBannerState state, const QWidget *context)
+{
+    const ClassroomTokens tokens = classroomTokens(context);
+    switch (state) {
+    case ConnectionBannerState::reconnecting:
+        return {tokens.warning(), QStringLiteral("wifi_off")};
+    case ConnectionBannerState::failed:
+        return {createAppTheme().colors.error, QStringLiteral("error_outline")};
+    case ConnectionBannerState::hidden:
+    case ConnectionBannerState::restored:
+        break;
+    }
+    return {tokens.success(), QStringLiteral("check_circle")};
+}
 
 } // namespace
 
@@ -21,6 +45,7 @@ ConnectionBanner::ConnectionBanner(ConnectionBannerState state, QWidget *parent)
     , m_strip(new Pill(QColor(), 0, this))
     , m_icon(new QLabel(m_strip))
     , m_text(plainLabel(QString(), 12, QFont::Medium, m_strip))
+    , m_reconnect(new ThemedButton(ButtonVariant::text, QStringLiteral("重新连接"), QString(), m_strip))
 {
     setObjectName(QStringLiteral("connectionBanner"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -28,6 +53,12 @@ ConnectionBanner::ConnectionBanner(ConnectionBannerState state, QWidget *parent)
     m_strip->row()->setContentsMargins(16, 8, 16, 8);
     m_strip->row()->addWidget(m_icon);
     m_strip->row()->addWidget(m_text, 1);
+    m_reconnect->setObjectName(QStringLiteral("reconnectButton"));
+    m_reconnect->hide();
+    m_strip->row()->addWidget(m_reconnect);
+    connect(m_reconnect, &QPushButton::clicked, this, &ConnectionBanner::reconnectRequested);
+    m_countdown.setInterval(kCountdownStep);
+    connect(&m_countdown, &QTimer::timeout, this, &ConnectionBanner::showFailedText);
 
     m_height.setDuration(animationMs);
     m_height.setEasingCurve(QEasingCurve::OutCubic);
@@ -48,10 +79,15 @@ ConnectionBanner::ConnectionBanner(ConnectionBannerState state, QWidget *parent)
     }
 }
 
-void ConnectionBanner::setState(ConnectionBannerState state)
+void ConnectionBanner::setState(ConnectionBannerState state, std::optional<std::chrono::milliseconds> timeToReconnect)
 {
-    if (state == m_state)
+    m_nextAttempt.reset();
+    if (state == ConnectionBannerState::failed && timeToReconnect)
+        m_nextAttempt = QDeadlineTimer(*timeToReconnect);
+    if (state == m_state) {
+        showFailedText();
         return;
+    }
     m_state = state;
     if (state != ConnectionBannerState::hidden) {
         showMessage(state);
@@ -77,16 +113,35 @@ void ConnectionBanner::resizeEvent(QResizeEvent *event)
 
 void ConnectionBanner::showMessage(ConnectionBannerState state)
 {
-    const ClassroomTokens tokens = classroomTokens(this);
-    const bool reconnecting = state == ConnectionBannerState::reconnecting;
-    const QColor color = reconnecting ? tokens.warning() : tokens.success();
-    QColor fill = color;
+    const BannerLook look = lookOf(state, this);
+    QColor fill = look.color;
     fill.setAlphaF(kFillOpacity);
     m_strip->setFill(fill);
-    const QString icon = reconnecting ? QStringLiteral("wifi_off") : QStringLiteral("check_circle");
-    m_icon->setPixmap(materialIcon(icon, color, kIconSize).pixmap(kIconSize));
+    m_icon->setPixmap(materialIcon(look.icon, look.color, kIconSize).pixmap(kIconSize));
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, look.color);
     m_text->setPalette(palette);
-    m_text->setText(reconnecting ? QStringLiteral("连接中断，正在重连…") : QStringLiteral("连接已恢复"));
+    const bool failed = state == ConnectionBannerState::failed;
+    m_reconnect->setVisible(failed);
+    if (failed)
+        showFailedText();
+    else
+        m_text->setText(state == ConnectionBannerState::reconnecting ? QStringLiteral("连接中断，正在重连…")
+                                                                     : QStringLiteral("连接已恢复"));
+}
+
+void ConnectionBanner::showFailedText()
+{
+    if (m_state != ConnectionBannerState::failed || !m_nextAttempt) {
+        m_countdown.stop();
+        if (m_state == ConnectionBannerState::failed)
+            m_text->setText(QStringLiteral("连接失败"));
+        return;
+    }
+    // Whole seconds, rounded up: "1 秒" until the attempt starts.
+    const qint64 left = m_nextAttempt->remainingTime();
+    const qint64 seconds = std::max<qint64>(1, (left + 999) / 1000);
+    m_text->setText(QStringLiteral("连接失败，%1 秒后自动重试").arg(seconds));
+    if (!m_countdown.isActive())
+        m_countdown.start();
 }

@@ -65,6 +65,7 @@ TeacherLessonView::TeacherLessonView(ClassroomSessionController &controller, Nav
     bannerColumn->setContentsMargins(0, 0, 0, 0);
     bannerColumn->setSpacing(0);
     m_connectionBanner = new ConnectionBanner(m_controller.bannerState(), banners);
+    connect(m_connectionBanner, &ConnectionBanner::reconnectRequested, this, [this] { m_controller.reconnectNow(); });
     bannerColumn->addWidget(m_connectionBanner);
     m_hintBanner = new CollaborationHintBanner(
         kHintMessage, [this] { m_controller.dismissCollaborationHint(); }, banners);
@@ -115,7 +116,7 @@ void TeacherLessonView::rebuild()
 {
     ++m_rebuildCount;
     m_topBar->setState(topBarState());
-    m_connectionBanner->setState(m_controller.bannerState());
+    m_connectionBanner->setState(m_controller.bannerState(), m_controller.timeToReconnect());
     m_hintBanner->setVisible(m_controller.collaborationHint().has_value());
     m_patrolPanel->setVisible(patrolling());
     showMainBoard();

@@ -21,11 +21,6 @@ constexpr int kMessageGap = 12;
 constexpr int kLayerGap = 8;
 constexpr int kTextPixelSize = 14;
 
-bool isJoining(const QString &phase)
-{
-    return phase == QLatin1String("connecting") || phase == QLatin1String("reconnecting");
-}
-
 // The white panel over a room that is joining: a spinner above "加载中…".
 QWidget *loadingCover(QWidget *parent)
 {
@@ -139,8 +134,16 @@ void AgoraFastboardHost::setBoard(AgoraWhiteboardScope scope, const QString &stu
         return;
     m_scope = scope;
     m_studentClientId = studentClientId;
-    if (m_started)
+    // Nothing of the previous board stays on screen under the new one, not
+    // even for the moment until the new token arrives.
+    m_token.reset();
+    m_connectionError.reset();
+    m_writableReady = false;
+    releaseRoom();
+    if (m_started) {
+        rebuild();
         startDetached(loadToken(true));
+    }
 }
 
 void AgoraFastboardHost::showEvent(QShowEvent *event)
@@ -156,8 +159,11 @@ void AgoraFastboardHost::showEvent(QShowEvent *event)
 QCoro::Task<> AgoraFastboardHost::loadToken(bool forceRefresh)
 {
     const QPointer<AgoraFastboardHost> self(this);
-    AgoraWhiteboardTokenPtr token = co_await m_session.ensureToken(m_scope, m_studentClientId, forceRefresh);
-    if (!self)
+    const AgoraWhiteboardScope scope = m_scope;
+    const QString studentClientId = m_studentClientId;
+    AgoraWhiteboardTokenPtr token = co_await m_session.ensureToken(scope, studentClientId, forceRefresh);
+    // An answer for a board this host no longer shows is dropped.
+    if (!self || !self->showsBoard(scope, studentClientId))
         co_return;
     if (token) {
         joinWith(std::move(token));
@@ -171,9 +177,18 @@ QCoro::Task<> AgoraFastboardHost::loadToken(bool forceRefresh)
 
 void AgoraFastboardHost::onSessionChanged()
 {
-    if (AgoraWhiteboardTokenPtr current = m_session.tokenFor(m_scope, m_studentClientId))
-        joinWith(std::move(current));
+    // While a token is being fetched, the one held before is not joined again:
+    // the fresh one follows.
+    if (!m_session.isLoadingFor(m_scope, m_studentClientId)) {
+        if (AgoraWhiteboardTokenPtr current = m_session.tokenFor(m_scope, m_studentClientId))
+            joinWith(std::move(current));
+    }
     rebuild();
+}
+
+bool AgoraFastboardHost::showsBoard(AgoraWhiteboardScope scope, const QString &studentClientId) const
+{
+    return scope == m_scope && studentClientId == m_studentClientId;
 }
 
 void AgoraFastboardHost::joinWith(AgoraWhiteboardTokenPtr token)
@@ -199,19 +214,17 @@ void AgoraFastboardHost::bindRoomController(FastRoomController &controller)
                                 &AgoraFastboardHost::onRoomValueChanged);
     rebuild();
     startJoinTimeout();
-
-    const QPointer<AgoraFastboardHost> self(this);
-    m_errorSubscription = controller.errors().subscribe([self](const FastRoomError &error) {
-        if (!self)
-            return;
-        if (error.message.toLower().contains(QLatin1String("token"))) {
-            startDetached(self->handleRefreshToken());
-        } else {
-            self->m_connectionError = QStringLiteral("白板连接失败：") + error.message;
-            self->rebuild();
-        }
-    });
     onRoomValueChanged();
+}
+
+void AgoraFastboardHost::onRoomError(const FastRoomError &error)
+{
+    if (error.message.toLower().contains(QLatin1String("token"))) {
+        startDetached(handleRefreshToken(error));
+        return;
+    }
+    m_connectionError = QStringLiteral("白板连接失败：") + error.message;
+    rebuild();
 }
 
 void AgoraFastboardHost::onRoomValueChanged()
@@ -240,19 +253,28 @@ void AgoraFastboardHost::startJoinTimeout()
 
 void AgoraFastboardHost::onJoinTimeout()
 {
-    if (!m_roomController || !isJoining(m_roomController->phase()))
+    // A room given up or closed is not joined either; an error already shown stays.
+    if (!m_roomController || m_roomController->phase() == QLatin1String("connected") || m_connectionError)
         return;
     m_connectionError = QStringLiteral("白板入房超时，请检查网络后重试");
     rebuild();
 }
 
-QCoro::Task<> AgoraFastboardHost::handleRefreshToken()
+QCoro::Task<> AgoraFastboardHost::handleRefreshToken(FastRoomError error)
 {
     const QPointer<AgoraFastboardHost> self(this);
-    AgoraWhiteboardTokenPtr token = co_await m_session.refreshToken(m_scope, m_studentClientId);
-    // Without a token the room shown stays; the session holds the error.
-    if (!token || !self)
+    const AgoraWhiteboardScope scope = m_scope;
+    const QString studentClientId = m_studentClientId;
+    AgoraWhiteboardTokenPtr token = co_await m_session.refreshToken(scope, studentClientId);
+    if (!self || !self->showsBoard(scope, studentClientId))
         co_return;
+    // The room refused its token and no new one came: it cannot be joined, so
+    // the refusal shows instead of a room that no longer answers.
+    if (!token) {
+        m_connectionError = QStringLiteral("白板连接失败：") + error.message;
+        rebuild();
+        co_return;
+    }
     // The new room view joins with the new token; the controller that
     // reported the error goes with the view it belonged to.
     joinWith(std::move(token));
@@ -324,9 +346,21 @@ QWidget *AgoraFastboardHost::buildMessage(const QString &text, const QString &ac
     message->setWordWrap(true);
     layout->addWidget(message);
     auto *button = new ThemedButton(ButtonVariant::filled, action, QString(), content);
-    connect(button, &QPushButton::clicked, this, [this] { startDetached(loadToken(true)); });
+    connect(button, &QPushButton::clicked, this, &AgoraFastboardHost::reconnectRoom);
     layout->addWidget(button, 0, Qt::AlignHCenter);
     return centredOnBoard(content);
+}
+
+void AgoraFastboardHost::reconnectRoom()
+{
+    if (!m_token || !m_roomController || m_roomController->isClosedForGood()) {
+        startDetached(loadToken(true));
+        return;
+    }
+    m_connectionError.reset();
+    m_roomController->reconnect();
+    startJoinTimeout();
+    rebuild();
 }
 
 void AgoraFastboardHost::buildRoom()
@@ -343,6 +377,10 @@ void AgoraFastboardHost::buildRoom()
                 bindRoomController(controller);
         },
         m_settings.origin, m_settings.room);
+    // Listened to from the start: a first join refused at once reports its
+    // error before the view hands its controller over.
+    m_errorSubscription = m_roomView->controller().errors().subscribe(
+        [this](const FastRoomError &error) { onRoomError(error); });
     m_roomStack = new RoomStack(m_roomView, m_pages);
     m_pages->addWidget(m_roomStack);
 }
@@ -365,6 +403,7 @@ void AgoraFastboardHost::updateRoomLayers()
 {
     if (!m_roomStack)
         return;
-    const bool joining = m_roomController && isJoining(m_roomController->phase());
+    // Controls only on a joined room: one that is away is covered, never left up and dead.
+    const bool joining = m_roomController && m_roomController->phase() != QLatin1String("connected");
     m_roomStack->follow(m_roomController, m_token && m_token->writable, joining);
 }

@@ -67,11 +67,16 @@ protected:
 private:
     QCoro::Task<> loadToken(bool forceRefresh);
     void onSessionChanged();
+    bool showsBoard(AgoraWhiteboardScope scope, const QString &studentClientId) const;
     void bindRoomController(FastRoomController &controller);
     void onRoomValueChanged();
     void startJoinTimeout();
     void onJoinTimeout();
-    QCoro::Task<> handleRefreshToken();
+    void onRoomError(const FastRoomError &error);
+    QCoro::Task<> handleRefreshToken(FastRoomError error);
+    // "重新连接": a room that is only cut off rejoins with what it still has to
+    // send; one the service closed starts over with a fresh token.
+    void reconnectRoom();
     // Starts a new join with `token`, unless it is the token held: clears the
     // connection error and the writable set-up, raises the join generation.
     void joinWith(AgoraWhiteboardTokenPtr token);

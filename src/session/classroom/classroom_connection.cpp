@@ -5,6 +5,8 @@ void apply(ClassroomConnection &connection, WsConnectionState state)
     connection.state = state;
     if (state == WsConnectionState::reconnecting)
         connection.banner = ConnectionBannerState::reconnecting;
+    else if (state == WsConnectionState::failed)
+        connection.banner = ConnectionBannerState::failed;
     else if (state == WsConnectionState::connected && connection.banner == ConnectionBannerState::reconnecting)
         connection.banner = ConnectionBannerState::restored;
 }

@@ -17,6 +17,7 @@ ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeA
     , m_timing(timing)
     , m_apiClient(apiClientFactory())
     , m_roomApi(*m_apiClient, m_routeArgs.clientId(), m_routeArgs.roomId())
+    , m_connectionRetry(m_timing.failedRetry)
 {
     m_state.role = m_routeArgs.role();
     m_state.members.memberCount = m_routeArgs.memberCount().value_or(1);
@@ -26,6 +27,7 @@ ClassroomSessionController::ClassroomSessionController(ClassroomRouteArgs routeA
         expireRestoredBanner(m_state.connection);
         notify(ClassroomChange::connection);
     });
+    connect(&m_connectionRetry, &ConnectionRetry::due, this, &ClassroomSessionController::reconnectNow);
 }
 
 ClassroomSessionController::~ClassroomSessionController()
@@ -82,6 +84,7 @@ void ClassroomSessionController::dispose()
         return;
     m_disposed = true;
     m_restoredBannerTimer.stop();
+    m_connectionRetry.cancel();
     m_messageSubscription.reset();
     m_stateSubscription.reset();
     // Everything start() made, also when it stopped part-way.
@@ -155,9 +158,21 @@ void ClassroomSessionController::onConnectionState(WsConnectionState state)
         m_restoredBannerTimer.stop();
     else if (banner == ConnectionBannerState::restored && before != banner)
         m_restoredBannerTimer.start();
-    if (state == WsConnectionState::failed)
+    if (state == WsConnectionState::failed) {
+        // The socket's own back-off is short; a lesson outlives a longer outage.
+        m_connectionRetry.schedule();
         startDetached(restoreFromSnapshot());
+    } else {
+        m_connectionRetry.cancel();
+    }
     notify(ClassroomChange::connection);
+}
+
+void ClassroomSessionController::reconnectNow()
+{
+    m_connectionRetry.cancel();
+    if (m_wsClient && !m_disposed)
+        startDetached(m_wsClient->retry());
 }
 
 QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_client_factory.h"
+#include "core/network/connection_retry.h"
 #include "core/network/event_stream.h"
 #include "core/network/room_ws_client.h"
 #include "session/classroom/classroom_route_args.h"
@@ -49,6 +50,8 @@ struct ClassroomSessionTiming
 {
     RoomWsClient::Timing ws;
     std::chrono::milliseconds restoredBannerDuration = std::chrono::seconds(3);
+    // After the socket gave up, a new attempt sequence this long later.
+    ConnectionRetry::Timing failedRetry{std::chrono::seconds(30), std::chrono::seconds(5)};
 };
 
 // The one state object of an open classroom, for the teacher and a student
@@ -105,6 +108,8 @@ public:
     qint64 maxWhiteboardPages() const { return m_state.lesson.maxWhiteboardPages; }
     WsConnectionState connectionState() const { return m_state.connection.state; }
     ConnectionBannerState bannerState() const { return m_state.connection.banner; }
+    // After the socket gave up: the time until it tries again by itself.
+    std::optional<std::chrono::milliseconds> timeToReconnect() const { return m_connectionRetry.remaining(); }
     const std::optional<QString> &collaborationHint() const { return m_state.lesson.collaborationHint; }
     const std::optional<QuestionSnapshot> &currentQuestion() const { return m_state.lesson.currentQuestion; }
     int protocolVersion() const { return m_state.lesson.protocolVersion; }
@@ -155,6 +160,8 @@ public:
     QCoro::Task<CsvDownloadResult> exportScoresCsv();
     QCoro::Task<> clearStudentWhiteboard(QString studentClientId);
     QCoro::Task<> endRoom();
+    // Either role: after the socket gave up, tries again at once.
+    void reconnectNow();
     // Student.
     void toggleSharedPanelCollapsed();
     void dismissScoreNotification();
@@ -206,6 +213,7 @@ private:
     EventStream<WsEnvelope>::Subscription m_messageSubscription;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;
     QTimer m_restoredBannerTimer;
+    ConnectionRetry m_connectionRetry;
     ClassroomChanges m_pendingChanges;
     bool m_deliveryQueued = false;
     bool m_started = false;

@@ -125,6 +125,32 @@ private slots:
         QCOMPARE(server.handshakeRequests(), 5);
     }
 
+    // After giving up, retry() runs a whole new back-off that ends `failed`
+    // again; once disconnected, it does nothing.
+    void retryAfterFailingStartsANewSequence()
+    {
+        ScriptedHandshakeServer server(ScriptedHandshakeServer::Answer::refuse);
+        RoomWsClient client(kClientId, WhiteboardRole::student, server.url("/ws/rooms/r1"), fastTiming());
+        ClientLog log(client);
+        start(client.connect());
+        QTRY_COMPARE(client.currentState(), State::failed);
+        QTRY_COMPARE(log.states.size(), 10);
+        log.states.clear();
+
+        start(client.retry());
+        const QList<State> sequence = QList<State>{State::reconnecting}
+            + repeated({State::reconnecting, State::reconnecting}, 4) + QList<State>{State::failed};
+        QTRY_COMPARE(log.states, sequence);
+        QCOMPARE(server.handshakeRequests(), 10);
+
+        const auto disconnected = start(client.disconnect());
+        QTRY_VERIFY(*disconnected);
+        start(client.retry());
+        QTest::qWait(100);
+        QCOMPARE(log.states, sequence + QList<State>{State::disconnected});
+        QCOMPARE(server.handshakeRequests(), 10);
+    }
+
     void queryHoldsExactlyClientIdThenRole_data()
     {
         QTest::addColumn<QString>("clientId");

@@ -9,6 +9,7 @@
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/classroom_left_rail_action.h"
 #include "features/classroom/collaboration_toggle.h"
+#include "features/classroom/connection_banner.h"
 #include "features/classroom/score_notice_banner.h"
 #include "features/classroom/student_classroom_page.h"
 #include "features/classroom/student_dual_track_layout.h"
@@ -114,6 +115,27 @@ AgoraFastboardHost *LessonWindow::lectureBoard() const
 AgoraFastboardHost *LessonWindow::answerBoard() const
 {
     return studentLayout() ? studentLayout()->answerBoard()->host() : nullptr;
+}
+
+QString LessonWindow::connectionBannerText() const
+{
+    for (const ConnectionBanner *banner : m_window.findChildren<ConnectionBanner *>()) {
+        if (banner->isVisible() && banner->state() != ConnectionBannerState::hidden)
+            return banner->text();
+    }
+    return QString();
+}
+
+bool LessonWindow::pressReconnect()
+{
+    QPushButton *button = nullptr;
+    if (!waitFor([&] {
+            button = m_window.findChild<QPushButton *>(u"reconnectButton"_s);
+            return button && button->isVisible();
+        }))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
 }
 
 ScoreboardPage *LessonWindow::scoreboard() const

@@ -42,7 +42,17 @@ public:
     std::optional<QString> createRoom();
     bool joinRoom(const QString &code);
 
+    // --- Connection ---
+    // The room connection banner's message, empty while it is hidden.
+    QString connectionBannerText() const;
+    // Presses the banner's "重新连接" once it shows.
+    bool pressReconnect();
+
     // --- Boards ---
+    // The interactive board of the lecture track (the teacher's main board) and
+    // a student's own answer board, or null when not shown.
+    AgoraFastboardHost *lectureBoard() const;
+    AgoraFastboardHost *answerBoard() const;
     // A zig-zag on the interactive board once it has joined its room and takes input.
     bool drawOnLectureBoard();
     bool drawOnAnswerBoard();
@@ -73,8 +83,6 @@ public:
     bool awaitHome();
 
 private:
-    AgoraFastboardHost *lectureBoard() const;
-    AgoraFastboardHost *answerBoard() const;
     ScoreboardPage *scoreboard() const;
     bool draw(AgoraFastboardHost *host);
     void chooseRole(const QString &role);

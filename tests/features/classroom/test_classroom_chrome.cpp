@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -136,6 +138,33 @@ private slots:
 
         ConnectionBanner shownFromStart(ConnectionBannerState::reconnecting);
         QCOMPARE(shownFromStart.height(), open);
+    }
+
+    // Given up, the banner says so with the time to the next attempt, counts
+    // it down and offers "重新连接"; an attempt under way takes the button away.
+    void connectionBannerAfterGivingUp()
+    {
+        QWidget window;
+        auto *banner = new ConnectionBanner(ConnectionBannerState::reconnecting, &window);
+        window.show();
+        QSignalSpy reconnect(banner, &ConnectionBanner::reconnectRequested);
+        auto *button = banner->findChild<QPushButton *>(QStringLiteral("reconnectButton"));
+        QVERIFY(button && !button->isVisible());
+
+        banner->setState(ConnectionBannerState::failed, std::chrono::milliseconds(2500));
+        QCOMPARE(banner->text(), QStringLiteral("连接失败，3 秒后自动重试"));
+        QTRY_COMPARE(banner->text(), QStringLiteral("连接失败，2 秒后自动重试"));
+        QCOMPARE(textColor(banner->findChild<QLabel *>(QStringLiteral("connectionBannerText"))),
+                 createAppTheme().colors.error);
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(reconnect.size(), 1);
+
+        banner->setState(ConnectionBannerState::failed);
+        QCOMPARE(banner->text(), QStringLiteral("连接失败"));
+        banner->setState(ConnectionBannerState::reconnecting);
+        QCOMPARE(banner->text(), QStringLiteral("连接中断，正在重连…"));
+        QVERIFY(!button->isVisible());
     }
 
     // Caption above the code, both as plain text.

@@ -305,6 +305,94 @@ private slots:
         QCOMPARE(host->roomView()->viewId(), u"agora-student_answer-"_s + secondArgs.clientId() + u"-2"_s);
     }
 
+    // A first join refused at once reports its error before the view hands
+    // its controller over; the host still acts on it: a stale token is
+    // refreshed and joined again, a closed room shows why.
+    void firstJoinRefusedForGoodIsActedOn_data()
+    {
+        QTest::addColumn<bool>("roomEnded");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("token voided") << false << QString();
+        QTest::newRow("room ended") << true << u"白板连接失败：课堂已结束，白板已关闭"_s;
+    }
+    void firstJoinRefusedForGoodIsActedOn()
+    {
+        QFETCH(bool, roomEnded);
+        QFETCH(QString, message);
+        QVERIFY(awaitTask(m_teacher->session().ensureToken(kShared)));
+        ApiClient api(m_rig->server().apiBaseUrl());
+        if (roomEnded) {
+            awaitTask(api.endRoom(m_teacherArgs->clientId(), m_teacherArgs->roomId()));
+        } else {
+            // Enough newer tokens void the one the session holds.
+            for (int i = 0; i < 8; ++i)
+                awaitTask(
+                    api.fetchAgoraWhiteboardToken(m_teacherArgs->clientId(), m_teacherArgs->roomId(), kShared, {}));
+        }
+        const auto host = m_teacher->host(kShared);
+        if (roomEnded) {
+            QTRY_COMPARE_WITH_TIMEOUT(boardMessage(*host), message, kWait);
+            QVERIFY(buttonWithText(host.get(), u"重新连接"_s));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(host->joinGeneration() == 2 && isConnected(*host), kWait);
+        }
+    }
+
+    // The service away for longer than the room's back-off: the failure
+    // screen shows instead of a dead board, a stroke finished meanwhile waits
+    // in the room, and "重新连接" rejoins that same room, which sends it.
+    void roomAwayShowsTheFailureAndRejoinsWithWhatWasDrawn()
+    {
+        FastboardHostSettings settings = m_teacher->settings();
+        settings.room.socket.firstReconnectDelay = std::chrono::milliseconds(20);
+        // Far off: only the button brings the room back in this test.
+        settings.room.rejoin = {std::chrono::hours(1), std::chrono::milliseconds(0)};
+        const auto host = m_teacher->host(kShared, {}, settings);
+        const auto watcher = m_student->host(kShared);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*host) && isConnected(*watcher), kWait);
+
+        m_rig->server().stop();
+        QTRY_COMPARE_WITH_TIMEOUT(boardMessage(*host), u"白板连接失败：网络连接中断，正在自动重试"_s, kWait);
+        QVERIFY(!host->roomView()->isVisibleTo(host.get()));
+        FastRoomController &room = *host->roomController();
+        room.pointerBegin({0, 0});
+        room.pointerMove({30, 20});
+        room.pointerEnd();
+
+        QVERIFY(m_rig->server().restart());
+        QPushButton *reconnect = buttonWithText(host.get(), u"重新连接"_s);
+        QVERIFY(reconnect);
+        reconnect->click();
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*host), kWait);
+        QCOMPARE(host->roomController(), &room);
+        QCOMPARE(host->joinGeneration(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->roomController()->scene().elements(0).size(), std::size_t(1), kWait);
+    }
+
+    // Patrolling one student and at once another: the first student's token,
+    // answered late, is dropped, and no room of the previous board is built
+    // under the new one meanwhile: one join, of the board shown.
+    void switchingAgainDropsTheLateTokenOfTheBoardLeft()
+    {
+        const ClassroomRouteArgs secondArgs = m_rig->joinStudent(*m_teacherArgs);
+        const auto second = m_rig->open(secondArgs);
+        const ClassroomRouteArgs thirdArgs = m_rig->joinStudent(*m_teacherArgs);
+        const auto third = m_rig->open(thirdArgs);
+        const auto host = m_teacher->host(kAnswer, m_studentArgs->clientId());
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*host), kWait);
+
+        host->setBoard(kAnswer, secondArgs.clientId());
+        QVERIFY(!host->roomView());
+        host->setBoard(kAnswer, thirdArgs.clientId());
+        QVERIFY(!host->roomView());
+        // The first request has been answered, and its token kept by the session.
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*host) && m_teacher->session().tokenFor(kAnswer, secondArgs.clientId()),
+                                 kWait);
+        QCOMPARE(host->token(), m_teacher->session().tokenFor(kAnswer, thirdArgs.clientId()));
+        QCOMPARE(host->joinGeneration(), 2);
+        QCOMPARE(host->roomView()->viewId(), u"agora-student_answer-"_s + thirdArgs.clientId() + u"-2"_s);
+    }
+
     void surfaceShowsWhatTheStateCallsFor_data()
     {
         QTest::addColumn<bool>("pending");

@@ -351,8 +351,8 @@ void TestClassroomLessonEvents::failedConnectionRestoresFromSnapshot()
     room.server.stopListening();
     room.server.dropAll();
     QTRY_COMPARE_WITH_TIMEOUT(c.connectionState(), WsConnectionState::failed, kWait);
-    // The banner keeps its state; the room comes from the REST snapshot.
-    QCOMPARE(c.bannerState(), ConnectionBannerState::reconnecting);
+    // The banner says so; the room comes from the REST snapshot.
+    QCOMPARE(c.bannerState(), ConnectionBannerState::failed);
     QTRY_VERIFY_WITH_TIMEOUT(c.collaborationEnabled(), kWait);
     QCOMPARE(c.memberCount(), 1);
     QVERIFY(c.syncPort()->collaborationEnabled());

@@ -355,7 +355,9 @@ void TestClassroomState::connectionBanner_data()
     QTest::newRow("first connection: none") << QList<S>{S::connecting, S::connected} << B::hidden;
     QTest::newRow("lost") << QList<S>{S::connected, S::reconnecting} << B::reconnecting;
     QTest::newRow("back") << QList<S>{S::reconnecting, S::connecting, S::connected} << B::restored;
-    QTest::newRow("given up keeps the banner") << QList<S>{S::reconnecting, S::failed} << B::reconnecting;
+    QTest::newRow("given up says so") << QList<S>{S::reconnecting, S::failed} << B::failed;
+    QTest::newRow("back after giving up")
+        << QList<S>{S::reconnecting, S::failed, S::reconnecting, S::connected} << B::restored;
 }
 
 void TestClassroomState::connectionBanner()

@@ -174,7 +174,7 @@ private slots:
 
     // A student cut off from the room socket while the lesson goes on: once
     // its client gives up (`failed`) it takes the room from the REST
-    // snapshot, with what it missed, and the banner stays as it was.
+    // snapshot, with what it missed, and the banner says that it failed.
     void studentCutOffBeyondItsBackOffRestoresFromTheSnapshot()
     {
         ClassroomRig rig(ClassroomRig::level(3));
@@ -204,7 +204,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(questionText(student->currentQuestion()), question, kWait);
         QVERIFY(student->collaborationEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student->whiteboardSession()->controller()), QStringLiteral("10"), kWait);
-        QCOMPARE(student->bannerState(), ConnectionBannerState::reconnecting);
+        QCOMPARE(student->bannerState(), ConnectionBannerState::failed);
+        QVERIFY(student->timeToReconnect().has_value());
     }
 };
 
