@@ -37,7 +37,7 @@ int runSorvaly(int argc, char *argv[])
 
     // Nothing touches the preferences or the server before the first frame:
     // the pages do that once they are shown.
-    SorvalyApp window(theme, defaultApiClientFactory());
+    SorvalyApp window(theme, defaultApiClientFactory(), launch.joinLink);
     window.show();
     return application.exec();
 }
