@@ -4,6 +4,7 @@
 #include "features/classroom/student_classroom_page.h"
 #include "features/classroom/teacher_classroom_page.h"
 #include "features/home/home_page.h"
+#include "features/home/join_link.h"
 #include "features/legal/privacy_page.h"
 #include "features/scoring/scoreboard_page.h"
 #include "features/scoring/scoreboard_route.h"
@@ -51,8 +52,9 @@ QList<Route> appRoutes(const ApiClientFactory &apiClientFactory)
 {
     return {
         {QStringLiteral("/"),
-         [apiClientFactory](const RouteContext &, Navigator &navigator) {
-             return new HomePage(navigator, apiClientFactory);
+         [apiClientFactory](const RouteContext &context, Navigator &navigator) {
+             const auto *joinLink = std::any_cast<JoinLink>(&context.attachment);
+             return new HomePage(navigator, apiClientFactory, joinLink ? std::optional(*joinLink) : std::nullopt);
          }},
         {QStringLiteral("/classroom/teacher/:roomId"),
          classroomPage<TeacherClassroomPage>(QStringLiteral("教师课堂"), apiClientFactory)},

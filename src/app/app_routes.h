@@ -4,7 +4,7 @@
 #include "core/network/api_client_factory.h"
 
 // The program's routes, in declaration order:
-//   "/"                           home page
+//   "/"                           home page (an attached JoinLink is followed once)
 //   "/classroom/teacher/:roomId"  teacher's classroom (attached ClassroomRouteArgs)
 //   "/classroom/student/:roomId"  student's classroom (attached ClassroomRouteArgs)
 //   "/legal/privacy"              privacy policy

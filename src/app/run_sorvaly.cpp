@@ -1,6 +1,7 @@
 #include "app/run_sorvaly.h"
 
 #include "app/app_locale.h"
+#include "app/launch_options.h"
 #include "app/sorvaly_app.h"
 #include "core/network/api_client_factory.h"
 #include "core/persistence/app_preferences.h"
@@ -9,7 +10,6 @@
 #include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 AppTheme setUpApplication(QApplication &application)
 {
@@ -29,24 +29,15 @@ int runSorvaly(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Sorvaly"));
     QApplication::setApplicationVersion(QStringLiteral("0.0.1"));
 
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Sorvaly classroom client."));
-    options.addHelpOption();
-    options.addVersionOption();
-    const QCommandLineOption profile(
-        QStringLiteral("profile"),
-        QStringLiteral("Keep the preferences (client id, last room, consent) in <DIR> instead of the "
-                       "per-user configuration directory, e.g. to run a teacher and a student side by side."),
-        QStringLiteral("DIR"));
-    options.addOption(profile);
-    options.process(application);
-    if (options.isSet(profile))
-        AppPreferences::setStoreDirectory(options.value(profile));
+    LaunchCommandLine commandLine;
+    const LaunchOptions launch = commandLine.process(QApplication::arguments());
+    if (launch.profileDirectory)
+        AppPreferences::setStoreDirectory(*launch.profileDirectory);
     const AppTheme theme = setUpApplication(application);
 
     // Nothing touches the preferences or the server before the first frame:
     // the pages do that once they are shown.
-    SorvalyApp window(theme, defaultApiClientFactory());
+    SorvalyApp window(theme, defaultApiClientFactory(), launch.joinLink);
     window.show();
     return application.exec();
 }

@@ -10,7 +10,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-SorvalyApp::SorvalyApp(const AppTheme &theme, const ApiClientFactory &apiClientFactory, QWidget *parent)
+SorvalyApp::SorvalyApp(const AppTheme &theme, const ApiClientFactory &apiClientFactory,
+                       const std::optional<JoinLink> &joinLink, QWidget *parent)
     : QMainWindow(parent)
     , m_router(new AppRouter(appRoutes(apiClientFactory), this))
 {
@@ -21,7 +22,7 @@ SorvalyApp::SorvalyApp(const AppTheme &theme, const ApiClientFactory &apiClientF
     // The mouse's back button is taken before any widget of the window, most
     // of which accept every press.
     qApp->installEventFilter(this);
-    m_router->go(QStringLiteral("/"));
+    m_router->go(QStringLiteral("/"), joinLink ? std::any(*joinLink) : std::any());
 }
 
 void SorvalyApp::closeEvent(QCloseEvent *event)

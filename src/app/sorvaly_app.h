@@ -2,10 +2,13 @@
 
 #include "app/theme.h"
 #include "core/network/api_client_factory.h"
+#include "features/home/join_link.h"
 
 #include <QMainWindow>
 
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 class AppRouter;
 
@@ -13,6 +16,7 @@ class AppRouter;
 // which starts at "/". It makes the theme's classroom tokens available to
 // every page below it. Pages that call the server create their ApiClient with
 // apiClientFactory (the build's server unless a test points it elsewhere).
+// A join link the program was started with goes to that first home page.
 //
 // Esc, Alt+Left and the mouse's back button are the window's back navigation;
 // closing the window asks the shown page first when it guards leaving.
@@ -22,7 +26,7 @@ class SorvalyApp : public QMainWindow
 
 public:
     explicit SorvalyApp(const AppTheme &theme, const ApiClientFactory &apiClientFactory = defaultApiClientFactory(),
-                        QWidget *parent = nullptr);
+                        const std::optional<JoinLink> &joinLink = std::nullopt, QWidget *parent = nullptr);
 
     AppRouter *router() const { return m_router; }
 

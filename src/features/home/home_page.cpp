@@ -49,10 +49,12 @@ QCoro::Task<> saveRole(std::shared_ptr<AppPreferences> preferences, WhiteboardRo
 
 } // namespace
 
-HomePage::HomePage(Navigator &navigator, ApiClientFactory apiClientFactory, QWidget *parent)
+HomePage::HomePage(Navigator &navigator, ApiClientFactory apiClientFactory, std::optional<JoinLink> joinLink,
+                   QWidget *parent)
     : QWidget(parent)
     , m_navigator(navigator)
     , m_apiClientFactory(std::move(apiClientFactory))
+    , m_joinLink(std::move(joinLink))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -173,10 +175,32 @@ QCoro::Task<> HomePage::startUp()
         if (lastRoomCode && !lastRoomCode->isEmpty())
             m_studentActions->setRoomCodeText(*lastRoomCode);
         showRole();
-        co_await maybeShowConsentDialog(this, m_navigator, preferences);
+        fillInJoinLink();
+        const bool consented = co_await maybeShowConsentDialog(this, m_navigator, preferences);
+        if (self && consented)
+            co_await followJoinLink();
     } catch (...) {
         reportUncaughtError(std::current_exception());
     }
+}
+
+// Shown under the consent dialog, so the user sees what is about to be joined.
+void HomePage::fillInJoinLink()
+{
+    if (!m_joinLink || m_joinLink->isRefused())
+        return;
+    selectRole(WhiteboardRole::student);
+    m_studentActions->setRoomCodeText(m_joinLink->roomCode());
+}
+
+QCoro::Task<> HomePage::followJoinLink()
+{
+    if (!m_joinLink)
+        co_return;
+    if (m_joinLink->isRefused())
+        showMessage(m_joinLink->refusal());
+    else
+        co_await joinRoom();
 }
 
 void HomePage::selectRole(WhiteboardRole role)

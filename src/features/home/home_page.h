@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/network/api_client_factory.h"
+#include "features/home/join_link.h"
 #include "wire/records/whiteboard_role.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppPreferences;
 class CrossFadeStack;
@@ -21,12 +23,18 @@ class ThemedButton;
 // replaces the navigation stack with the classroom route and its
 // ClassroomRouteArgs. Opens the preferences and asks for privacy consent once
 // it is shown; it does not contact the server until the user acts.
+//
+// Given the join link the program was started with, the page shows the
+// student's side with the link's code filled in and, once consent is given,
+// joins as pressing "加入房间" does; a refused link is explained instead.
+// Without consent nothing is joined.
 class HomePage : public QWidget
 {
     Q_OBJECT
 
 public:
-    HomePage(Navigator &navigator, ApiClientFactory apiClientFactory, QWidget *parent = nullptr);
+    HomePage(Navigator &navigator, ApiClientFactory apiClientFactory, std::optional<JoinLink> joinLink = std::nullopt,
+             QWidget *parent = nullptr);
     ~HomePage() override;
 
 private:
@@ -34,6 +42,8 @@ private:
     QWidget *createCard();
 
     QCoro::Task<> startUp();
+    void fillInJoinLink();
+    QCoro::Task<> followJoinLink();
     void selectRole(WhiteboardRole role);
     QCoro::Task<> createRoom();
     QCoro::Task<> joinRoom();
@@ -45,6 +55,7 @@ private:
 
     Navigator &m_navigator;
     ApiClientFactory m_apiClientFactory;
+    std::optional<JoinLink> m_joinLink;
 
     std::shared_ptr<AppPreferences> m_preferences;
     WhiteboardRole m_role = WhiteboardRole::teacher;

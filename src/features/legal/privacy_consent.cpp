@@ -22,11 +22,13 @@ QCoro::Task<bool> showPrivacyConsentDialog(QWidget *page, Navigator &navigator)
     co_return *accepted;
 }
 
-QCoro::Task<> maybeShowConsentDialog(QWidget *page, Navigator &navigator, std::shared_ptr<AppPreferences> preferences)
+QCoro::Task<bool> maybeShowConsentDialog(QWidget *page, Navigator &navigator,
+                                         std::shared_ptr<AppPreferences> preferences)
 {
     if (preferences->hasConsent())
-        co_return;
+        co_return true;
     const bool accepted = co_await showPrivacyConsentDialog(page, navigator);
     if (accepted)
         co_await preferences->acceptPrivacyConsent();
+    co_return accepted;
 }

@@ -14,5 +14,7 @@ QCoro::Task<bool> showPrivacyConsentDialog(QWidget *page, Navigator &navigator);
 
 // Asks for consent unless the current policy version has been accepted, and
 // records the acceptance. page must exist when this is called; if it goes
-// away while the dialog is open, nothing is recorded.
-QCoro::Task<> maybeShowConsentDialog(QWidget *page, Navigator &navigator, std::shared_ptr<AppPreferences> preferences);
+// away while the dialog is open, nothing is recorded. Returns whether consent
+// is given once it is done.
+QCoro::Task<bool> maybeShowConsentDialog(QWidget *page, Navigator &navigator,
+                                         std::shared_ptr<AppPreferences> preferences);
