@@ -132,6 +132,8 @@ QCoro::Task<> ReconnectingWebSocket::disconnect()
 {
     m_reconnectTimer.stop();
     m_heartbeatTimer.stop();
+    // A later connect() starts a fresh back-off.
+    m_reconnectAttempts = 0;
     abandonPendingAttempt();
     if (const QPointer<QWebSocket> channel = std::exchange(m_channel, nullptr)) {
         QObject::disconnect(channel, nullptr, this, nullptr);
