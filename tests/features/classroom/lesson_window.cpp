@@ -1,5 +1,6 @@
 #include "lesson_window.h"
 
+#include "support/file_dialog_answer.h"
 #include "support/widget_lookup.h"
 
 #include "app/app_router.h"
@@ -339,8 +340,10 @@ std::optional<QByteArray> LessonWindow::exportScores(const QString &path)
     ScoreboardPage *page = scoreboard();
     if (!page)
         return std::nullopt;
-    page->setSavePathChooser([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
     page->findChild<QToolButton *>(u"exportScoresButton"_s)->click();
+    if (!waitFor([this] { return shownFileDialog(&m_window) != nullptr; }))
+        return std::nullopt;
+    answerFileDialog(shownFileDialog(&m_window), path);
     QFile file(path);
     if (!waitFor([&] { return file.exists() && file.size() > 0; }) || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
