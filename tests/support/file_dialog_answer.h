@@ -11,7 +11,7 @@
 // The file dialog shown over `window`, or nullptr.
 inline QFileDialog *shownFileDialog(const QWidget *window)
 {
-    const auto dialogs = window->findChildren<QFileDialog *>(Qt::FindDirectChildrenOnly);
+    const auto dialogs = window->findChildren<QFileDialog *>();
     for (QFileDialog *dialog : dialogs) {
         if (dialog->isVisible())
             return dialog;
