@@ -6,6 +6,7 @@
 // to look at the board the way a user does.
 
 #include "../session/classroom/classroom_test_rig.h"
+#include "support/file_dialog_answer.h"
 #include "support/widget_lookup.h"
 
 #include "app/theme.h"
@@ -126,17 +127,21 @@ int main(int argc, char *argv[])
         return 1;
 
     // A picture and a PDF's first page through the toolbar.
-    auto *toolbar = teacher.findChild<AgoraFastboardToolbar *>();
-    QString chosen = writePicture(files.filePath(QStringLiteral("picture.png")));
-    toolbar->setFileChooser([&chosen](QWidget *, const QString &, const QString &) { return chosen; });
-    toolButtonWithTip(&teacher, QStringLiteral("插入图片"))->click();
-    if (!waitFor([&] { return student.roomController()->scene().elements(0).size() == 2; }))
+    // Presses the tool and answers its file dialog with the file.
+    const auto insert = [&](const QString &tool, const QString &file) {
+        toolButtonWithTip(teacher.findChild<AgoraFastboardToolbar *>(), tool)->click();
+        if (!waitFor([&] { return shownFileDialog(&teacher) != nullptr; }))
+            return false;
+        answerFileDialog(shownFileDialog(&teacher), file);
+        return true;
+    };
+    if (!insert(QStringLiteral("插入图片"), writePicture(files.filePath(QStringLiteral("picture.png"))))
+        || !waitFor([&] { return student.roomController()->scene().elements(0).size() == 2; }))
         return 1;
     shoot(QStringLiteral("3-picture.png"));
 
-    chosen = writePdf(files.filePath(QStringLiteral("three-pages.pdf")));
-    toolButtonWithTip(&teacher, QStringLiteral("导入 PDF（首页）"))->click();
-    if (!waitFor([&] { return student.roomController()->scene().elements(0).size() == 3; }))
+    if (!insert(QStringLiteral("导入 PDF（首页）"), writePdf(files.filePath(QStringLiteral("three-pages.pdf"))))
+        || !waitFor([&] { return student.roomController()->scene().elements(0).size() == 3; }))
         return 1;
     shoot(QStringLiteral("4-pdf.png"));
     return 0;

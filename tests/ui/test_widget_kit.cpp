@@ -1,6 +1,10 @@
+#include "support/await_task.h"
+#include "support/file_dialog_answer.h"
+
 #include "app/theme.h"
 #include "ui/cross_fade_stack.h"
 #include "ui/elided_label.h"
+#include "ui/file_dialogs.h"
 #include "ui/frame_throttle.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -9,11 +13,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -175,6 +183,59 @@ private slots:
         QCOMPARE(lines.last().endsWith(QChar(0x2026)), ellipsis);
         for (const QString &line : lines)
             QVERIFY(metrics.horizontalAdvance(line) <= width);
+    }
+
+    // A file dialog stands over the asker's window, not the asker: the asker
+    // may go while it is open, and the answer then counts for nothing. The
+    // dialog is gone once the answer is there.
+    void fileDialogAnswersWhileItsAskerStays_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("picked"); // a file of a temporary folder, empty: cancelled
+        QTest::addColumn<QString>("whileOpen"); // "asker goes", "window goes" or nothing
+        QTest::addColumn<bool>("answered");
+        const QString existing = QStringLiteral("existing.txt");
+        QTest::newRow("open, picked") << false << existing << QString() << true;
+        QTest::newRow("open, cancelled") << false << QString() << QString() << false;
+        QTest::newRow("save, picked") << true << QStringLiteral("new.csv") << QString() << true;
+        QTest::newRow("asker goes, then picked") << false << existing << QStringLiteral("asker goes") << false;
+        QTest::newRow("window goes") << true << QString() << QStringLiteral("window goes") << false;
+    }
+
+    void fileDialogAnswersWhileItsAskerStays()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, picked);
+        QFETCH(QString, whileOpen);
+        QFETCH(bool, answered);
+        QTemporaryDir files;
+        QFile existing(files.filePath(QStringLiteral("existing.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        auto window = std::make_unique<QWidget>();
+        window->resize(640, 480);
+        auto *asker = new QWidget(window.get());
+        window->show();
+
+        const QString title = QStringLiteral("选择文件");
+        QCoro::Task<QString> choice = save
+            ? chooseFileToSave(asker, title, files.filePath(QStringLiteral("suggested.csv")),
+                               QStringLiteral("CSV (*.csv)"))
+            : chooseFileToOpen(asker, title, QStringLiteral("文本 (*.txt)"));
+        const QPointer<QFileDialog> dialog = shownFileDialog(window.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), title);
+        if (whileOpen == QLatin1String("asker goes"))
+            delete asker;
+        else if (whileOpen == QLatin1String("window goes"))
+            window.reset();
+        // Only its window takes the dialog along.
+        QCOMPARE(dialog.isNull(), bool(!window));
+        if (dialog)
+            answerFileDialog(dialog, picked.isEmpty() ? QString() : files.filePath(picked));
+
+        QCOMPARE(awaitTask(std::move(choice)), answered ? files.filePath(picked) : QString());
+        QVERIFY(!dialog);
     }
 
     // A lone request runs on the next turn of the event loop; a stream of

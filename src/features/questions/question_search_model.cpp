@@ -6,6 +6,12 @@
 
 #include <QPointer>
 
+namespace {
+
+const QString kUnreadableAnswer = QStringLiteral("题库返回的数据无法识别，请稍后重试");
+
+} // namespace
+
 const QList<QuestionSubject> &questionSubjects()
 {
     static const QList<QuestionSubject> subjects{
@@ -72,19 +78,21 @@ void QuestionSearchModel::search(const QString &keyword)
 QCoro::Task<> QuestionSearchModel::runSearch(QString keyword, QString subject)
 {
     const QPointer<QuestionSearchModel> self(this);
+    std::optional<PaperItemsPage> page;
+    std::optional<QString> failure;
     try {
-        const PaperItemsPage page = co_await m_apiClient.searchPaperItems(keyword, subject);
-        if (!self)
-            co_return;
-        m_results = page.items;
-        m_searching = false;
+        page = co_await m_apiClient.searchPaperItems(keyword, subject);
     } catch (const ApiException &error) {
-        if (!self)
-            co_return;
-        m_searching = false;
-        m_searchError = error.message();
-        m_results.clear();
+        failure = error.message();
+    } catch (const std::exception &) {
+        // The client's other failure: an answer it cannot decode.
+        failure = kUnreadableAnswer;
     }
+    if (!self)
+        co_return;
+    m_searching = false;
+    m_searchError = failure;
+    m_results = page ? page->items : QList<PaperItemSummary>();
     emit resultsChanged();
     emit searchStateChanged();
     if (m_searchError)

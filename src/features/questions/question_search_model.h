@@ -35,7 +35,10 @@ QString preferredTypeLabel(const PaperItemSummary &item, const PaperItemDetail *
 // subject, the hits of the last successful search, the details loaded for them
 // in the background, and what failed. A search keeps the previous hits until
 // its own arrive; details are keyed by item id, so a late one only reaches a
-// hit with the same id. Results that arrive after the model is gone are dropped.
+// hit with the same id. Every search ends, also when the answer cannot be
+// decoded: a failed one empties the hits and sets searchError (the client's
+// message, or "题库返回的数据无法识别，请稍后重试"); a failed detail sets its
+// detailError. Results that arrive after the model is gone are dropped.
 class QuestionSearchModel : public QObject
 {
     Q_OBJECT

@@ -6,13 +6,13 @@
 #include "features/scoring/csv_file_name.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/elided_label.h"
+#include "ui/file_dialogs.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/progress_spinner.h"
 #include "ui/top_bar.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -128,13 +128,6 @@ std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-QString chooseSavePathWithDialog(QWidget *parent, const QString &title, const QString &suggestedName,
-                                 const QString &filter)
-{
-    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    return QFileDialog::getSaveFileName(parent, title, folder.filePath(suggestedName), filter);
-}
-
 ScoreboardPage::ScoreboardPage(ClassroomSessionController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
@@ -188,11 +181,6 @@ ScoreboardPage::ScoreboardPage(ClassroomSessionController &controller, QWidget *
     });
     showExportState();
     rebuildRows();
-}
-
-void ScoreboardPage::setSavePathChooser(SavePathChooser chooser)
-{
-    m_chooseSavePath = std::move(chooser);
 }
 
 // Follows the controller at once, so a second press cannot start a second download.
@@ -260,13 +248,14 @@ QCoro::Task<> ScoreboardPage::exportCsv()
 
     // Only a base name is suggested: the server's name must not choose the folder.
     const QString suggestedName = suggestedCsvFileName(file->filename);
-    // The chooser may run an event loop in which the page goes away.
-    const SavePathChooser choose = m_chooseSavePath;
-    const QString path = choose(this, saveDialogTitle, suggestedName, csvFilter);
-    const std::optional<QString> writeFailure = path.isEmpty() || file->bytes.isEmpty() ? std::nullopt
-                                                                                        : writeFile(path, file->bytes);
+    const QString suggestedPath =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const QString path = co_await chooseFileToSave(this, saveDialogTitle, suggestedPath, csvFilter);
+    // The page goes when the room ends, also while the dialog is open.
     if (!self)
         co_return;
+    const std::optional<QString> writeFailure = path.isEmpty() || file->bytes.isEmpty() ? std::nullopt
+                                                                                        : writeFile(path, file->bytes);
     if (writeFailure)
         Notice::showIn(this, QStringLiteral("导出失败：") + *writeFailure);
     else if (path.isEmpty())

@@ -4,6 +4,7 @@
 #include "core/detached_task.h"
 #include "fastboard/fast_room_controller.h"
 #include "features/whiteboard/whiteboard_pdf_import.h"
+#include "ui/file_dialogs.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 
@@ -23,6 +24,8 @@ constexpr double kSurfaceOpacity = 0.94;
 constexpr int kIconSize = 20;
 constexpr double kImageWidth = 480;
 constexpr double kImageHeight = 360;
+const QString kImageDialogTitle = QStringLiteral("插入图片");
+const QString kImageFilter = QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp)");
 
 } // namespace
 
@@ -60,12 +63,7 @@ AgoraFastboardToolbar::AgoraFastboardToolbar(FastRoomController &controller, QWi
     });
     addTool(QStringLiteral("add_photo_alternate"), QStringLiteral("插入图片"), [this] { startDetached(pickImage()); });
     addTool(QStringLiteral("picture_as_pdf"), QStringLiteral("导入 PDF（首页）"),
-            [this] { startDetached(importPdfFirstPageToFastboard(this, m_controller, m_chooseFile)); });
-}
-
-void AgoraFastboardToolbar::setFileChooser(OpenFileChooser chooser)
-{
-    m_chooseFile = std::move(chooser);
+            [this] { startDetached(importPdfFirstPageToFastboard(this, m_controller)); });
 }
 
 void AgoraFastboardToolbar::addTool(const QString &iconName, const QString &label, std::function<void()> action)
@@ -82,11 +80,11 @@ void AgoraFastboardToolbar::addTool(const QString &iconName, const QString &labe
 
 QCoro::Task<> AgoraFastboardToolbar::pickImage()
 {
-    const QString path = m_chooseFile(this, QStringLiteral("插入图片"),
-                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp)"));
-    if (path.isEmpty() || !m_controller)
-        co_return;
     const QPointer<AgoraFastboardToolbar> self(this);
+    const QString path = co_await chooseFileToOpen(this, kImageDialogTitle, kImageFilter);
+    // The toolbar may have gone with its board while the dialog was open.
+    if (!self || path.isEmpty() || !m_controller)
+        co_return;
     const std::optional<FastRoomError> failure = co_await m_controller->insertImage(QUrl::fromLocalFile(path),
                                                                                     kImageWidth, kImageHeight);
     if (!self)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/theme.h"
-#include "ui/open_file_chooser.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -11,16 +10,15 @@
 class FastRoomController;
 
 // The tools of a writable board room in one rounded row: pencil, eraser,
-// laser pointer, undo, redo, insert an image, import a PDF's first page.
+// laser pointer, undo, redo, insert an image, import a PDF's first page. The
+// toolbar goes with its board (collaboration switched off, the board rebuilt);
+// its file dialogs belong to the window and drop their answer then.
 class AgoraFastboardToolbar : public QFrame
 {
     Q_OBJECT
 
 public:
     explicit AgoraFastboardToolbar(FastRoomController &controller, QWidget *parent = nullptr);
-
-    // Replaces the file-open dialog of the image and PDF tools, e.g. in tests.
-    void setFileChooser(OpenFileChooser chooser);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,5 +29,4 @@ private:
 
     QPointer<FastRoomController> m_controller;
     const AppColorScheme m_colors;
-    OpenFileChooser m_chooseFile = chooseOpenFileWithDialog;
 };

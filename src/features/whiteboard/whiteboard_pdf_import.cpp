@@ -1,6 +1,7 @@
 #include "features/whiteboard/whiteboard_pdf_import.h"
 
 #include "fastboard/fast_room_controller.h"
+#include "ui/file_dialogs.h"
 #include "ui/notice.h"
 
 #include <QCoro/QCoroProcess>
@@ -21,6 +22,8 @@ constexpr std::chrono::seconds kProgramTimeLimit{60};
 
 const QString kRenderFailed = QStringLiteral("PDF 解析失败，请尝试导出为图片后插入");
 const QString kImportFailed = QStringLiteral("PDF 导入失败：");
+const QString kDialogTitle = QStringLiteral("导入 PDF（首页）");
+const QString kPdfFilter = QStringLiteral("PDF 文件 (*.pdf)");
 
 // Runs program with arguments, without a shell and with the inherited
 // environment; its standard output when it exits normally with code 0, none
@@ -100,15 +103,15 @@ QCoro::Task<std::optional<QString>> rasterizePdfFirstPage(QString pdfPath, QStri
 
 } // namespace
 
-QCoro::Task<> importPdfFirstPageToFastboard(QPointer<QWidget> context, QPointer<FastRoomController> roomController,
-                                            OpenFileChooser chooseFile)
+QCoro::Task<> importPdfFirstPageToFastboard(QPointer<QWidget> context, QPointer<FastRoomController> roomController)
 {
     const auto notify = [&context](const QString &text) {
         if (context)
             Notice::showIn(context, text);
     };
-    const QString pdfPath = chooseFile(context, QStringLiteral("导入 PDF（首页）"), QStringLiteral("PDF 文件 (*.pdf)"));
-    if (pdfPath.isEmpty())
+    const QString pdfPath = co_await chooseFileToOpen(context, kDialogTitle, kPdfFilter);
+    // A toolbar gone while the dialog was open belonged to a board that is no longer there.
+    if (!context || pdfPath.isEmpty())
         co_return;
     // A fresh directory of its own: overlapping imports never share an output
     // file, and nobody can place one there beforehand. The page lives there

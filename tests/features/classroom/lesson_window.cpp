@@ -1,5 +1,6 @@
 #include "lesson_window.h"
 
+#include "support/file_dialog_answer.h"
 #include "support/widget_lookup.h"
 
 #include "app/app_router.h"
@@ -23,6 +24,7 @@
 #include "features/scoring/score_dialog.h"
 #include "features/scoring/scoreboard_page.h"
 #include "features/whiteboard/agora_fastboard_host.h"
+#include "features/whiteboard/agora_fastboard_toolbar.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/chip.h"
@@ -77,10 +79,20 @@ QString LessonWindow::location() const
     return m_window.router()->currentLocation();
 }
 
+QWidget *LessonWindow::page() const
+{
+    return m_window.router()->currentPage();
+}
+
 QString LessonWindow::notice() const
 {
     const Notice *shown = Notice::current(&m_window);
     return shown ? shown->text() : QString();
+}
+
+QFileDialog *LessonWindow::fileDialog() const
+{
+    return shownFileDialog(&m_window);
 }
 
 ClassroomSessionController *LessonWindow::controller() const
@@ -154,11 +166,16 @@ bool LessonWindow::acceptConsent()
 }
 
 // The home page reads its preferences once it is shown; a press before that
-// is answered "正在初始化，请稍后再试" and is made again.
-bool LessonWindow::pressUntil(QPushButton *button, const std::function<bool()> &entered)
+// is answered "正在初始化，请稍后再试" and is made again. Reading them also
+// fills in the room code last used, so `fill` types the fields anew right
+// before each press.
+bool LessonWindow::pressUntil(QPushButton *button, const std::function<bool()> &entered,
+                              const std::function<void()> &fill)
 {
     const QString starting = u"正在初始化，请稍后再试"_s;
     for (int attempt = 0; attempt < 50; ++attempt) {
+        if (fill)
+            fill();
         button->click();
         if (!waitFor([&] { return entered() || notice() == starting; }))
             return false;
@@ -191,8 +208,9 @@ bool LessonWindow::joinRoom(const QString &code)
 {
     chooseRole(u"学生"_s);
     QWidget *home = m_window.router()->currentPage();
-    home->findChild<QLineEdit *>(u"roomCodeField"_s)->setText(code);
-    return pressUntil(buttonWithText(home, u"加入房间"_s), [this] { return studentLayout() != nullptr; });
+    return pressUntil(
+        buttonWithText(home, u"加入房间"_s), [this] { return studentLayout() != nullptr; },
+        [home, code] { home->findChild<QLineEdit *>(u"roomCodeField"_s)->setText(code); });
 }
 
 // --- Boards ------------------------------------------------------------------
@@ -232,6 +250,18 @@ bool LessonWindow::awaitElements(const QString &board, int count)
         AgoraFastboardHost *host = board == u"answer"_s ? answerBoard() : lectureBoard();
         return host && host->roomController() && qsizetype(host->roomController()->scene().elements(0).size()) >= count;
     });
+}
+
+QWidget *LessonWindow::awaitLectureBoardToolbar()
+{
+    const auto toolbar = [this]() -> QWidget * {
+        AgoraFastboardHost *host = lectureBoard();
+        FastRoomController *room = host ? host->roomController() : nullptr;
+        return room && room->phase() == u"connected"_s && room->isWritable()
+            ? host->findChild<AgoraFastboardToolbar *>()
+            : nullptr;
+    };
+    return waitFor([&] { return toolbar() != nullptr; }) ? toolbar() : nullptr;
 }
 
 // --- Teacher -----------------------------------------------------------------
@@ -356,13 +386,20 @@ bool LessonWindow::openScoreboard()
     return scoreboard() != nullptr;
 }
 
-std::optional<QByteArray> LessonWindow::exportScores(const QString &path)
+bool LessonWindow::startScoresExport()
 {
     ScoreboardPage *page = scoreboard();
     if (!page)
-        return std::nullopt;
-    page->setSavePathChooser([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        return false;
     page->findChild<QToolButton *>(u"exportScoresButton"_s)->click();
+    return waitFor([this] { return fileDialog() != nullptr; });
+}
+
+std::optional<QByteArray> LessonWindow::exportScores(const QString &path)
+{
+    if (!startScoresExport())
+        return std::nullopt;
+    answerFileDialog(fileDialog(), path);
     QFile file(path);
     if (!waitFor([&] { return file.exists() && file.size() > 0; }) || !file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AgoraFastboardHost;
+class QFileDialog;
 class QPushButton;
 class ClassroomSessionController;
 class ScoreboardPage;
@@ -29,8 +30,12 @@ public:
 
     SorvalyApp &window() { return m_window; }
     QString location() const;
+    // The page shown, or null.
+    QWidget *page() const;
     // The page's current transient notice, empty when none.
     QString notice() const;
+    // The file dialog shown over the window, or null.
+    QFileDialog *fileDialog() const;
     // The controller of the classroom page shown, or null.
     ClassroomSessionController *controller() const;
     TeacherLessonView *teacherView() const;
@@ -59,6 +64,8 @@ public:
     // Waits until the board shows at least `count` elements: "lecture" (the
     // lecture track or the teacher's main board), "answer" (the student's own).
     bool awaitElements(const QString &board, int count);
+    // The lecture board's toolbar once the board has joined its room and takes input, or null.
+    QWidget *awaitLectureBoardToolbar();
 
     // --- Teacher ---
     // "共享" (shared) or the focus tab of the student with this name.
@@ -72,6 +79,8 @@ public:
     bool selectStudents(const QStringList &names);
     bool renameStudent(const QString &name, const QString &newName);
     bool openScoreboard();
+    // Presses the open scoreboard's export button and waits for its save dialog.
+    bool startScoresExport();
     // Exports the scoreboard's CSV file to `path`; the file's text, or none.
     std::optional<QByteArray> exportScores(const QString &path);
     bool closeScoreboard();
@@ -86,7 +95,7 @@ private:
     ScoreboardPage *scoreboard() const;
     bool draw(AgoraFastboardHost *host);
     void chooseRole(const QString &role);
-    bool pressUntil(QPushButton *button, const std::function<bool()> &entered);
+    bool pressUntil(QPushButton *button, const std::function<bool()> &entered, const std::function<void()> &fill = {});
 
     SorvalyApp m_window;
 };

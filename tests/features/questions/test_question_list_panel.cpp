@@ -8,11 +8,14 @@
 #include "features/questions/question_search_model.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/recording_http_server.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
+#include "ui/themed_button.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -33,12 +36,13 @@ public:
     {
     }
 
-    [[nodiscard]] bool open(QuestionListPanelOptions options = {})
+    // `bank` answers the panel's searches, the teacher's own client when null.
+    [[nodiscard]] bool open(QuestionListPanelOptions options = {}, ApiClient *bank = nullptr)
     {
         if (!m_rig.start())
             return false;
         m_pair = m_rig.openTeacherAndStudent();
-        m_panel = new QuestionListPanel(teacher(), teacher().apiClient(), std::move(options), &m_window);
+        m_panel = new QuestionListPanel(teacher(), bank ? *bank : teacher().apiClient(), std::move(options), &m_window);
         m_panel->setExpanded(true);
         m_window.resize(480, 720);
         m_panel->resize(m_window.size());
@@ -382,6 +386,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(harness.teacher().connectionState(), WsConnectionState::connected, 30000);
         harness.banner()->findChild<QPushButton *>(QStringLiteral("closeQuestionButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.banner(), kWait);
+    }
+
+    // The real server's bank always answers in form; another server may not.
+    // An answer the client cannot decode ends the search like any failure:
+    // the error row, no hits, the controls back. A hit whose detail cannot be
+    // decoded keeps its tile, with the detail's error.
+    void undecodableAnswerEndsTheSearch_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // every answer of the bank
+        QTest::addColumn<QString>("searchError"); // empty: the search succeeds
+        QTest::addColumn<QString>("detailError");
+        const QString unreadable = QStringLiteral("题库返回的数据无法识别，请稍后重试");
+        QTest::newRow("not JSON") << QByteArray("<html>502 Bad Gateway</html>") << unreadable << QString();
+        QTest::newRow("items of the wrong kind") << QByteArray(R"({"items": "none"})") << unreadable << QString();
+        QTest::newRow("hit without an id")
+            << QByteArray(R"({"items": [{"stem_preview": "预览"}]})") << unreadable << QString();
+        // The same body is no detail: a detail names its id.
+        QTest::newRow("detail without an id") << QByteArray(R"({"items": [{"id": "q-1", "stem_preview": "预览"}]})")
+                                              << QString() << QStringLiteral("题目详情加载失败");
+    }
+
+    void undecodableAnswerEndsTheSearch()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, searchError);
+        QFETCH(QString, detailError);
+        RecordingHttpServer bank;
+        QVERIFY(bank.listen());
+        ApiClient bankClient(bank.baseUrl());
+        PanelHarness harness;
+        QVERIFY(harness.open({}, &bankClient));
+        // First a hit, from an answer that serves as the page and as its detail.
+        bank.answerWith(CannedResponse(R"({"id": "q-0", "items": [{"id": "q-0"}]})"));
+        harness.searchFor(QString());
+        QVERIFY(harness.waitForSearch());
+        QVERIFY(harness.waitForDetails());
+        QCOMPARE(harness.tileIds(), QStringList{QStringLiteral("q-0")});
+
+        bank.answerWith(CannedResponse(body));
+        harness.searchFor(QString());
+        QVERIFY(harness.model().searching());
+        QVERIFY(harness.waitForSearch());
+        QVERIFY(harness.part<QComboBox>(QStringLiteral("questionSubject"))->isEnabled());
+        QVERIFY(harness.part<QLineEdit>(QStringLiteral("questionKeyword"))->isEnabled());
+        auto *button = harness.part<ThemedButton>(QStringLiteral("questionSearchButton"));
+        QVERIFY(!button->isBusy());
+        QCOMPARE(button->text(), QStringLiteral("搜"));
+        QCOMPARE(harness.model().searchError().value_or(QString()), searchError);
+        QCOMPARE(harness.errorShown(), !searchError.isEmpty());
+        QCOMPARE(harness.part<QLabel>(QStringLiteral("questionSearchErrorText"))->text(), searchError);
+        if (!searchError.isEmpty()) {
+            QVERIFY(harness.tileIds().isEmpty());
+            return;
+        }
+        QCOMPARE(harness.tileIds(), QStringList{QStringLiteral("q-1")});
+        QVERIFY(harness.waitForDetails());
+        QCOMPARE(harness.tile(QStringLiteral("q-1"))->error(), detailError);
     }
 
     // A search that ends after the panel went away changes nothing.

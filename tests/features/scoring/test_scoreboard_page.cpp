@@ -6,6 +6,7 @@
 #include "features/scoring/scoreboard_page.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/file_dialog_answer.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -27,27 +29,6 @@
 namespace {
 
 constexpr int kWait = 10000;
-
-// What the page asked the save dialog, and the path it is answered with.
-struct SaveRequests
-{
-    QString answer;
-    int count = 0;
-    QString title;
-    QString suggestedName;
-    QString filter;
-
-    SavePathChooser chooser()
-    {
-        return [this](QWidget *, const QString &dialogTitle, const QString &name, const QString &fileFilter) {
-            ++count;
-            title = dialogTitle;
-            suggestedName = name;
-            filter = fileFilter;
-            return answer;
-        };
-    }
-};
 
 // A room at the given protocol level with its teacher and one student, and
 // the teacher's scoreboard page in a window.
@@ -65,7 +46,6 @@ public:
             return false;
         m_pair = m_rig.openTeacherAndStudent();
         m_page = new ScoreboardPage(teacher(), &m_window);
-        m_page->setSavePathChooser(saves.chooser());
         m_window.resize(720, 600);
         m_page->resize(m_window.size());
         m_window.show();
@@ -92,8 +72,7 @@ public:
         const Notice *notice = Notice::current(m_page);
         return notice ? notice->text() : QString();
     }
-
-    SaveRequests saves;
+    QFileDialog *saveDialog() const { return shownFileDialog(&m_window); }
 
 private:
     ClassroomRig m_rig;
@@ -235,25 +214,29 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = chosen.isEmpty() ? QString() : folder.filePath(chosen);
-        harness.saves.answer = path;
 
         harness.exportButton()->click();
         // Disabled at once, so a second press cannot start a second download.
         QVERIFY(!harness.exportButton()->isEnabled());
         QVERIFY(harness.exportButton()->findChild<ProgressSpinner *>()->isVisibleTo(harness.page()));
-        QTRY_COMPARE_WITH_TIMEOUT(harness.saves.count, 1, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(harness.exportButton()->isEnabled(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.saveDialog(), kWait);
+        QVERIFY(harness.exportButton()->isEnabled());
         QVERIFY(!harness.exportButton()->findChild<ProgressSpinner *>()->isVisibleTo(harness.page()));
 
         ApiClient api(harness.apiBaseUrl());
         const CsvDownloadResult served = awaitTask(
             api.downloadScoresCsv(harness.teacherArgs().clientId(), harness.teacherArgs().roomId()));
-        QCOMPARE(harness.saves.title, QStringLiteral("保存成绩单 CSV"));
-        QCOMPARE(harness.saves.filter, QStringLiteral("CSV (*.csv)"));
-        QCOMPARE(harness.saves.suggestedName, served.filename);
-        QVERIFY(harness.saves.suggestedName.endsWith(QLatin1String(".csv")));
-        QVERIFY(harness.noticeText().startsWith(
-            QString(notice).replace(QStringLiteral("<suggested>"), harness.saves.suggestedName)));
+        QFileDialog *dialog = harness.saveDialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("保存成绩单 CSV"));
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("CSV (*.csv)")});
+        const QFileInfo suggested(dialog->selectedFiles().value(0));
+        QCOMPARE(suggested.fileName(), served.filename);
+        QVERIFY(served.filename.endsWith(QLatin1String(".csv")));
+        answerFileDialog(dialog, path);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.noticeText().isEmpty(), kWait);
+        QVERIFY2(
+            harness.noticeText().startsWith(QString(notice).replace(QStringLiteral("<suggested>"), served.filename)),
+            qPrintable(harness.noticeText()));
         QCOMPARE(QFile::exists(path), written);
         if (written) {
             QFile file(path);
@@ -271,7 +254,7 @@ private slots:
         harness.exportButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(harness.noticeText().startsWith(QStringLiteral("导出失败：ApiException(")), kWait);
         QVERIFY(harness.exportButton()->isEnabled());
-        QCOMPARE(harness.saves.count, 0);
+        QVERIFY(!harness.saveDialog());
     }
 
     // A download that ends after the page closed saves nothing and says nothing.
@@ -283,7 +266,7 @@ private slots:
         QVERIFY(harness.teacher().exportingScores());
         harness.closePage();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.teacher().exportingScores(), kWait);
-        QCOMPARE(harness.saves.count, 0);
+        QVERIFY(!harness.saveDialog());
     }
 
     // The server's name only ever contributes a base name.

@@ -4,6 +4,7 @@
 
 #include "../../session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/file_dialog_answer.h"
 #include "support/recording_http_server.h"
 #include "support/test_images.h"
 #include "support/widget_lookup.h"
@@ -170,19 +171,23 @@ private slots:
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("no image here");
         }
-        QString chosen;
-        toolbar->setFileChooser([&chosen](QWidget *, const QString &, const QString &) { return chosen; });
+        // Presses the tool and answers its dialog with the path (empty: cancel).
+        const auto pick = [&](const QString &path) {
+            toolButtonWithTip(toolbar, u"插入图片"_s)->click();
+            QFileDialog *dialog = shownFileDialog(teacherHost.get());
+            if (!dialog || dialog->windowTitle() != u"插入图片"_s)
+                return false;
+            answerFileDialog(dialog, path);
+            return true;
+        };
         const auto studentImages = [&] { return studentHost->roomController()->scene().elements(0).size(); };
 
-        chosen = QString();
-        toolButtonWithTip(toolbar, u"插入图片"_s)->click();
-        chosen = notAPicture;
-        toolButtonWithTip(toolbar, u"插入图片"_s)->click();
+        QVERIFY(pick(QString()));
+        QVERIFY(pick(notAPicture));
         QTRY_VERIFY_WITH_TIMEOUT(Notice::current(toolbar), kWait);
         QVERIFY(Notice::current(toolbar)->text().startsWith(u"插入图片失败："_s));
 
-        chosen = picture;
-        toolButtonWithTip(toolbar, u"插入图片"_s)->click();
+        QVERIFY(pick(picture));
         QTRY_COMPARE_WITH_TIMEOUT(studentImages(), size_t(1), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(Notice::current(toolbar)->text(), u"已插入图片"_s, kWait);
         const auto &image = std::get<ImageShape>(studentHost->roomController()->scene().elements(0).front()->shape);

@@ -4,6 +4,7 @@
 #include "http_client.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/file_dialog_answer.h"
 
 #include "core/network/api_client.h"
 #include "fastboard/fast_room_controller.h"
@@ -70,21 +71,6 @@ QList<ImageShape> images(const FastRoomController &board)
     return found;
 }
 
-// A chooser that answers with a fixed path and remembers the filter it was given.
-struct ChooserAnswer
-{
-    QString path;
-    QString filter;
-
-    OpenFileChooser chooser()
-    {
-        return [this](QWidget *, const QString &, const QString &fileFilter) {
-            filter = fileFilter;
-            return path;
-        };
-    }
-};
-
 } // namespace
 
 class TestWhiteboardPdfImport : public QObject
@@ -148,18 +134,21 @@ private slots:
         QWidget window;
         window.resize(800, 600);
         window.show();
-        ChooserAnswer answer{chosen.isEmpty() ? QString() : m_files.filePath(chosen), {}};
 
         {
             std::optional<EmptySearchPath> emptyPath;
             if (withoutPdftoppm)
                 emptyPath.emplace();
-            awaitTask(importPdfFirstPageToFastboard(&window, &importer, answer.chooser()));
+            QCoro::Task<> import = importPdfFirstPageToFastboard(&window, &importer);
+            QFileDialog *dialog = shownFileDialog(&window);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("PDF 文件 (*.pdf)")});
+            answerFileDialog(dialog, chosen.isEmpty() ? QString() : m_files.filePath(chosen));
+            awaitTask(std::move(import));
         }
 
         const Notice *shown = Notice::current(&window);
         QCOMPARE(shown ? shown->text() : QString(), notice);
-        QVERIFY(answer.filter.contains(QStringLiteral("*.pdf")));
         const bool inserted = notice == QStringLiteral("已导入 PDF 首页");
         if (!inserted) {
             // An insert would have been applied on the importer's own board at once.
@@ -177,21 +166,24 @@ private slots:
         QCOMPARE(page.pixelColor(page.width() / 2, page.height() / 2), QColor(Qt::red));
     }
 
-    // The toolbar is gone before the import ends: no notice anywhere, and
-    // the page is inserted all the same.
+    // The toolbar goes once the page is being inserted, before the import
+    // ends: no notice anywhere, and the page is inserted all the same.
     void importOutlivingItsToolbarStillInserts()
     {
         const qsizetype imagesBefore = images(*m_student).size();
         QWidget window;
         window.resize(800, 600);
-        auto *toolbar = new QWidget(&window);
+        const QPointer<QWidget> toolbar = new QWidget(&window);
         window.show();
-        const QString pdf = m_files.filePath(QStringLiteral("three pages.pdf"));
-        const OpenFileChooser closingChooser = [&](QWidget *parent, const QString &, const QString &) {
-            delete parent;
-            return pdf;
-        };
-        awaitTask(importPdfFirstPageToFastboard(toolbar, m_teacher.get(), closingChooser));
+        // The importer's own board shows the page as the insert is submitted.
+        QObject context;
+        connect(m_teacher.get(), &FastRoomController::sceneChanged, &context, [toolbar] { delete toolbar.data(); });
+
+        QCoro::Task<> import = importPdfFirstPageToFastboard(toolbar, m_teacher.get());
+        QVERIFY(shownFileDialog(&window));
+        answerFileDialog(shownFileDialog(&window), m_files.filePath(QStringLiteral("three pages.pdf")));
+        awaitTask(std::move(import));
+        QVERIFY(!toolbar);
         QTRY_COMPARE_WITH_TIMEOUT(images(*m_student).size(), imagesBefore + 1, kWait);
         QCOMPARE(Notice::current(&window), nullptr);
     }
