@@ -250,16 +250,20 @@ QCoro::Task<> ScoreboardPage::exportCsv()
     const QString suggestedName = suggestedCsvFileName(file->filename);
     const QString suggestedPath =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
-    const QString path = co_await chooseFileToSave(this, saveDialogTitle, suggestedPath, csvFilter);
-    // The page goes when the room ends, also while the dialog is open.
-    if (!self)
-        co_return;
+    // The dialog belongs to the window: the page goes when the room ends, also
+    // while the dialog is open, and the scores downloaded are still saved
+    // where the teacher says, with the notice shown over whatever page is left.
+    const QPointer<QWidget> window = this->window();
+    const QString path = co_await chooseFileToSave(window, saveDialogTitle, suggestedPath, csvFilter);
     const std::optional<QString> writeFailure = path.isEmpty() || file->bytes.isEmpty() ? std::nullopt
                                                                                         : writeFile(path, file->bytes);
+    QWidget *const noticeHost = self ? static_cast<QWidget *>(self) : window.data();
+    if (!noticeHost)
+        co_return;
     if (writeFailure)
-        Notice::showIn(this, QStringLiteral("导出失败：") + *writeFailure);
+        Notice::showIn(noticeHost, QStringLiteral("导出失败：") + *writeFailure);
     else if (path.isEmpty())
-        Notice::showIn(this, QStringLiteral("已取消导出"));
+        Notice::showIn(noticeHost, QStringLiteral("已取消导出"));
     else
-        Notice::showIn(this, QStringLiteral("已保存 ") + suggestedName);
+        Notice::showIn(noticeHost, QStringLiteral("已保存 ") + suggestedName);
 }

@@ -2,8 +2,8 @@
 // sorvaly-server. What opens a dialog can go while it is open, the way the
 // lesson takes it away: a student's lecture-board toolbar when the teacher
 // switches collaboration off, any classroom page when the room ends. The
-// dialog stays over the window until it is answered, the answer does nothing,
-// and the dialog is gone afterwards.
+// dialog stays over the window until it is answered and is gone afterwards; a
+// board's answer does nothing, scores already downloaded are saved all the same.
 #include "lesson_window.h"
 
 #include "support/await_task.h"
@@ -130,9 +130,15 @@ private slots:
         QTRY_VERIFY(!user.window().findChild<ModalBarrier *>());
         // The dialog's end reaches whoever awaited it in an event posted meanwhile.
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(user.notice(), QString());
-        if (exportsScores)
-            QVERIFY(!QFile::exists(path));
+        if (exportsScores) {
+            // The scores were downloaded before the room ended: nothing of them is lost.
+            QTRY_VERIFY(user.notice().startsWith(u"已保存 scores-"_s));
+            QFile saved(path);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().startsWith("\xEF\xBB\xBF"));
+        } else {
+            QCOMPARE(user.notice(), QString());
+        }
     }
 
 private:
