@@ -172,7 +172,8 @@ QCoro::Task<> HomePage::startUp()
         const std::optional<QString> lastRoomCode = preferences->lastRoomCode();
         m_preferences = preferences;
         m_role = preferences->savedHomeRole().value_or(WhiteboardRole::teacher);
-        if (lastRoomCode && !lastRoomCode->isEmpty())
+        // A code typed while the preferences were opening is the user's and stays.
+        if (lastRoomCode && !lastRoomCode->isEmpty() && m_studentActions->roomCodeText().isEmpty())
             m_studentActions->setRoomCodeText(*lastRoomCode);
         showRole();
         fillInJoinLink();

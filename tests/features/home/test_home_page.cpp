@@ -361,6 +361,7 @@ private slots:
 
     void actionsBeforeThePreferencesAreOpenAreRefused()
     {
+        seedStore({{QStringLiteral("last_room_code"), QStringLiteral("111111")}});
         CountingClients clients{m_server.apiBaseUrl()};
         HomeHarness home(clients.factory()); // start-up has not run yet
 
@@ -374,6 +375,8 @@ private slots:
         settle();
         QCOMPARE(clients.created, 0);
         QCOMPARE(home.router()->currentLocation(), QStringLiteral("/"));
+        // What was typed meanwhile is not replaced by the last room's code.
+        QCOMPARE(home.codeField()->text(), QStringLiteral("12345"));
     }
 
     void roleChoiceIsSavedAtOnce()
