@@ -84,11 +84,7 @@ QString noticeText(const SorvalyApp &app)
 
 PrivacyConsentDialog *visibleConsentDialog(const SorvalyApp &app)
 {
-    for (PrivacyConsentDialog *dialog : app.findChildren<PrivacyConsentDialog *>()) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return visibleChildren<PrivacyConsentDialog>(&app).value(0);
 }
 
 } // namespace

@@ -63,28 +63,12 @@ QStringList lessonSeenBy(const LessonWindow &window)
     };
 }
 
-// The banner states a window's room showed, each change once, from now on.
-class BannerLog
+// The banner states from the last `failed` on.
+QList<ConnectionBannerState> sinceLastFailure(const BannerLog &log)
 {
-public:
-    explicit BannerLog(const ClassroomSessionController &room)
-    {
-        QObject::connect(&room, &ClassroomSessionController::changed, &m_context, [this, &room] {
-            if (m_states.isEmpty() || m_states.last() != room.bannerState())
-                m_states.append(room.bannerState());
-        });
-    }
-    // The states from the last `failed` on.
-    QList<ConnectionBannerState> sinceLastFailure() const
-    {
-        const qsizetype last = m_states.lastIndexOf(ConnectionBannerState::failed);
-        return last < 0 ? QList<ConnectionBannerState>{} : m_states.mid(last);
-    }
-
-private:
-    QList<ConnectionBannerState> m_states;
-    QObject m_context;
-};
+    const qsizetype last = log.states().lastIndexOf(ConnectionBannerState::failed);
+    return last < 0 ? QList<ConnectionBannerState>{} : log.states().mid(last);
+}
 
 struct Lesson
 {
@@ -206,7 +190,7 @@ private slots:
             expected[3] = u"lecture board 2"_s; // the stroke drawn while away
             QTRY_COMPARE_WITH_TIMEOUT(lessonSeenBy(*windows[i]), expected, kWait);
             QTRY_COMPARE_WITH_TIMEOUT(
-                banners[i]->sinceLastFailure(),
+                sinceLastFailure(*banners[i]),
                 (QList<ConnectionBannerState>{ConnectionBannerState::failed, ConnectionBannerState::reconnecting,
                                               ConnectionBannerState::restored, ConnectionBannerState::hidden}),
                 kWait);

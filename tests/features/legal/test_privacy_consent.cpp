@@ -66,12 +66,7 @@ std::unique_ptr<SorvalyApp> startProgram()
 
 PrivacyConsentDialog *visibleConsentDialog(const SorvalyApp &app)
 {
-    const auto dialogs = app.findChildren<PrivacyConsentDialog *>();
-    for (PrivacyConsentDialog *dialog : dialogs) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return visibleChildren<PrivacyConsentDialog>(&app).value(0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "session/classroom/classroom_session_controller.h"
 #include "support/test_server.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -51,6 +53,24 @@ private:
     QString wsUrl(const QString &path) const;
 
     TestServer m_server;
+};
+
+// The banner states a member's controller showed, each change once, from construction on.
+class BannerLog
+{
+public:
+    explicit BannerLog(const ClassroomSessionController &member)
+    {
+        QObject::connect(&member, &ClassroomSessionController::changed, &m_context, [this, &member] {
+            if (m_states.isEmpty() || m_states.last() != member.bannerState())
+                m_states.append(member.bannerState());
+        });
+    }
+    const QList<ConnectionBannerState> &states() const { return m_states; }
+
+private:
+    QList<ConnectionBannerState> m_states;
+    QObject m_context; // goes first, and the connection with it
 };
 
 // A client factory for a server that cannot be reached: health checks yield nothing.

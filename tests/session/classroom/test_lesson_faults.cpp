@@ -81,24 +81,6 @@ bool holdsLesson(const ClassroomSessionController &member, const QStringList &ex
     return false;
 }
 
-// The banner states a member showed, each change once, from now on.
-class BannerLog
-{
-public:
-    explicit BannerLog(const ClassroomSessionController &member)
-    {
-        QObject::connect(&member, &ClassroomSessionController::changed, &m_context, [this, &member] {
-            if (m_states.isEmpty() || m_states.last() != member.bannerState())
-                m_states.append(member.bannerState());
-        });
-    }
-    const QList<ConnectionBannerState> &states() const { return m_states; }
-
-private:
-    QList<ConnectionBannerState> m_states;
-    QObject m_context; // goes first, and the connection with it
-};
-
 } // namespace
 
 class TestLessonFaults : public QObject
