@@ -3,14 +3,19 @@
 // (as a lecture page and as an answer page). A lecture page keeps only the
 // writer's own records and joins the page that another author already wrote;
 // an answer page keeps every record, or the page is refused. Whatever the
-// server would store and send on must be read in full by every client, and a
-// stored lecture page read back must write the same text; the records it
-// copies from the frame as sent must be those it would write anew. Anything
-// else, a crash or a sanitizer report is a finding.
+// server would store and send on must be read in full by every client and
+// hold numbers in kept forms only (json::isKeptNumberText: a copy never
+// passes on a number a reader could trip on), and a stored lecture page read
+// back must write the same text; the records it copies from the frame as
+// sent must be those it would write anew. Every way of finding the numbers
+// of a text (json::detail::numberScans) must agree on the frame and its
+// records. Anything else, a crash or a sanitizer report is a finding.
 
 #include "boards/prepared_strokes.h"
 #include "boards/stroke_authors.h"
+#include "wire/json/json_numbers.h"
 #include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/drawing_content_codec.h"
 #include "wire/strokes/stroke_record.h"
@@ -43,9 +48,23 @@ simdjson::dom::array arrayOf(json::DocumentParser &parser, const QByteArray &tex
     return parser.parse(text).get_array().value();
 }
 
-// What a client does with a page it receives.
+// Every way of finding a valid JSON text's numbers comes to the same.
+void numberScansMustAgree(std::string_view text)
+{
+    static const std::vector<json::detail::NumberScan> scans = json::detail::numberScans();
+    const bool kept = scans.front().hasOnlyKeptNumbers(text);
+    for (const json::detail::NumberScan &scan : scans) {
+        if (scan.hasOnlyKeptNumbers(text) != kept)
+            report(scan.name, QByteArray(text.data(), qsizetype(text.size())));
+    }
+}
+
+// What a client does with a page it receives; and the server sends no number
+// a reader could trip on.
 void clientMustRead(const QByteArray &page)
 {
+    if (!json::hasOnlyKeptNumbers(json::bytesView(page)))
+        report("a page to send has a number outside the kept forms", page);
     static json::DocumentParser parser;
     try {
         const StrokeList records = StrokeList::fromJson(arrayOf(parser, page));
@@ -140,7 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)json::ObjectReader(envelope.payloadObject()).integer("page_index", 0);
         const simdjson::padded_string sentFrame(text.constData(), std::size_t(text.size()));
         static server::SentStrokeTexts sentTexts;
-        const std::vector<std::string_view> texts = sentTexts.find(std::string_view(sentFrame.data(), sentFrame.size()));
+        const std::vector<std::string_view> texts = sentTexts.find(
+            std::string_view(sentFrame.data(), sentFrame.size()));
+        numberScansMustAgree(std::string_view(sentFrame.data(), sentFrame.size()));
+        for (const std::string_view record : texts)
+            numberScansMustAgree(record);
         takeLecturePage(envelope.payloadObject(), texts);
         takeAnswerPage(envelope.payloadObject(), texts);
     } catch (const json::FormatError &) {

@@ -2,6 +2,8 @@
 
 #include "storage/board_repository.h"
 #include "storage/room_repository.h"
+#include "wire/json/json_numbers.h"
+#include "wire/json/json_write.h"
 #include "wire/strokes/stroke_record.h"
 
 namespace server {
@@ -289,7 +291,8 @@ QByteArray BoardService::cleanedStrokes(const QByteArray &strokesJson)
 {
     bool dropped = false;
     const StrokeList kept = decodableRecords(strokesJson, &dropped);
-    return dropped ? kept.toJson() : strokesJson;
+    // A page stored as sent by an earlier server may hold numbers as their sender spelt them.
+    return dropped || !json::hasOnlyKeptNumbers(json::bytesView(strokesJson)) ? kept.toJson() : strokesJson;
 }
 
 QList<BoardPage> BoardService::cleanedPages(QList<BoardPage> pages)

@@ -49,7 +49,11 @@ private:
 // returns. A write its writer may not make returns nothing; one that breaks a
 // cap throws BoardWriteRefusal. Either way nothing changes. Records stored
 // before the server decoded every write are dropped when read if the clients'
-// codec cannot decode them, so that one bad record never spoils a page.
+// codec cannot decode them, so that one bad record never spoils a page; and
+// what is read is sent on with numbers a copy keeps (json::isKeptNumberText):
+// lecture pages are split into records written anew from their parsed form,
+// answer pages stored as sent by an earlier server are written anew when they
+// hold another number.
 class BoardService
 {
 public:
@@ -110,7 +114,9 @@ private:
     void keepLecturePage(const QString &roomId, int pageIndex, SplitLecturePage page);
     // The stored records that the clients' codec decodes; dropped tells whether any was left out.
     StrokeList decodableRecords(const QByteArray &strokesJson, bool *dropped = nullptr);
-    // The stored text without records the clients cannot decode (unchanged when it has none).
+    // The stored text without records the clients cannot decode, written anew
+    // when it has such records or a number in a form a copy does not keep
+    // (json::isKeptNumberText); else unchanged.
     QByteArray cleanedStrokes(const QByteArray &strokesJson);
     QList<BoardPage> cleanedPages(QList<BoardPage> pages);
     // Throws BoardWriteRefusal when storing this text on a page of a board

@@ -23,22 +23,27 @@ bool isDecodableStroke(simdjson::dom::object record)
 }
 
 // The page's records copied from their texts as sent, once each is known to
-// decode; nullopt for a text the minifier refuses, which is then written anew.
-std::optional<AnswerStrokes> copiedAnswer(simdjson::dom::array array, std::span<const std::string_view> sentTexts)
+// decode; a record whose text the minifier refuses (one of its numbers is not
+// in a form a copy keeps) is written anew, as the codec writes it.
+AnswerStrokes copiedAnswer(simdjson::dom::array array, std::span<const std::string_view> sentTexts)
 {
     QByteArray json;
-    json.reserve(std::accumulate(sentTexts.begin(), sentTexts.end(), qsizetype(2),
-                                 [](qsizetype sum, std::string_view text) { return sum + qsizetype(text.size()) + 1; }));
+    json.reserve(
+        std::accumulate(sentTexts.begin(), sentTexts.end(), qsizetype(2),
+                        [](qsizetype sum, std::string_view text) { return sum + qsizetype(text.size()) + 1; }));
     json.append('[');
     std::size_t index = 0;
     for (const simdjson::dom::element entry : array) {
-        simdjson::dom::object record;
-        if (entry.get_object().get(record) != simdjson::SUCCESS || !isDecodableStroke(record))
+        simdjson::dom::object object;
+        if (entry.get_object().get(object) != simdjson::SUCCESS)
+            return AnswerStrokes{StrokesVerdict::undecodable, {}};
+        const StrokeRecord record = StrokeRecord::fromJson(object);
+        if (!record.element())
             return AnswerStrokes{StrokesVerdict::undecodable, {}};
         if (index > 0)
             json.append(',');
-        if (!json::appendMinified(json, sentTexts[index++]))
-            return std::nullopt;
+        if (!json::appendMinifiedAsSent(json, sentTexts[index++]))
+            json.append(record.toJson());
     }
     json.append(']');
     return AnswerStrokes{StrokesVerdict::written, std::move(json)};
@@ -54,10 +59,8 @@ AnswerStrokes AnswerStrokes::prepare(simdjson::dom::object payload, std::span<co
     } catch (const json::FormatError &) {
         return AnswerStrokes{StrokesVerdict::wrongKind, {}};
     }
-    if (array && sentTexts.size() == array->size()) {
-        if (std::optional<AnswerStrokes> copied = copiedAnswer(*array, sentTexts))
-            return std::move(*copied);
-    }
+    if (array && sentTexts.size() == array->size())
+        return copiedAnswer(*array, sentTexts);
     StrokeList records;
     if (array) {
         try {

@@ -35,7 +35,8 @@ struct AnswerStrokes
     // From the payload of a "student_wb_snapshot". `sentTexts`, when it has
     // one text for every record, holds the JSON of each as sent
     // (SentStrokeTexts): the records are then copied from it, minified,
-    // rather than written anew.
+    // rather than written anew, except those with a number in a form a copy
+    // does not keep (json::isKeptNumberText).
     static AnswerStrokes prepare(simdjson::dom::object payload, std::span<const std::string_view> sentTexts);
 };
 
@@ -49,7 +50,8 @@ struct LectureStrokes
     // From the payload of a "wb_snapshot" that `writerClientId` sent.
     // `sentTexts`, when it has one text for every record, holds the JSON of
     // each as sent (SentStrokeTexts): the kept records are then copied from
-    // it rather than written anew.
+    // it rather than written anew, except those with a number in a form a
+    // copy does not keep (json::isKeptNumberText).
     static LectureStrokes prepare(simdjson::dom::object payload, std::span<const std::string_view> sentTexts,
                                   const QString &writerClientId);
 };

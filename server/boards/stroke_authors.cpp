@@ -43,7 +43,8 @@ QByteArray withoutAuthor(simdjson::dom::object record)
 // The record's JSON text without any "author_client_id" key, from the text it
 // was parsed from: minified, and the author cut when it is the record's only
 // author key and its last member, as the classroom clients write it. Nullopt
-// for an author elsewhere.
+// for an author elsewhere, and for a number the copy may not keep as sent
+// (json::minifiedAsSent).
 std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::string_view sentText)
 {
     int authors = 0;
@@ -54,7 +55,7 @@ std::optional<QByteArray> withoutAuthor(simdjson::dom::object record, std::strin
     }
     if (authors > 1 || (authors == 1 && !authorLast))
         return std::nullopt;
-    std::optional<QByteArray> minifiedText = json::minified(sentText);
+    std::optional<QByteArray> minifiedText = json::minifiedAsSent(sentText);
     if (!minifiedText)
         return std::nullopt;
     QByteArray text = std::move(*minifiedText);

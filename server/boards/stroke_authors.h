@@ -30,7 +30,9 @@ public:
     // The record as written by `author`, whatever author it names.
     void append(simdjson::dom::object record, const QString &author);
     // The same, its text taken from `sentText`, the JSON the record was parsed
-    // from, rather than written anew from the parsed record.
+    // from, rather than written anew from the parsed record: unless its author
+    // cannot be cut from it or one of its numbers is not in a form a copy keeps
+    // (json::isKeptNumberText), when the record is written anew after all.
     void append(simdjson::dom::object record, const QString &author, std::string_view sentText);
 
     bool hasAuthor(const QString &author) const { return m_authors.contains(author); }

@@ -5,6 +5,13 @@
 #include <utility>
 
 namespace server {
+namespace {
+
+// A room of the address ends when its teacher ends it or it expires (one
+// nobody connected to within minutes); a minute is a fair wait before asking again.
+constexpr int kRoomCapRetryAfterSeconds = 60;
+
+} // namespace
 
 ApiError ApiError::notFound()
 {
@@ -68,6 +75,13 @@ ApiError ApiError::tooManyOpenRooms()
             QStringLiteral("当前开放的房间过多，请稍后再试")};
 }
 
+ApiError ApiError::tooManyRoomsFromAddress()
+{
+    return {StatusCode::TooManyRequests, QStringLiteral("TOO_MANY_ROOMS_FROM_ADDRESS"),
+            QStringLiteral("从同一网络地址开放的房间过多，请先结束不再使用的房间，或稍后再试"),
+            kRoomCapRetryAfterSeconds};
+}
+
 HttpError::HttpError(ApiError error)
     : m_error(std::move(error))
 {
@@ -81,6 +95,8 @@ const std::pair<QByteArray, QByteArray> kJsonHeaders[] = {
     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
     {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
 };
+
+const QByteArray kRetryAfter = QByteArrayLiteral("Retry-After");
 
 QByteArray errorBody(const ApiError &error)
 {
@@ -108,7 +124,12 @@ QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status)
 
 QHttpServerResponse errorResponse(const ApiError &error)
 {
-    return jsonResponse(errorBody(error), error.status);
+    // Set on the response itself: the router answers through a responder, which
+    // afterRequest() hooks never reach.
+    QHttpServerResponse response = jsonResponse(errorBody(error), error.status);
+    if (error.retryAfterSeconds > 0)
+        response.setHeader(kRetryAfter, QByteArray::number(error.retryAfterSeconds));
+    return response;
 }
 
 QByteArray closingErrorMessage(const ApiError &error)
@@ -119,6 +140,8 @@ QByteArray closingErrorMessage(const ApiError &error)
         + "\r\n" + "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + "Connection: close\r\n";
     for (const auto &[name, value] : kJsonHeaders)
         message += name + ": " + value + "\r\n";
+    if (error.retryAfterSeconds > 0)
+        message += kRetryAfter + ": " + QByteArray::number(error.retryAfterSeconds) + "\r\n";
     return message + "\r\n" + body;
 }
 

@@ -15,6 +15,8 @@ struct ApiError
     StatusCode status;
     QString code;
     QString message;
+    // The "Retry-After" header (seconds) when above zero: when to ask again.
+    int retryAfterSeconds = 0;
 
     static ApiError notFound();
     static ApiError methodNotAllowed();
@@ -27,7 +29,10 @@ struct ApiError
     static ApiError internalError();
     static ApiError roomNotFound();
     static ApiError roomFull();
+    // The cap on open rooms in total: 503, the server is full.
     static ApiError tooManyOpenRooms();
+    // The cap on open rooms created from one address: 429, with Retry-After.
+    static ApiError tooManyRoomsFromAddress();
 };
 
 // Thrown by request handlers to refuse a request; the router answers with its error body.
@@ -44,7 +49,7 @@ private:
 
 // A JSON answer (UTF-8, not cached, never sniffed as another type).
 QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status = StatusCode::Ok);
-// {"error":{"code":…,"message":…}} with the error's status.
+// {"error":{"code":…,"message":…}} with the error's status and Retry-After.
 QHttpServerResponse errorResponse(const ApiError &error);
 // The same answer as a whole HTTP/1.1 message that closes the connection, for
 // refusals written before the HTTP server has read the request.

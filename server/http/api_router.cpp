@@ -27,6 +27,8 @@ ApiError refusalError(RoomRefusal::Reason reason)
         return ApiError::roomFull();
     case RoomRefusal::Reason::tooManyOpenRooms:
         return ApiError::tooManyOpenRooms();
+    case RoomRefusal::Reason::tooManyRoomsFromAddress:
+        return ApiError::tooManyRoomsFromAddress();
     case RoomRefusal::Reason::notMember:
         return ApiError::forbidden();
     }

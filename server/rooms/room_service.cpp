@@ -32,6 +32,8 @@ const char *refusalText(RoomRefusal::Reason reason)
         return "room full";
     case RoomRefusal::Reason::tooManyOpenRooms:
         return "too many open rooms";
+    case RoomRefusal::Reason::tooManyRoomsFromAddress:
+        return "too many open rooms from one address";
     case RoomRefusal::Reason::notMember:
         return "not a member";
     }
@@ -70,10 +72,11 @@ CreatedRoom RoomService::createRoom(const QString &creatorAddress)
 
     expireRooms(now);
     m_repository.transaction([&] {
-        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms
-            || (room.creatorAddressHash
-                && m_repository.countOpenRoomsFrom(*room.creatorAddressHash) >= m_settings.maxOpenRoomsPerAddress)) {
+        if (m_repository.countOpenRooms() >= m_settings.maxOpenRooms)
             throw RoomRefusal(RoomRefusal::Reason::tooManyOpenRooms);
+        if (room.creatorAddressHash
+            && m_repository.countOpenRoomsFrom(*room.creatorAddressHash) >= m_settings.maxOpenRoomsPerAddress) {
+            throw RoomRefusal(RoomRefusal::Reason::tooManyRoomsFromAddress);
         }
         room.code = unusedRoomCode();
         m_repository.insertRoom(room);

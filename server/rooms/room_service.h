@@ -37,8 +37,10 @@ struct RoomSettings
 class RoomRefusal : public std::runtime_error
 {
 public:
-    // notMember: the caller's identity does not match a member of the room.
-    enum class Reason { roomNotFound, roomFull, tooManyOpenRooms, notMember };
+    // tooManyOpenRooms: the cap on open rooms in total; tooManyRoomsFromAddress:
+    // the cap on open rooms created from one address. notMember: the caller's
+    // identity does not match a member of the room.
+    enum class Reason { roomNotFound, roomFull, tooManyOpenRooms, tooManyRoomsFromAddress, notMember };
 
     explicit RoomRefusal(Reason reason);
     Reason reason() const { return m_reason; }
@@ -95,7 +97,8 @@ public:
     // creatorAddress: what the creator is counted by (its network address), or
     // empty when unknown; only a keyed hash of it is stored, under a key this
     // object holds in memory. Throws RoomRefusal(tooManyOpenRooms) when the cap
-    // on open rooms, in total or of that address, is reached.
+    // on open rooms in total is reached, RoomRefusal(tooManyRoomsFromAddress)
+    // when that of the address is.
     CreatedRoom createRoom(const QString &creatorAddress = QString());
     // Seats a new student in the open room with this code. Throws
     // RoomRefusal(roomNotFound) for an unknown, ended or expired code and

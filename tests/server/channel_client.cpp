@@ -17,6 +17,7 @@ ChannelClient::ChannelClient()
     connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         json::DocumentParser parser;
         m_received.append(WsEnvelope::fromJson(parser.parseObject(text.toUtf8())));
+        m_texts.append(text);
     });
     connect(&m_socket, &QWebSocket::disconnected, this, [this] { m_closed = true; });
 }

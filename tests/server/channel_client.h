@@ -4,10 +4,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QWebSocket>
 
 // A room channel client for tests: a real QWebSocket that keeps every
-// envelope it receives, in order, and how the server closed it.
+// envelope it receives, in order, as text and decoded, and how the server closed it.
 class ChannelClient : public QObject
 {
     Q_OBJECT
@@ -36,10 +37,13 @@ public:
     QString closeReason() const { return m_socket.closeReason(); }
     // Every envelope received so far, taken or not.
     const QList<WsEnvelope> &received() const { return m_received; }
+    // The text of each, as the server sent it.
+    const QStringList &receivedTexts() const { return m_texts; }
 
 private:
     QWebSocket m_socket;
     QList<WsEnvelope> m_received;
+    QStringList m_texts;
     qsizetype m_taken = 0;
     bool m_closed = false;
 };

@@ -30,6 +30,10 @@ std::optional<HttpAnswer> parsedAnswer(const QByteArray &received, bool closed)
             contentLength = value.toLongLong();
         else if (name == "content-type")
             answer.contentType = value;
+        else if (name == "x-content-type-options")
+            answer.contentTypeOptions = value;
+        else if (name == "retry-after")
+            answer.retryAfter = value;
     }
     answer.body = received.mid(headerEnd + 4);
     if (contentLength >= 0 ? answer.body.size() < contentLength : !closed)
@@ -59,6 +63,7 @@ HttpAnswer HttpClient::send(const QByteArray &method, const QString &url, const 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     answer.contentTypeOptions = reply->rawHeader(QByteArrayLiteral("X-Content-Type-Options"));
+    answer.retryAfter = reply->rawHeader(QByteArrayLiteral("Retry-After"));
     answer.body = reply->readAll();
     delete reply;
     return answer;

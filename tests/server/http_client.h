@@ -12,6 +12,7 @@ struct HttpAnswer
     int status = 0;
     QByteArray contentType;
     QByteArray contentTypeOptions; // "X-Content-Type-Options"
+    QByteArray retryAfter; // "Retry-After"
     QByteArray body;
 };
 

@@ -5,7 +5,9 @@
 #include "pen_record.h"
 
 #include "boards/prepared_strokes.h"
+#include "wire/json/json_numbers.h"
 #include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
 
@@ -119,6 +121,79 @@ private slots:
         QVERIFY(!LectureStrokes::prepare(envelope.payloadObject(), {}, kWriter).own.write().contains(R"("dx":1.50)"));
         QVERIFY(AnswerStrokes::prepare(envelope.payloadObject(), sent).json.contains(R"("dx":1.50)"));
         QVERIFY(!AnswerStrokes::prepare(envelope.payloadObject(), {}).json.contains(R"("dx":1.50)"));
+    }
+
+    // A number is copied as sent only in a form every reader takes safely
+    // (json::isKeptNumberText); otherwise its record is written anew, where
+    // the number takes its parsed value's form.
+    void numbersOutsideTheKeptFormsAreWrittenAnew_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("forwarded");
+        const auto row = [](const char *key, const QString &sent, const QString &forwarded) {
+            QTest::addRow("%s %s", key, qPrintable(sent.left(30))) << QString::fromLatin1(key) << sent << forwarded;
+        };
+        for (const char *text :
+             {"1.5", "-0.25", "1933.207485", "2.0", "1e-7", "-2.5E+3", "1.50", "0.30000000000000004"})
+            row("dx", QString::fromLatin1(text), QString::fromLatin1(text));
+        // RapidJSON 1.1.0's reader overflows on this exponent (CVE-2024-38517).
+        row("dx", QStringLiteral("0.0000000001e-2147483639"), QStringLiteral("0.0"));
+        row("dx", QStringLiteral("1e-400"), QStringLiteral("0.0"));
+        row("dx", QStringLiteral("1e0000000000000000000001"), QStringLiteral("10.0"));
+        row("dx", QStringLiteral("0e99999999999"), QStringLiteral("0.0"));
+        row("dx", QStringLiteral("1.") + QString(399, QLatin1Char('3')), QStringLiteral("1.3333333333333333"));
+        row("dx", QStringLiteral("0.") + QString(39, QLatin1Char('0')) + QStringLiteral("1"), QStringLiteral("1e-40"));
+        // A key the codec does not know keeps its value, in the same forms.
+        row("n", QStringLiteral("12345678901234567890"), QStringLiteral("12345678901234567890"));
+        row("n", QStringLiteral("-0"), QStringLiteral("-0"));
+        row("n", QStringLiteral("1e0001"), QStringLiteral("10.0"));
+        row("n", QStringLiteral("0.0000000001e-2147483639"), QStringLiteral("0.0"));
+    }
+
+    void numbersOutsideTheKeptFormsAreWrittenAnew()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, sent);
+        QFETCH(QString, forwarded);
+        const QString member = QStringLiteral("\"%1\":").arg(key);
+        QString record = penRecord(QStringLiteral("a"), kWriter);
+        if (key == QLatin1String("dx"))
+            record.replace(QLatin1String("\"dx\":1.5"), member + sent);
+        else
+            record.replace(QLatin1String("\"tag\":"), member + sent + QLatin1String(",\"tag\":"));
+        WsFrameReader reader;
+        const WsEnvelope envelope = reader.read(
+            QStringLiteral("{\"type\":\"wb_snapshot\",\"payload\":{\"strokes\":[%1,%2]}}").arg(record, penRecord("b")));
+        const std::vector<std::string_view> sentTexts = SentStrokeTexts().find(reader.lastFrame());
+        const LectureStrokes lecture = LectureStrokes::prepare(envelope.payloadObject(), sentTexts, kWriter);
+        const AnswerStrokes answer = AnswerStrokes::prepare(envelope.payloadObject(), sentTexts);
+        QCOMPARE(lecture.verdict, StrokesVerdict::written);
+        QCOMPARE(answer.verdict, StrokesVerdict::written);
+        const QByteArray expected = (member + forwarded).toUtf8();
+        for (const QByteArray &page : {lecture.own.write(), answer.json}) {
+            QVERIFY2(page.contains(expected + ',') || page.contains(expected + '}'), page.constData());
+            QVERIFY(json::hasOnlyKeptNumbers(json::bytesView(page)));
+        }
+    }
+
+    void onlyTheRecordWithANumberNotKeptIsWrittenAnew()
+    {
+        QString kept = penRecord(QStringLiteral("kept"));
+        kept.replace(QLatin1String("\"dx\":1.5"), QLatin1String("\"dx\":1.50"));
+        QString unsafe = penRecord(QStringLiteral("unsafe"));
+        unsafe.replace(QLatin1String("\"dx\":1.5"), QLatin1String("\"dx\":0.0000000001e-2147483639"));
+        WsFrameReader reader;
+        const WsEnvelope envelope = reader.read(
+            QStringLiteral("{\"type\":\"wb_snapshot\",\"payload\":{\"strokes\":[%1,%2,%3]}}").arg(kept, unsafe, kept));
+        const std::vector<std::string_view> sentTexts = SentStrokeTexts().find(reader.lastFrame());
+        for (const QByteArray &page :
+             {LectureStrokes::prepare(envelope.payloadObject(), sentTexts, kWriter).own.write(),
+              AnswerStrokes::prepare(envelope.payloadObject(), sentTexts).json}) {
+            QCOMPARE(page.count("\"dx\":1.50,"), 2);
+            QCOMPARE(page.count("\"dx\":0.0,"), 1);
+            QVERIFY(!page.contains("2147483639"));
+        }
     }
 
     void undecodableOrWrongKindsKeepTheirVerdicts()

@@ -180,15 +180,46 @@ private slots:
 
         for (int i = 0; i < 3; ++i)
             QCOMPARE(HttpClient::sendFrom(stranger, "POST", server.roomsUrl(), "{}").status, 200);
+        // The address's own share is spent: too many requests of that client, to be
+        // asked again later, with a message the client shows as it is.
         const HttpAnswer refused = HttpClient::sendFrom(stranger, "POST", server.roomsUrl(), "{}");
-        QCOMPARE(refused.status, 503);
-        QVERIFY2(refused.body.contains("\"TOO_MANY_ROOMS\""), refused.body.constData());
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(refused.retryAfter, QByteArray("60"));
+        QVERIFY(refused.contentType.startsWith("application/json"));
+        json::DocumentParser parser;
+        const json::ObjectReader error(json::ObjectReader(parser.parseObject(refused.body)).requiredObject("error"));
+        QCOMPARE(error.requiredText("code"), QStringLiteral("TOO_MANY_ROOMS_FROM_ADDRESS"));
+        QCOMPARE(error.requiredText("message"),
+                 QStringLiteral("从同一网络地址开放的房间过多，请先结束不再使用的房间，或稍后再试"));
         QCOMPARE(HttpClient::sendFrom(otherTeacher, "POST", server.roomsUrl(), "{}").status, 200);
 
         // Rooms no teacher ever connected to expire within minutes, and free the address's share.
         server.now += 11 * kMinuteMs;
         server.sweep();
         QCOMPARE(HttpClient::sendFrom(stranger, "POST", server.roomsUrl(), "{}").status, 200);
+    }
+
+    void theTotalCapOnOpenRoomsAnswersServiceUnavailable()
+    {
+        ServerOptions options;
+        options.maxOpenRooms = 2;
+        options.maxOpenRoomsPerAddress = 2;
+        LiveServer server(options);
+        QVERIFY(server.start());
+        const QHostAddress teacher(QStringLiteral("127.0.0.2"));
+        const QHostAddress otherTeacher(QStringLiteral("127.0.0.3"));
+        QCOMPARE(HttpClient::sendFrom(teacher, "POST", server.roomsUrl(), "{}").status, 200);
+        QCOMPARE(HttpClient::sendFrom(teacher, "POST", server.roomsUrl(), "{}").status, 200);
+        // The server is full for everyone: not a fault of the client, nor a wait it can know.
+        const HttpAnswer refused = HttpClient::sendFrom(otherTeacher, "POST", server.roomsUrl(), "{}");
+        QCOMPARE(refused.status, 503);
+        QVERIFY(refused.retryAfter.isEmpty());
+        json::DocumentParser parser;
+        const json::ObjectReader error(json::ObjectReader(parser.parseObject(refused.body)).requiredObject("error"));
+        QCOMPARE(error.requiredText("code"), QStringLiteral("TOO_MANY_ROOMS"));
+        QCOMPARE(error.requiredText("message"), QStringLiteral("当前开放的房间过多，请稍后再试"));
+        // Both caps reached at once: the total one answers.
+        QCOMPARE(HttpClient::sendFrom(teacher, "POST", server.roomsUrl(), "{}").status, 503);
     }
 };
 

@@ -288,7 +288,7 @@ private slots:
         const CreatedRoom first = fixture.rooms.createRoom(stranger);
         fixture.rooms.createRoom(stranger);
         QCOMPARE(refusalOf([&] { fixture.rooms.createRoom(stranger); }),
-                 std::optional(RoomRefusal::Reason::tooManyOpenRooms));
+                 std::optional(RoomRefusal::Reason::tooManyRoomsFromAddress));
         // Other addresses, and rooms of no known address, are still welcome.
         fixture.rooms.createRoom(QStringLiteral("192.0.2.8"));
         fixture.rooms.createRoom();

@@ -165,6 +165,25 @@ private:
     json::DocumentParser m_parser;
 };
 
+// The text, as the server sent it, of the last envelope of this type the client received.
+QString lastTextOf(const ChannelClient &client, const QString &type)
+{
+    for (qsizetype i = client.received().size() - 1; i >= 0; --i) {
+        if (client.received().at(i).type() == type)
+            return client.receivedTexts().at(i);
+    }
+    return QString();
+}
+
+// A pen record whose first point's x is spelt `x`.
+QString penRecordAt(const QString &tag, const QString &x)
+{
+    return penRecord(tag).replace(QLatin1String("\"dx\":1.5"), QLatin1String("\"dx\":") + x);
+}
+
+// A number text that crashes RapidJSON 1.1.0's reader (CVE-2024-38517); it reads as 0.
+const QString kOverflowingExponent = QStringLiteral("0.0000000001e-2147483639");
+
 // Waits until the server has handled everything the client sent before.
 bool drained(ChannelClient &client)
 {
@@ -566,6 +585,97 @@ private slots:
         QStringList tags = tagsOf(merged->payload());
         tags.sort();
         QCOMPARE(tags, (QStringList{QStringLiteral("f"), QStringLiteral("t")}));
+    }
+
+    // The server passes records on as sent only with numbers spelt as it
+    // would spell them (or as safely); a collaborating student's exponent
+    // that crashes other readers reaches every member as the value it reads as.
+    void aStudentsNumbersReachTheOthersInTheServersForm()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
+        QVERIFY(room.firstChannel->next(QStringLiteral("wb_collaboration_changed")));
+        const QString kept = penRecordAt(QStringLiteral("kept"), QStringLiteral("1.50"));
+        const QString strokes = penRecordAt(QStringLiteral("x"), kOverflowingExponent) + QLatin1Char(',') + kept;
+        room.firstChannel->sendText(
+            frame(QStringLiteral("wb_snapshot"), QStringLiteral(R"({"page_index":0,"strokes":[%1]})").arg(strokes)));
+        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
+        QVERIFY(room.secondChannel->next(QStringLiteral("wb_snapshot")));
+        for (const ChannelClient *member : {room.teacher.get(), room.secondChannel.get()}) {
+            const QString text = lastTextOf(*member, QStringLiteral("wb_snapshot"));
+            QVERIFY2(text.contains(QLatin1String("\"dx\":0.0,")), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String("2147483639")), qPrintable(text));
+            // The other record keeps its text as sent.
+            QVERIFY2(text.contains(QLatin1String("\"dx\":1.50,")), qPrintable(text));
+        }
+
+        // The same for the student's answer board, which its teacher reads.
+        room.firstChannel->sendText(
+            frame(QStringLiteral("student_wb_snapshot"),
+                  QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})").arg(room.first.clientId, strokes)));
+        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
+        const QString answer = lastTextOf(*room.teacher, QStringLiteral("student_wb_snapshot"));
+        QVERIFY2(answer.contains(QLatin1String("\"dx\":0.0,")) && answer.contains(QLatin1String("\"dx\":1.50,")),
+                 qPrintable(answer));
+        QVERIFY2(!answer.contains(QLatin1String("2147483639")), qPrintable(answer));
+
+        // And as stored: a member joining later reads the same.
+        ChannelClient late;
+        QVERIFY(late.open(room.server.origin(), room.teacherPath, room.teacherId, QStringLiteral("teacher")));
+        QVERIFY(late.next(QStringLiteral("room_joined")));
+        const QString joined = lastTextOf(late, QStringLiteral("room_joined"));
+        QVERIFY2(joined.contains(QLatin1String("\"dx\":0.0,")), qPrintable(joined));
+        QVERIFY2(!joined.contains(QLatin1String("2147483639")), qPrintable(joined));
+    }
+
+    // Pages an earlier server stored as sent may hold such numbers: what is read
+    // of them is sent on in the server's form.
+    void storedNumbersAreSentInTheServersForm()
+    {
+        Classroom room;
+        QVERIFY(room.start());
+        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                     QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("t")))));
+        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
+        room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
+                                          QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
+                                              .arg(room.first.clientId, penRecord(QStringLiteral("s")))));
+        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
+        room.teacher.reset();
+        room.firstChannel.reset();
+        room.secondChannel.reset();
+        room.server.stop();
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+            database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
+            QVERIFY(database.open());
+            for (const char *table : {"lecture_pages", "answer_pages"}) {
+                QSqlQuery spoil(database);
+                QVERIFY(spoil.exec(QStringLiteral(R"(UPDATE %1 SET strokes = CAST(replace(CAST(strokes AS TEXT), )"
+                                                  R"('"dx":1.5', '"dx":%2') AS BLOB))")
+                                       .arg(QLatin1String(table), kOverflowingExponent)));
+                QCOMPARE(spoil.numRowsAffected(), 1);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        QVERIFY(room.server.restart());
+        QVERIFY(room.connectAll());
+
+        const auto expectServersForm = [](const QString &text) {
+            QVERIFY2(text.contains(QLatin1String("\"dx\":0.0,")), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String("2147483639")), qPrintable(text));
+        };
+        expectServersForm(lastTextOf(*room.teacher, QStringLiteral("room_joined")));
+        expectServersForm(lastTextOf(*room.firstChannel, QStringLiteral("room_joined")));
+        const HttpAnswer answerPage = room.http.send(
+            "GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(room.first.clientId)), {},
+            Headers{{"X-Client-Id", room.teacherId.toUtf8()}});
+        QCOMPARE(answerPage.status, 200);
+        expectServersForm(QString::fromUtf8(answerPage.body));
+        const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
+        QCOMPARE(snapshot.status, 200);
+        expectServersForm(QString::fromUtf8(snapshot.body));
     }
 
     void capsRefuseWritesWithTheirMessage()

@@ -334,6 +334,51 @@ private slots:
         QCOMPARE(late->client->next(QStringLiteral("synced"))->value(QStringLiteral("seq")).toInteger(), 0);
     }
 
+    // The service writes every frame it relays or stores anew from what it
+    // decoded: a number that crashes other readers (RapidJSON 1.1.0,
+    // CVE-2024-38517) reaches the other members as the value it reads as.
+    void numbersAreRelayedInTheServersForm()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        const auto student = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(teacher && student);
+        const QString overflowing = QStringLiteral("0.0000000001e-2147483639");
+        teacher->client->sendText(
+            QStringLiteral(R"({"t":"live","el":"%1","page":0,"w":4.5,"c":"#1E88E5","from":0,"pts":[%2,2.5]})")
+                .arg(teacher->nextId(), overflowing));
+        teacher->client->sendText(QStringLiteral(R"({"t":"laser","page":0,"x":%1,"y":1e-7})").arg(overflowing));
+        const QString opId = teacher->nextId();
+        teacher->client->sendText(
+            QStringLiteral(R"({"t":"op","id":"%1","op":{"k":"stroke","page":0,"pts":[%2,2.5],"w":4.5,"c":"#1E88E5"}})")
+                .arg(opId, overflowing));
+        QCOMPARE(teacher->acknowledged(opId), 1);
+        const std::optional<QJsonObject> live = student->client->next(QStringLiteral("live"));
+        const std::optional<QJsonObject> laser = student->client->next(QStringLiteral("laser"));
+        QVERIFY(live && laser && student->client->next(QStringLiteral("op")));
+        QCOMPARE(live->value(QStringLiteral("pts")).toArray(), (QJsonArray{0.0, 2.5}));
+        QCOMPARE(laser->value(QStringLiteral("x")).toDouble(), 0.0);
+        const auto late = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(late);
+        QStringList texts = student->client->receivedTexts();
+        texts += late->client->receivedTexts();
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(!text.contains(QLatin1String("2147483639")), qPrintable(text));
+        for (const QString &type : {QStringLiteral("\"t\":\"live\""), QStringLiteral("\"t\":\"laser\""),
+                                    QStringLiteral("\"t\":\"op\""), QStringLiteral("\"t\":\"scene\"")}) {
+            bool found = false;
+            for (const QString &text : std::as_const(texts)) {
+                if (!text.contains(type))
+                    continue;
+                found = true;
+                QVERIFY2(text.contains(QLatin1String(R"([0.0,2.5])")) || text.contains(QLatin1String(R"("x":0.0,)")),
+                         qPrintable(text));
+            }
+            QVERIFY2(found, qPrintable(type));
+        }
+    }
+
     // The server's clock stands still, so the counts are exact: a burst of
     // 120 operations is accepted, the rest refused TOO_FAST; a second later
     // 60 more are accepted. Laser positions past 30 a second are dropped

@@ -1,11 +1,17 @@
+#include "wire/json/json_numbers.h"
 #include "wire/json/json_read.h"
 #include "wire/json/json_value.h"
 #include "wire/json/json_write.h"
 #include "wire/records/ws_envelope.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -352,6 +358,232 @@ private Q_SLOTS:
         json::Writer writer;
         writer.beginArray();
         QVERIFY_THROWS_EXCEPTION(json::FormatError, writer.value(number));
+    }
+
+    // The number texts a copy of a sender's JSON keeps as sent; any other is written anew.
+    void keptNumberTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("number"); // has the JSON number grammar
+        const auto row = [](const QByteArray &text, bool kept, bool number = true) {
+            QTest::addRow("%s", text.left(40).constData()) << text << kept << number;
+        };
+        // The writer's forms, and other short ones every reader takes.
+        for (const char *text : {"0",
+                                 "-0",
+                                 "7",
+                                 "-12",
+                                 "1.5",
+                                 "-0.25",
+                                 "1.50",
+                                 "2.0",
+                                 "1933.207485",
+                                 "0.30000000000000004",
+                                 "7.300000190734863",
+                                 "-9223372036854775808",
+                                 "18446744073709551615",
+                                 "1e-7",
+                                 "1e21",
+                                 "1e5",
+                                 "-2.5e-7",
+                                 "1e-07",
+                                 "1e+21",
+                                 "2.5E+3",
+                                 "1.7976931348623157e308",
+                                 "-2.2250738585072014e-308",
+                                 "5e-324",
+                                 "4.9406564584124654e-324",
+                                 "10e307",
+                                 "0.01e-322",
+                                 "0e999",
+                                 "-0.0e-999",
+                                 "123456789012345678901234567890.5"})
+            row(text, true);
+        // RapidJSON 1.1.0 overflows reading this exponent (CVE-2024-38517).
+        row("0.0000000001e-2147483639", false);
+        // Exponents of more than three digits, whatever their value.
+        row("1e0001", false);
+        row("0e0000", false);
+        row("1e" + QByteArray(30, '0') + "5", false);
+        // Decimal exponents no double has.
+        for (const char *text : {"1e400", "1e-400", "1e309", "100e307", "0.001e-322", "1e-325"})
+            row(text, false);
+        // Longer than 32 bytes.
+        row("1." + QByteArray(399, '3'), false);
+        row("0." + QByteArray(30, '0') + "1", false);
+        row("123456789012345678901234567890.55", false);
+        row(QByteArray(40, '9'), false);
+        // Not a JSON number.
+        for (const char *text : {"", "-", "01", "-01", "1.", ".5", "1e", "1e+", "+1", "1.2.3", "1e5e5", "--1", "1-2"})
+            row(text, false, false);
+    }
+
+    void keptNumberTexts()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, kept);
+        QFETCH(bool, number);
+        QCOMPARE(json::isKeptNumberText(json::bytesView(text)), kept);
+        if (!number)
+            return; // a text that is not JSON is no case for the ways below
+        // Within a JSON text, however it is read.
+        const QByteArray inArray = "[" + text + "]";
+        for (const json::detail::NumberScan &scan : json::detail::numberScans())
+            QVERIFY2(scan.hasOnlyKeptNumbers(json::bytesView(inArray)) == kept, scan.name);
+    }
+
+    // Every number the writer and simdjson write is kept.
+    void writtenNumbersAreKept()
+    {
+        QRandomGenerator random(20260101);
+        json::DocumentParser parser;
+        for (int i = 0; i < 20000; ++i) {
+            const quint64 bits = random.generate64();
+            double number;
+            std::memcpy(&number, &bits, sizeof number);
+            if (!std::isfinite(number))
+                continue;
+            json::Writer writer;
+            writer.beginArray().value(number).value(qint64(bits)).endArray();
+            const QByteArray written = writer.toByteArray();
+            QVERIFY2(json::hasOnlyKeptNumbers(json::bytesView(written)), written.constData());
+            const std::string again = simdjson::minify(parser.parse(written));
+            QVERIFY2(json::hasOnlyKeptNumbers(again), again.c_str());
+        }
+        for (const double number : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                                    std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                                    -std::numeric_limits<double>::denorm_min(), 0.0, -0.0, 1e21, 1e-7, 100000.0}) {
+            json::Writer writer;
+            writer.beginArray().value(number).endArray();
+            const QByteArray written = writer.toByteArray();
+            QVERIFY2(json::hasOnlyKeptNumbers(json::bytesView(written)), written.constData());
+            const std::string again = simdjson::minify(parser.parse(written));
+            QVERIFY2(json::hasOnlyKeptNumbers(again), again.c_str());
+        }
+    }
+
+    void numbersAreFoundOutsideStringsOnly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("kept");
+        const QByteArray cve = "0.0000000001e-2147483639";
+        QTest::newRow("none") << QByteArray() << true;
+        QTest::newRow("kept") << QByteArray("{\"dx\":1.5,\"dy\":-0.25,\"w\":1e-7,\"n\":[7,-0,true,false,null]}")
+                              << true;
+        QTest::newRow("in a string") << QByteArray("[\"0.0000000001e-2147483639\",\"1e99999\"]") << true;
+        QTest::newRow("in a key") << QByteArray("{\"1e99999\":1}") << true;
+        QTest::newRow("a member") << QByteArray("{\"dx\":" + cve + "}") << false;
+        QTest::newRow("after an escaped quote") << QByteArray("[\"a\\\"1e99999\"]") << true;
+        QTest::newRow("after an escaped backslash") << QByteArray("[\"a\\\\\",1e99999]") << false;
+        QTest::newRow("white space") << QByteArray("[ 1e-7 ,\n 2 ]") << true;
+        QTest::newRow("white space, not kept") << QByteArray("[ " + cve + " ]") << false;
+        QTest::newRow("hundreds of digits") << "[" + QByteArray(200, '1') + "]" << false;
+        QTest::newRow("hundreds of digits in a string") << "[\"" + QByteArray(200, '1') + "\"]" << true;
+        QTest::newRow("an exponent a string long") << "[\"" + QByteArray(200, 'a') + "\",1e0001]" << false;
+        // Each place around the 64-byte blocks the text is read in.
+        for (int at = 40; at < 140; ++at) {
+            const QByteArray before = "[\"" + QByteArray(at - 3, 'x') + "\",";
+            QTest::addRow("at %d, kept", at) << before + "1.5e-7,12345678901234567890123456789012]" << true;
+            QTest::addRow("at %d, CVE", at) << before + cve + "]" << false;
+            QTest::addRow("at %d, 33 digits", at) << before + QByteArray(33, '7') + "]" << false;
+            QTest::addRow("at %d, escaped quote", at) << "[\"" + QByteArray(at, 'x') + "\\\"1e99999\"]" << true;
+            QTest::addRow("at %d, escaped backslashes", at)
+                << "[\"" + QByteArray(at, 'x') + "\\\\\\\\\",1e99999]" << false;
+        }
+    }
+
+    void numbersAreFoundOutsideStringsOnly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, kept);
+        for (const json::detail::NumberScan &scan : json::detail::numberScans())
+            QVERIFY2(scan.hasOnlyKeptNumbers(json::bytesView(text)) == kept, scan.name);
+        QCOMPARE(json::hasOnlyKeptNumbers(json::bytesView(text)), kept);
+    }
+
+    // Random valid JSON: every way of reading finds what the reference finds.
+    void numberScansAgreeOnRandomTexts()
+    {
+        QRandomGenerator random(7);
+        const auto pick = [&](int below) { return int(random.bounded(below)); };
+        const auto digits = [&](int count, bool leadingNonzero) {
+            QByteArray text;
+            for (int i = 0; i < count; ++i)
+                text.append(char('0' + (i == 0 && leadingNonzero ? 1 + pick(9) : pick(10))));
+            return text;
+        };
+        const auto number = [&] {
+            QByteArray text = pick(3) == 0 ? "-" : "";
+            text += pick(4) == 0 ? QByteArray("0") : digits(1 + pick(pick(5) == 0 ? 40 : 8), true);
+            if (pick(2) == 0)
+                text += "." + digits(1 + pick(pick(5) == 0 ? 40 : 8), false);
+            if (pick(3) == 0) {
+                text += pick(2) == 0 ? "e" : "E";
+                text += std::array{"", "+", "-"}[pick(3)];
+                text += digits(1 + pick(pick(4) == 0 ? 12 : 3), false);
+            }
+            return text;
+        };
+        const auto string = [&] {
+            static const char *const pieces[] = {"a",    "e",   "1",       "-",  ".",       "E", "\\\"",
+                                                 "\\\\", "\\n", "\\u0041", "引", "1e99999", " "};
+            QByteArray text = "\"";
+            for (int i = pick(pick(6) == 0 ? 120 : 6); i > 0; --i)
+                text += pieces[pick(std::size(pieces))];
+            return text + "\"";
+        };
+        const auto space = [&] { return pick(4) == 0 ? QByteArray(pick(3), ' ') + (pick(2) ? "\n" : "") : ""; };
+        std::function<QByteArray(int)> value = [&](int depth) -> QByteArray {
+            switch (depth > 3 ? pick(3) : pick(5)) {
+            case 0:
+                return number();
+            case 1:
+                return string();
+            case 2:
+                return QByteArray(pick(3) == 0 ? "true" : pick(2) == 0 ? "false" : "null");
+            case 3: {
+                QByteArray text = "[";
+                for (int i = pick(8); i > 0; --i)
+                    text += space() + value(depth + 1) + space() + (i > 1 ? "," : "");
+                return text + "]";
+            }
+            default: {
+                QByteArray text = "{";
+                for (int i = pick(8); i > 0; --i)
+                    text += space() + string() + space() + ":" + space() + value(depth + 1) + (i > 1 ? "," : "");
+                return text + "}";
+            }
+            }
+        };
+        const std::vector<json::detail::NumberScan> scans = json::detail::numberScans();
+        int unkept = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray text = "[" + value(0) + "]";
+            const bool kept = scans.front().hasOnlyKeptNumbers(json::bytesView(text));
+            unkept += kept ? 0 : 1;
+            for (const json::detail::NumberScan &scan : scans)
+                QVERIFY2(scan.hasOnlyKeptNumbers(json::bytesView(text)) == kept,
+                         QByteArray(scan.name + QByteArray(": ") + text).constData());
+        }
+        // Both outcomes are well represented.
+        QVERIFY(unkept > 300 && unkept < 2700);
+    }
+
+    void minifiedAsSentKeepsNumbersInTheirKeptForms()
+    {
+        // Every value as it was spelt, white space gone.
+        QCOMPARE(json::minifiedAsSent("{ \"dx\" : 1.50 , \"s\" : \" a b \" , \"e\" : 1E+5 }"),
+                 std::optional(QByteArray("{\"dx\":1.50,\"s\":\" a b \",\"e\":1E+5}")));
+        // A number outside them refuses the copy, which is then written anew.
+        QCOMPARE(json::minifiedAsSent("{\"dx\":0.0000000001e-2147483639}"), std::nullopt);
+        QCOMPARE(json::minifiedAsSent("[" + std::string(400, '1') + "]"), std::nullopt);
+        QCOMPARE(json::minifiedAsSent("[\"unterminated"), std::nullopt);
+        QByteArray out = "[1,";
+        QVERIFY(!json::appendMinifiedAsSent(out, "[1e-400]"));
+        QCOMPARE(out, QByteArray("[1,"));
+        QVERIFY(json::appendMinifiedAsSent(out, "[ 1e-300 ]"));
+        QCOMPARE(out, QByteArray("[1,[1e-300]"));
     }
 
     void valueRoundTripsUnchanged_data()

@@ -1,5 +1,6 @@
 #include "wire/json/json_write.h"
 
+#include "wire/json/json_numbers.h"
 #include "wire/json/json_read.h"
 
 #include <algorithm>
@@ -10,20 +11,24 @@
 
 namespace json {
 
-std::optional<QByteArray> minified(std::string_view jsonText)
+std::optional<QByteArray> minifiedAsSent(std::string_view jsonText)
 {
     QByteArray text;
-    if (!appendMinified(text, jsonText))
+    if (!appendMinifiedAsSent(text, jsonText))
         return std::nullopt;
     return text;
 }
 
-bool appendMinified(QByteArray &out, std::string_view jsonText)
+bool appendMinifiedAsSent(QByteArray &out, std::string_view jsonText)
 {
     const qsizetype start = out.size();
     out.resize(start + qsizetype(jsonText.size()));
     std::size_t length = 0;
-    const bool done = simdjson::minify(jsonText.data(), jsonText.size(), out.data() + start, length) == simdjson::SUCCESS;
+    const simdjson::error_code minifying = simdjson::minify(jsonText.data(), jsonText.size(), out.data() + start,
+                                                            length);
+    // The numbers are checked in the minified text, which is shorter and has no white space.
+    const bool done = minifying == simdjson::SUCCESS
+        && hasOnlyKeptNumbers(std::string_view(out.constData() + start, length));
     out.truncate(start + (done ? qsizetype(length) : 0));
     return done;
 }

@@ -17,11 +17,14 @@ inline std::string_view bytesView(const QByteArray &bytes)
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
-// JSON text without its insignificant whitespace, by simdjson's text
-// minifier: every value as it was spelt. Nullopt when the text ends inside a string.
-std::optional<QByteArray> minified(std::string_view jsonText);
-// The same, appended to `out`; false (and `out` as it was) when the text ends inside a string.
-bool appendMinified(QByteArray &out, std::string_view jsonText);
+// A sender's JSON text to be passed on as sent, without its insignificant
+// whitespace (simdjson's text minifier): every value as it was spelt. Nullopt
+// when the text ends inside a string or has a number outside the forms a copy
+// keeps (json::isKeptNumberText, json_numbers.h); the caller then writes the
+// value anew from its parsed form, as the server's own writer spells it.
+std::optional<QByteArray> minifiedAsSent(std::string_view jsonText);
+// The same, appended to `out`; false (and `out` as it was) when it is nullopt.
+bool appendMinifiedAsSent(QByteArray &out, std::string_view jsonText);
 
 // Writes JSON text with RapidJSON's Writer: keys come out in the order written,
 // integers as integers, reals as the shortest text that reads back to the same
