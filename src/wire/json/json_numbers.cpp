@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define SORVALY_JSON_NUMBERS_X86 1
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SORVALY_JSON_NUMBERS_SSE2 1
 #endif
 
 namespace json {
@@ -23,7 +23,8 @@ constexpr bool isNumberByte(char c)
     return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// The block passes read 64 bytes at a time: bit i of each mask for byte i.
+#ifdef SORVALY_JSON_NUMBERS_SSE2
+// The block pass reads 64 bytes at a time: bit i of each mask for byte i.
 struct BlockMasks
 {
     std::uint64_t quotes = 0;
@@ -32,21 +33,6 @@ struct BlockMasks
     std::uint64_t exponentMarks = 0; // 'e', 'E'
 };
 
-inline BlockMasks scalarMasks(const char *block)
-{
-    BlockMasks masks;
-    for (int i = 0; i < 64; ++i) {
-        const char c = block[i];
-        const std::uint64_t bit = std::uint64_t(1) << i;
-        masks.quotes |= c == '"' ? bit : 0;
-        masks.backslashes |= c == '\\' ? bit : 0;
-        masks.numberBytes |= isNumberByte(c) || c == '/' ? bit : 0;
-        masks.exponentMarks |= c == 'e' || c == 'E' ? bit : 0;
-    }
-    return masks;
-}
-
-#ifdef SORVALY_JSON_NUMBERS_X86
 // The masks of 16 bytes, at bit `shift` on.
 inline void addSse2Masks(BlockMasks &masks, const char *bytesAt, int shift)
 {
@@ -72,34 +58,6 @@ inline BlockMasks sse2Masks(const char *block)
     addSse2Masks(masks, block + 48, 48);
     return masks;
 }
-
-__attribute__((target("avx2"))) inline std::uint64_t avx2Bits(__m256i bytes)
-{
-    return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(bytes)));
-}
-
-__attribute__((target("avx2"))) inline void addAvx2Masks(BlockMasks &masks, const char *bytesAt, int shift)
-{
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytesAt));
-    const __m256i exponent = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
-    const __m256i range = _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(0x2c)),
-                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(0x3a), bytes));
-    const __m256i number = _mm256_or_si256(_mm256_or_si256(range, exponent),
-                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
-    masks.quotes |= avx2Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"'))) << shift;
-    masks.backslashes |= avx2Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'))) << shift;
-    masks.numberBytes |= avx2Bits(number) << shift;
-    masks.exponentMarks |= avx2Bits(exponent) << shift;
-}
-
-__attribute__((target("avx2"))) inline BlockMasks avx2Masks(const char *block)
-{
-    BlockMasks masks;
-    addAvx2Masks(masks, block, 0);
-    addAvx2Masks(masks, block + 32, 32);
-    return masks;
-}
-#endif
 
 // Bit i set when byte i is inside a string, its opening quote included.
 inline std::uint64_t prefixXor(std::uint64_t bits)
@@ -146,9 +104,10 @@ bool exponentNumberKept(const char *begin, std::size_t size, std::size_t mark)
 // an exponent (an 'e' or 'E' right after a byte of a number: those of true
 // and false follow letters) is read in full; any other number of valid JSON
 // short enough is kept, its decimal exponent below its length.
-template<BlockMasks (*masksOf)(const char *), std::uint64_t (*stringsOf)(std::uint64_t)>
-[[gnu::always_inline]] inline bool allNumbersKept(const char *begin, std::size_t size)
+bool allNumbersKeptSse2(std::string_view text)
 {
+    const char *const begin = text.data();
+    const std::size_t size = text.size();
     std::uint64_t inString = 0; // all ones while a string runs on from the block before
     bool escapeCarried = false; // the block before ended in a backslash that escapes this block's first byte
     std::uint64_t numberCarried = 0; // bit 0: the block before ended in a number byte
@@ -161,7 +120,7 @@ template<BlockMasks (*masksOf)(const char *), std::uint64_t (*stringsOf)(std::ui
             std::memcpy(tail, block, size - at);
             block = tail;
         }
-        const BlockMasks masks = masksOf(block);
+        const BlockMasks masks = sse2Masks(block);
         std::uint64_t escaped = escapeCarried ? 1 : 0;
         escapeCarried = false;
         // An escaped backslash escapes nothing; backslashes are rare, so they are followed one by one.
@@ -175,7 +134,7 @@ template<BlockMasks (*masksOf)(const char *), std::uint64_t (*stringsOf)(std::ui
             escaped |= next;
             escaping &= ~((next >> 1) | next);
         }
-        const std::uint64_t strings = stringsOf(masks.quotes & ~escaped) ^ inString;
+        const std::uint64_t strings = prefixXor(masks.quotes & ~escaped) ^ inString;
         inString = std::uint64_t(std::int64_t(strings) >> 63);
         const std::uint64_t numbers = masks.numberBytes & ~strings;
         for (std::uint64_t marks = masks.exponentMarks & numbers & ((numbers << 1) | numberCarried); marks != 0;
@@ -196,33 +155,6 @@ template<BlockMasks (*masksOf)(const char *), std::uint64_t (*stringsOf)(std::ui
     return true;
 }
 
-bool allNumbersKeptScalar(std::string_view text)
-{
-    return allNumbersKept<scalarMasks, prefixXor>(text.data(), text.size());
-}
-
-#ifdef SORVALY_JSON_NUMBERS_X86
-bool allNumbersKeptSse2(std::string_view text)
-{
-    return allNumbersKept<sse2Masks, prefixXor>(text.data(), text.size());
-}
-
-__attribute__((target("avx2,pclmul"))) inline std::uint64_t carrylessPrefixXor(std::uint64_t bits)
-{
-    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, std::int64_t(bits)), _mm_set1_epi8(-1), 0);
-    return std::uint64_t(_mm_cvtsi128_si64(product));
-}
-
-// Compiled whole for AVX2, its masks and prefix inlined.
-__attribute__((target("avx2,pclmul"))) bool allNumbersKeptAvx2(std::string_view text)
-{
-    return allNumbersKept<avx2Masks, carrylessPrefixXor>(text.data(), text.size());
-}
-
-bool hasAvx2()
-{
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
-}
 #endif
 
 // Every number of the text read one by one, strings skipped: the reference for the passes above.
@@ -310,11 +242,10 @@ bool isKeptNumberText(std::string_view number)
 
 bool hasOnlyKeptNumbers(std::string_view jsonText)
 {
-#ifdef SORVALY_JSON_NUMBERS_X86
-    static const bool avx2 = hasAvx2();
-    return avx2 ? allNumbersKeptAvx2(jsonText) : allNumbersKeptSse2(jsonText);
+#ifdef SORVALY_JSON_NUMBERS_SSE2
+    return allNumbersKeptSse2(jsonText);
 #else
-    return allNumbersKeptScalar(jsonText);
+    return numbersKeptOneByOne(jsonText);
 #endif
 }
 
@@ -322,11 +253,9 @@ namespace detail {
 
 std::vector<NumberScan> numberScans()
 {
-    std::vector<NumberScan> scans{{"one by one", numbersKeptOneByOne}, {"scalar masks", allNumbersKeptScalar}};
-#ifdef SORVALY_JSON_NUMBERS_X86
-    scans.push_back({"SSE2", allNumbersKeptSse2});
-    if (hasAvx2())
-        scans.push_back({"AVX2", allNumbersKeptAvx2});
+    std::vector<NumberScan> scans{{"one by one", numbersKeptOneByOne}};
+#ifdef SORVALY_JSON_NUMBERS_SSE2
+    scans.push_back({"SSE2 blocks", allNumbersKeptSse2});
 #endif
     return scans;
 }

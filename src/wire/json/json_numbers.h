@@ -33,17 +33,17 @@ inline constexpr int kMaxKeptDecimalExponent = 308; // 1.8e308, the largest doub
 bool isKeptNumberText(std::string_view number);
 
 // Whether every number of a valid JSON text (minified or not) is in a kept
-// form. Read 64 bytes at a time with the widest vector instructions the
-// machine has (SSE2 or AVX2 on x86-64); a 1 MB page of pen strokes takes
-// about a tenth of a millisecond. Of a text that is not valid JSON, a
+// form. On x86-64 it reads 64 bytes at a time with SSE2 (a 1 MB page of pen
+// strokes in about a tenth of a millisecond, against 1.4 ms number by
+// number); elsewhere number by number. Of a text that is not valid JSON, a
 // number without an exponent is checked for its length only.
 bool hasOnlyKeptNumbers(std::string_view jsonText);
 
 namespace detail {
 
 // The ways hasOnlyKeptNumbers() can read a text on this machine, for tests:
-// first the reference, which reads every number one by one, then the block
-// passes with masks of plain C++, SSE2 and (when the machine has it) AVX2.
+// first the reference, which reads every number one by one, then (on x86-64)
+// the SSE2 block pass.
 struct NumberScan
 {
     const char *name;
