@@ -36,14 +36,14 @@ enum class RowCase {
     none, // placeholders and level 1: nothing
 };
 
-RowCase rowCaseFor(const RoomMemberInfo &member, bool multiSelect, int protocolVersion)
+RowCase rowCaseFor(const RoomMemberInfo &member, bool multiSelect, bool canFocus)
 {
     const bool student = !member.isTeacher && member.clientId.has_value();
     if (multiSelect && student)
         return RowCase::select;
     if (member.isSelf)
         return RowCase::self;
-    if (protocolVersion >= 2 && student)
+    if (canFocus && student)
         return RowCase::focus;
     return RowCase::none;
 }
@@ -251,7 +251,7 @@ void MemberListBody::showState()
 
     for (MemberListRow *row : std::as_const(m_rows)) {
         const RoomMemberInfo &member = row->member();
-        row->showCase(rowCaseFor(member, multiSelect, m_controller.protocolVersion()),
+        row->showCase(rowCaseFor(member, multiSelect, m_controller.lesson().supportsPatrol()),
                       member.clientId && selected.contains(*member.clientId));
     }
 }

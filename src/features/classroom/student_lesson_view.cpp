@@ -45,7 +45,7 @@ void StudentLessonView::buildContent()
     m_topBar = new StudentTopBar(m_controller.routeArgs().roomCode(), int(m_controller.memberCount()));
     m_banner = new ConnectionBanner(m_controller.bannerState());
     connect(m_banner, &ConnectionBanner::reconnectRequested, this, [this] { m_controller.reconnectNow(); });
-    if (m_controller.protocolVersion() >= 2) {
+    if (m_controller.lesson().supportsDualTrack()) {
         m_dualTrack = new StudentDualTrackLayout(m_controller, m_topBar, m_banner, m_settings.board);
         m_content = m_dualTrack;
     } else {
@@ -66,7 +66,7 @@ bool StudentLessonView::rebuildPending() const
 void StudentLessonView::rebuild()
 {
     ++m_rebuildCount;
-    if ((m_controller.protocolVersion() >= 2) != (m_dualTrack != nullptr))
+    if ((m_controller.lesson().supportsDualTrack()) != (m_dualTrack != nullptr))
         buildContent();
     m_topBar->setOnlineCount(int(m_controller.memberCount()));
     m_banner->setState(m_controller.bannerState(), m_controller.timeToReconnect());

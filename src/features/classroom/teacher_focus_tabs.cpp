@@ -78,7 +78,7 @@ TeacherFocusTabs::TeacherFocusTabs(ClassroomSessionController &controller, std::
 
 void TeacherFocusTabs::showState()
 {
-    const bool shown = m_controller.protocolVersion() >= 2;
+    const bool shown = m_controller.lesson().supportsPatrol();
     m_scroll->setVisible(shown);
     if (!shown)
         return;

@@ -139,7 +139,7 @@ TeacherTopBarState TeacherLessonView::topBarState() const
     state.connectionState = m_controller.connectionState();
     state.collaborationEnabled = m_controller.collaborationEnabled();
     state.collaborationBusy = m_collaborationBusy;
-    state.showScoreboard = m_controller.protocolVersion() >= 2;
+    state.showScoreboard = m_controller.lesson().supportsScoreboard();
     return state;
 }
 
@@ -149,14 +149,14 @@ QList<ClassroomLeftRailAction> TeacherLessonView::railActions()
         {QStringLiteral("题库"), QStringLiteral("library_books"), [this] { setQuestionBankOpen(!m_questionBankOpen); },
          m_questionBankOpen},
     };
-    if (m_controller.protocolVersion() >= 2)
+    if (m_controller.lesson().supportsScoreboard())
         actions.append({QStringLiteral("成绩单"), QStringLiteral("assignment"), [this] { openScoreboard(); }, false});
     return actions;
 }
 
 bool TeacherLessonView::patrolling() const
 {
-    return m_controller.protocolVersion() >= 2 && m_controller.focusedStudentClientId().has_value();
+    return m_controller.lesson().patrolling();
 }
 
 TeacherLessonView::BoardChoice TeacherLessonView::boardChoice() const

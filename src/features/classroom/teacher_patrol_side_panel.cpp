@@ -68,7 +68,7 @@ TeacherPatrolSidePanel::TeacherPatrolSidePanel(ClassroomSessionController &contr
 void TeacherPatrolSidePanel::showState()
 {
     const std::optional<QString> &focused = m_controller.focusedStudentClientId();
-    const bool shown = m_controller.protocolVersion() >= 2 && focused.has_value();
+    const bool shown = m_controller.lesson().patrolling();
     m_content->setVisible(shown);
     if (!shown)
         return;

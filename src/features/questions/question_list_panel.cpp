@@ -478,10 +478,14 @@ void QuestionListPanel::showControllerState()
 
 QString QuestionListPanel::tileHint() const
 {
-    if (m_controller.memberMultiSelectMode() && m_controller.supportsBatchQuestion())
+    switch (m_controller.questionAudience(m_options.assignToFocusedStudent)) {
+    case QuestionAudience::selectedStudents:
         return QStringLiteral("发给选中 %1 人").arg(m_controller.selectedStudentIds().size());
-    if (m_options.assignToFocusedStudent)
+    case QuestionAudience::focusedStudent:
         return QStringLiteral("发给该生");
+    case QuestionAudience::room:
+        break;
+    }
     return QString();
 }
 
@@ -489,28 +493,22 @@ QCoro::Task<> QuestionListPanel::displayItem(QString itemId)
 {
     const QPointer<QuestionListPanel> self(this);
     try {
-        if (m_controller.memberMultiSelectMode() && m_controller.supportsBatchQuestion()) {
-            QStringList students = m_controller.selectedStudentIds().values();
-            if (students.isEmpty()) {
-                Notice::showIn(this, QStringLiteral("请先在成员列表选择学生"));
-                co_return;
-            }
-            students.sort();
-            co_await m_controller.assignQuestionBatch(itemId, students);
-            if (self)
-                Notice::showIn(this, QStringLiteral("已发给 %1 人").arg(students.size()));
-        } else if (m_options.assignToFocusedStudent) {
-            const std::optional<QString> student = m_controller.focusedStudentClientId();
-            if (!student) {
-                Notice::showIn(this, QStringLiteral("请先在顶栏选择学生"));
-                co_return;
-            }
-            co_await m_controller.assignQuestionToStudent(itemId, *student);
-            if (self)
-                Notice::showIn(this, QStringLiteral("已发给该生"));
-        } else {
+        const QuestionPushed pushed = co_await m_controller.pushQuestion(itemId, m_options.assignToFocusedStudent);
+        if (!self)
+            co_return;
+        switch (pushed.audience) {
+        case QuestionAudience::selectedStudents:
+            Notice::showIn(this,
+                           pushed.studentCount == 0 ? QStringLiteral("请先在成员列表选择学生")
+                                                    : QStringLiteral("已发给 %1 人").arg(pushed.studentCount));
+            break;
+        case QuestionAudience::focusedStudent:
+            Notice::showIn(
+                this, pushed.studentCount == 0 ? QStringLiteral("请先在顶栏选择学生") : QStringLiteral("已发给该生"));
+            break;
+        case QuestionAudience::room:
             // No notice: the banner appears with the room's event.
-            co_await m_controller.displayQuestion(itemId);
+            break;
         }
     } catch (const ApiException &error) {
         if (self)

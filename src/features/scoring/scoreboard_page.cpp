@@ -187,7 +187,7 @@ ScoreboardPage::ScoreboardPage(ClassroomSessionController &controller, QWidget *
 void ScoreboardPage::showExportState()
 {
     const bool exporting = m_controller.exportingScores();
-    m_exportButton->setVisible(m_controller.protocolVersion() >= 3);
+    m_exportButton->setVisible(m_controller.lesson().supportsScoreExport());
     m_exportButton->setEnabled(!exporting);
     m_exportButton->setIcon(
         exporting ? QIcon() : materialIcon(QStringLiteral("download"), palette().color(QPalette::WindowText)));

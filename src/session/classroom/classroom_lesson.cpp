@@ -9,17 +9,47 @@ const QString kAgoraWhiteboard = QStringLiteral("agora_whiteboard");
 const QString kLatexSnapshot = QStringLiteral("latex_snapshot");
 const QString kBatchQuestion = QStringLiteral("batch_question");
 constexpr qint64 kCollaborationHintThreshold = 5;
+// The protocol levels: 2 brought the lesson's tools, 3 the CSV export and the
+// capabilities (interactive whiteboard, batch questions).
+constexpr int kLessonToolsLevel = 2;
+constexpr int kScoreExportLevel = 3;
+constexpr int kCapabilitiesLevel = 3;
 
 } // namespace
 
 bool ClassroomLesson::useAgoraWhiteboard() const
 {
-    return protocolVersion >= 3 && capabilities.contains(kAgoraWhiteboard);
+    return protocolVersion >= kCapabilitiesLevel && capabilities.contains(kAgoraWhiteboard);
 }
 
 bool ClassroomLesson::supportsBatchQuestion() const
 {
-    return protocolVersion >= 3 && capabilities.contains(kBatchQuestion);
+    return protocolVersion >= kCapabilitiesLevel && capabilities.contains(kBatchQuestion);
+}
+
+bool ClassroomLesson::supportsDualTrack() const
+{
+    return protocolVersion >= kLessonToolsLevel;
+}
+
+bool ClassroomLesson::supportsPatrol() const
+{
+    return protocolVersion >= kLessonToolsLevel;
+}
+
+bool ClassroomLesson::supportsScoreboard() const
+{
+    return protocolVersion >= kLessonToolsLevel;
+}
+
+bool ClassroomLesson::supportsScoreExport() const
+{
+    return protocolVersion >= kScoreExportLevel;
+}
+
+bool ClassroomLesson::patrolling() const
+{
+    return supportsPatrol() && focusedStudentClientId.has_value();
 }
 
 void apply(ClassroomLesson &lesson, const RoomJoinedPayload &joined, WhiteboardRole role)

@@ -35,8 +35,20 @@ struct ClassroomLesson
     std::optional<QString> focusedStudentClientId; // the teacher's
     TeacherPatrolView patrolView = TeacherPatrolView::shared;
 
+    // What the server's protocol level offers the screens.
     bool useAgoraWhiteboard() const;
     bool supportsBatchQuestion() const;
+    // From level 2: the student's lecture and answer tracks side by side.
+    bool supportsDualTrack() const;
+    // From level 2: the teacher focuses students, patrols their answer boards
+    // and renames them.
+    bool supportsPatrol() const;
+    // From level 2.
+    bool supportsScoreboard() const;
+    // From level 3: the scoreboard's CSV file.
+    bool supportsScoreExport() const;
+    // The teacher patrols a student: the level offers it and a student is focused.
+    bool patrolling() const;
 };
 
 void apply(ClassroomLesson &lesson, const RoomJoinedPayload &joined, WhiteboardRole role);

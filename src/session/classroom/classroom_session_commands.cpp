@@ -99,6 +99,37 @@ QCoro::Task<> ClassroomSessionController::assignQuestionBatch(QString itemId, QS
     notify(ClassroomChange::view);
 }
 
+QuestionAudience ClassroomSessionController::questionAudience(bool toFocusedStudent) const
+{
+    if (memberMultiSelectMode() && supportsBatchQuestion())
+        return QuestionAudience::selectedStudents;
+    return toFocusedStudent ? QuestionAudience::focusedStudent : QuestionAudience::room;
+}
+
+QCoro::Task<QuestionPushed> ClassroomSessionController::pushQuestion(QString itemId, bool toFocusedStudent)
+{
+    const QuestionAudience audience = questionAudience(toFocusedStudent);
+    switch (audience) {
+    case QuestionAudience::selectedStudents: {
+        QStringList students = selectedStudentIds().values();
+        students.sort();
+        co_await assignQuestionBatch(itemId, students);
+        co_return QuestionPushed{audience, students.size()};
+    }
+    case QuestionAudience::focusedStudent: {
+        const std::optional<QString> student = focusedStudentClientId();
+        if (!student)
+            co_return QuestionPushed{audience, 0};
+        co_await assignQuestionToStudent(itemId, *student);
+        co_return QuestionPushed{audience, 1};
+    }
+    case QuestionAudience::room:
+        break;
+    }
+    co_await displayQuestion(itemId);
+    co_return QuestionPushed{audience, 0};
+}
+
 QCoro::Task<> ClassroomSessionController::closeQuestion()
 {
     co_await m_roomApi.closeQuestion();

@@ -45,6 +45,17 @@ struct ClassroomWhiteboardControllerViewModel
     QString whiteboardUnavailableMessage;
 };
 
+// Whom a question tapped in the question bank goes to.
+enum class QuestionAudience { room, focusedStudent, selectedStudents };
+
+// What pushQuestion() did: the audience, and how many students it reached
+// there (0 when there was nobody to send to: no student selected or focused).
+struct QuestionPushed
+{
+    QuestionAudience audience = QuestionAudience::room;
+    qsizetype studentCount = 0;
+};
+
 // Durations of a classroom session fixed by the protocol; tests shorten them.
 struct ClassroomSessionTiming
 {
@@ -102,6 +113,8 @@ public:
 
     // --- Lesson state ---
     const ClassroomState &state() const { return m_state; }
+    // The lesson's part of it, with what the server's protocol level offers.
+    const ClassroomLesson &lesson() const { return m_state.lesson; }
     qint64 memberCount() const { return m_state.members.memberCount; }
     bool roomEnded() const { return m_state.lesson.roomEnded; }
     bool collaborationEnabled() const { return m_state.lesson.collaborationEnabled; }
@@ -153,6 +166,12 @@ public:
     QCoro::Task<> assignQuestionToStudent(QString itemId, QString studentClientId);
     // An empty list does nothing at all.
     QCoro::Task<> assignQuestionBatch(QString itemId, QStringList studentClientIds);
+    // The students selected for a batch while the member list selects them
+    // and the server takes batches; else, from a panel that assigns to the
+    // patrolled student (`toFocusedStudent`), that student; else the room.
+    QuestionAudience questionAudience(bool toFocusedStudent) const;
+    // Sends the question to its audience; nothing when that holds nobody.
+    QCoro::Task<QuestionPushed> pushQuestion(QString itemId, bool toFocusedStudent);
     QCoro::Task<> closeQuestion();
     QCoro::Task<StudentScore> submitScore(std::optional<QString> comment, QString itemId, int score,
                                           QString studentClientId);

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(QuestionAudience)
+
 namespace {
 
 constexpr int kWait = 10000;
@@ -71,6 +73,10 @@ private slots:
     void joinedSetsProtocolLevel_data();
     void joinedSetsProtocolLevel();
     void joinedReplacesHealthCapabilities();
+    void levelNamesTheLessonTools_data();
+    void levelNamesTheLessonTools();
+    void questionAudienceFollowsSelectionAndFocus_data();
+    void questionAudienceFollowsSelectionAndFocus();
     void joinedAppliesTeacherState();
     void joinedAppliesStudentState();
     void malformedEventsChangeNothing_data();
@@ -330,6 +336,59 @@ void TestClassroomLessonEvents::answerBoardMessagesListStudents()
     QCOMPARE(changed.size(), 1);
     QCOMPARE(teacher.controller->memberDisplayNames().value(QStringLiteral("s9")), QStringLiteral("学生"));
     QCOMPARE(teacher.controller->studentMembers().size(), 1);
+}
+
+void TestClassroomLessonEvents::levelNamesTheLessonTools_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("lessonTools"); // dual track, patrol, scoreboard
+    QTest::addColumn<bool>("scoreExport");
+    QTest::newRow("level 1") << 1 << false << false;
+    QTest::newRow("level 2") << 2 << true << false;
+    QTest::newRow("level 3") << 3 << true << true;
+}
+
+void TestClassroomLessonEvents::levelNamesTheLessonTools()
+{
+    QFETCH(int, level);
+    QFETCH(bool, lessonTools);
+    QFETCH(bool, scoreExport);
+    ScriptedClassroom room(WhiteboardRole::teacher);
+    room.send(QStringLiteral("room_joined"),
+              QStringLiteral(R"({"protocol_version":%1,"focused_student_client_id":"s1"})").arg(level));
+    const ClassroomLesson &lesson = room.controller->lesson();
+    QCOMPARE(lesson.supportsDualTrack(), lessonTools);
+    QCOMPARE(lesson.supportsPatrol(), lessonTools);
+    QCOMPARE(lesson.supportsScoreboard(), lessonTools);
+    QCOMPARE(lesson.supportsScoreExport(), scoreExport);
+    QCOMPARE(lesson.patrolling(), lessonTools);
+}
+
+void TestClassroomLessonEvents::questionAudienceFollowsSelectionAndFocus_data()
+{
+    QTest::addColumn<QString>("capabilities");
+    QTest::addColumn<bool>("multiSelect");
+    QTest::addColumn<bool>("toFocusedStudent");
+    QTest::addColumn<QuestionAudience>("audience");
+    using A = QuestionAudience;
+    const QString batch = QStringLiteral(R"(["batch_question"])");
+    QTest::newRow("room") << batch << false << false << A::room;
+    QTest::newRow("patrolled student") << batch << false << true << A::focusedStudent;
+    QTest::newRow("selection wins") << batch << true << true << A::selectedStudents;
+    QTest::newRow("no batches: selection ignored") << QStringLiteral("[]") << true << false << A::room;
+}
+
+void TestClassroomLessonEvents::questionAudienceFollowsSelectionAndFocus()
+{
+    QFETCH(QString, capabilities);
+    QFETCH(bool, multiSelect);
+    QFETCH(bool, toFocusedStudent);
+    QFETCH(QuestionAudience, audience);
+    ScriptedClassroom room(WhiteboardRole::teacher);
+    room.send(QStringLiteral("room_joined"),
+              QStringLiteral(R"({"protocol_version":3,"capabilities":%1})").arg(capabilities));
+    room.controller->setMemberMultiSelectMode(multiSelect);
+    QCOMPARE(room.controller->questionAudience(toFocusedStudent), audience);
 }
 
 void TestClassroomLessonEvents::failedConnectionRestoresFromSnapshot()
