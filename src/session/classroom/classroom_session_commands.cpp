@@ -22,16 +22,16 @@ QCoro::Task<> ClassroomSessionController::focusStudent(std::optional<QString> st
 
 QCoro::Task<> ClassroomSessionController::loadStudentWhiteboardPage(QString studentClientId)
 {
-    if (!m_teacherAnswerBoards)
+    if (!teacherAnswerBoards())
         co_return;
     const QPointer<ClassroomSessionController> self(this);
     try {
-        const qint64 page = m_teacherAnswerBoards->cache().currentPageFor(studentClientId);
+        const qint64 page = teacherAnswerBoards()->cache().currentPageFor(studentClientId);
         const StudentWhiteboardPageSnapshot snapshot = co_await m_roomApi.studentWhiteboardPage(studentClientId,
                                                                                                 int(page));
         if (!isLive(self))
             co_return;
-        m_teacherAnswerBoards->applyPage(snapshot);
+        teacherAnswerBoards()->applyPage(snapshot);
         notify(ClassroomChange::answers);
     } catch (...) {
         // A page that cannot be loaded now arrives with the student's next change.
@@ -72,7 +72,7 @@ QCoro::Task<> ClassroomSessionController::setCollaboration(bool enabled)
     if (!isLive(self))
         co_return;
     apply(m_state.lesson, CollaborationChanged{answered});
-    applyCollaborationToBoard();
+    m_strokeBoards->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
     notify(ClassroomChange::lesson);
 }
 
@@ -183,10 +183,10 @@ QCoro::Task<> ClassroomSessionController::clearStudentWhiteboard(QString student
 {
     const QPointer<ClassroomSessionController> self(this);
     const QList<StudentWhiteboardPageSnapshot> cleared = co_await m_roomApi.clearStudentWhiteboard(studentClientId);
-    if (!isLive(self) || !m_teacherAnswerBoards)
+    if (!isLive(self) || !teacherAnswerBoards())
         co_return;
     for (const StudentWhiteboardPageSnapshot &page : cleared)
-        m_teacherAnswerBoards->applyPage(page);
+        teacherAnswerBoards()->applyPage(page);
     notify(ClassroomChange::answers);
 }
 

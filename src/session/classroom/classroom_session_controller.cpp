@@ -2,10 +2,8 @@
 
 #include "core/detached_task.h"
 #include "core/persistence/app_preferences.h"
-#include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "session/classroom/room_joined_payload.h"
 #include "session/whiteboard/agora_whiteboard_session.h"
-#include "session/whiteboard/whiteboard_session.h"
 #include "wire/json/json_read.h"
 #include "wire/records/health_info.h"
 
@@ -50,19 +48,10 @@ QCoro::Task<> ClassroomSessionController::start()
     if (m_wsClient)
         throw std::logic_error("ClassroomSessionController::start called twice");
     const WhiteboardRole role = m_routeArgs.role();
-    const auto boardChanged = [this](qint64) { notify(ClassroomChange::whiteboard); };
-
     m_wsClient = std::make_unique<RoomWsClient>(clientId(), role, m_routeArgs.wsUrl(), m_timing.ws);
-    m_syncPort = std::make_unique<NetworkWhiteboardSyncPort>(role, *m_wsClient);
-    m_whiteboardSession = std::make_unique<WhiteboardSession>(role, m_syncPort.get(), clientId(), boardChanged);
-    if (role == WhiteboardRole::teacher) {
-        m_teacherAnswerBoards = std::make_unique<TeacherAnswerBoards>(clientId());
-    } else {
-        m_studentAnswerBoard = std::make_unique<StudentAnswerBoard>(clientId(), *m_wsClient,
-                                                                    [this] { notify(ClassroomChange::answers); });
-    }
-    // The ports subscribe first, so they have taken a message when the controller handles it.
-    m_syncPort->start();
+    // The boards' ports subscribe first, so they have taken a message when the controller handles it.
+    m_strokeBoards = std::make_unique<StrokePageBoards>(role, clientId(), *m_wsClient,
+                                                        [this](ClassroomChanges changes) { notify(changes); });
     m_messageSubscription = m_wsClient->messages().subscribe(
         [this](const WsEnvelope &envelope) { onWsMessage(envelope); });
     m_stateSubscription = m_wsClient->connectionState().subscribe(
@@ -88,12 +77,8 @@ void ClassroomSessionController::dispose()
     m_messageSubscription.reset();
     m_stateSubscription.reset();
     // Everything start() made, also when it stopped part-way.
-    if (m_studentAnswerBoard)
-        m_studentAnswerBoard->dispose();
-    if (m_syncPort)
-        m_syncPort->dispose();
-    if (m_whiteboardSession)
-        m_whiteboardSession->dispose();
+    if (m_strokeBoards)
+        m_strokeBoards->dispose();
     if (m_agoraSession)
         m_agoraSession->dispose();
     if (m_wsClient)
@@ -183,19 +168,13 @@ QCoro::Task<> ClassroomSessionController::restoreFromSnapshot()
         if (!isLive(self))
             co_return;
         apply(m_state, snapshot);
-        applyCollaborationToBoard();
-        m_syncPort->applySnapshotFallback(snapshot);
+        m_strokeBoards->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
+        m_strokeBoards->applySnapshotFallback(snapshot);
     } catch (...) {
         // The room stays as it was; the listeners are told all the same.
     }
     if (isLive(self))
         notify(ClassroomChange::lesson | ClassroomChange::members);
-}
-
-void ClassroomSessionController::applyCollaborationToBoard()
-{
-    m_syncPort->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
-    m_whiteboardSession->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
 }
 
 void ClassroomSessionController::setFocus(std::optional<QString> studentClientId)
@@ -205,19 +184,37 @@ void ClassroomSessionController::setFocus(std::optional<QString> studentClientId
 
 // --- Owned objects -----------------------------------------------------------
 
+NetworkWhiteboardSyncPort *ClassroomSessionController::syncPort() const
+{
+    return m_strokeBoards ? &m_strokeBoards->syncPort() : nullptr;
+}
+
+WhiteboardSession *ClassroomSessionController::whiteboardSession() const
+{
+    return m_strokeBoards ? &m_strokeBoards->whiteboardSession() : nullptr;
+}
+
 StudentAnswerWhiteboardSyncPort *ClassroomSessionController::answerSyncPort() const
 {
-    return m_studentAnswerBoard ? &m_studentAnswerBoard->port() : nullptr;
+    StudentAnswerBoard *board = m_strokeBoards ? m_strokeBoards->studentAnswerBoard() : nullptr;
+    return board ? &board->port() : nullptr;
 }
 
 StudentAnswerWhiteboardSession *ClassroomSessionController::answerSession() const
 {
-    return m_studentAnswerBoard ? &m_studentAnswerBoard->session() : nullptr;
+    StudentAnswerBoard *board = m_strokeBoards ? m_strokeBoards->studentAnswerBoard() : nullptr;
+    return board ? &board->session() : nullptr;
 }
 
 const TeacherStudentAnswerCache *ClassroomSessionController::answerCache() const
 {
-    return m_teacherAnswerBoards ? &m_teacherAnswerBoards->cache() : nullptr;
+    const TeacherAnswerBoards *boards = teacherAnswerBoards();
+    return boards ? &boards->cache() : nullptr;
+}
+
+TeacherAnswerBoards *ClassroomSessionController::teacherAnswerBoards() const
+{
+    return m_strokeBoards ? m_strokeBoards->teacherAnswerBoards() : nullptr;
 }
 
 // --- Derived values --------------------------------------------------------
@@ -265,8 +262,8 @@ std::optional<QuestionSnapshot> ClassroomSessionController::focusedStudentQuesti
 QList<RoomMemberInfo> ClassroomSessionController::memberList() const
 {
     QStringList studentIds = studentQuestions().keys();
-    if (m_teacherAnswerBoards)
-        studentIds += m_teacherAnswerBoards->cache().knownStudentIds();
+    if (m_strokeBoards)
+        studentIds += m_strokeBoards->knownStudentIds();
     QSet<QString> scored;
     for (const StudentScore &score : scores())
         scored.insert(score.studentClientId);
@@ -290,9 +287,7 @@ void ClassroomSessionController::onWsMessage(const WsEnvelope &envelope)
 {
     if (m_disposed)
         return;
-    ClassroomChanges changes;
-    if (m_teacherAnswerBoards)
-        changes = m_teacherAnswerBoards->take(envelope, m_state.members);
+    ClassroomChanges changes = m_strokeBoards->take(envelope, m_state.members);
     try {
         changes |= applyLessonEvent(envelope);
     } catch (const json::FormatError &) {
@@ -313,7 +308,7 @@ ClassroomChanges ClassroomSessionController::applyLessonEvent(const WsEnvelope &
     if (const auto *joined = std::get_if<RoomJoinedPayload>(&*event)) {
         applyJoinedToBoards(*joined);
     } else if (std::holds_alternative<CollaborationChanged>(*event)) {
-        applyCollaborationToBoard();
+        m_strokeBoards->setCollaborationEnabled(m_state.lesson.collaborationEnabled);
         if (useAgoraWhiteboard() && m_agoraSession)
             startDetached(m_agoraSession->refreshToken(AgoraWhiteboardScope::shared));
     }
@@ -324,16 +319,7 @@ void ClassroomSessionController::applyJoinedToBoards(const RoomJoinedPayload &jo
 {
     ensureAgoraSession();
     const bool strokePages = !useAgoraWhiteboard();
-    if (m_teacherAnswerBoards)
-        m_teacherAnswerBoards->applyJoined(joined);
-    if (m_studentAnswerBoard)
-        m_studentAnswerBoard->applyJoined(joined, strokePages);
-    applyCollaborationToBoard();
-    if (isTeacher() && strokePages) {
-        const qint64 page = joined.currentPageIndex;
-        m_whiteboardSession->applyInitialPage(page, m_syncPort->strokesForPage(page),
-                                              m_syncPort->revisionForPage(page));
-    }
-    if (m_teacherAnswerBoards && focusedStudentClientId() && strokePages)
+    m_strokeBoards->applyJoined(joined, strokePages);
+    if (teacherAnswerBoards() && focusedStudentClientId() && strokePages)
         startDetached(loadStudentWhiteboardPage(*focusedStudentClientId()));
 }

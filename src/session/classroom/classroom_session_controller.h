@@ -9,8 +9,7 @@
 #include "session/classroom/classroom_state.h"
 #include "session/classroom/room_api.h"
 #include "session/classroom/room_member_list.h"
-#include "session/classroom/student_answer_board.h"
-#include "session/classroom/teacher_answer_boards.h"
+#include "session/classroom/stroke_page_boards.h"
 #include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/question_snapshot.h"
 #include "wire/records/student_score.h"
@@ -31,8 +30,6 @@
 #include <optional>
 
 class AgoraWhiteboardSession;
-class NetworkWhiteboardSyncPort;
-class WhiteboardSession;
 struct RoomJoinedPayload;
 struct RoomSnapshot;
 
@@ -66,11 +63,10 @@ struct ClassroomSessionTiming
 };
 
 // The one state object of an open classroom, for the teacher and a student
-// alike. It owns the room connection, the lecture-board port and session, the
-// answer boards as the member's role sees them (a student's own board or the
-// teacher's cache of everyone's, chosen once at start) and the interactive
-// whiteboard's token session; turns the room's lesson events into
-// lesson state; and offers the commands the screens call. Commands go to the
+// alike. It owns the room connection, the room's stroke-page boards (held, not
+// shown: the screens show the interactive board) and the interactive
+// whiteboard's token session; turns the room's lesson events into lesson
+// state; and offers the commands the screens call. Commands go to the
 // server by REST; their effects come back to every member as room events.
 //
 // Emits changed() after every change of state and partsChanged() once per
@@ -103,8 +99,8 @@ public:
     bool isTeacher() const { return m_routeArgs.role() == WhiteboardRole::teacher; }
     ApiClient &apiClient() const { return *m_apiClient; }
     RoomWsClient *wsClient() const { return m_wsClient.get(); }
-    NetworkWhiteboardSyncPort *syncPort() const { return m_syncPort.get(); }
-    WhiteboardSession *whiteboardSession() const { return m_whiteboardSession.get(); }
+    NetworkWhiteboardSyncPort *syncPort() const;
+    WhiteboardSession *whiteboardSession() const;
     StudentAnswerWhiteboardSyncPort *answerSyncPort() const;
     StudentAnswerWhiteboardSession *answerSession() const;
     const TeacherStudentAnswerCache *answerCache() const;
@@ -205,8 +201,6 @@ private:
     void ensureAgoraSession();
     void onConnectionState(WsConnectionState state);
     QCoro::Task<> restoreFromSnapshot();
-    // Hands the lesson's collaboration switch to the lecture board.
-    void applyCollaborationToBoard();
     void setFocus(std::optional<QString> studentClientId);
 
     void onWsMessage(const WsEnvelope &envelope);
@@ -214,6 +208,8 @@ private:
     ClassroomChanges applyLessonEvent(const WsEnvelope &envelope);
     // What a join changes beyond the lesson state: boards, caches, sessions.
     void applyJoinedToBoards(const RoomJoinedPayload &joined);
+    // The teacher's cache of answer boards, or null.
+    TeacherAnswerBoards *teacherAnswerBoards() const;
 
     ClassroomRouteArgs m_routeArgs;
     Timing m_timing;
@@ -223,11 +219,7 @@ private:
 
     // Declared in the order of creation: destroyed sessions first, the room connection last.
     std::unique_ptr<RoomWsClient> m_wsClient;
-    std::unique_ptr<NetworkWhiteboardSyncPort> m_syncPort;
-    std::unique_ptr<WhiteboardSession> m_whiteboardSession;
-    // The answer boards: exactly one of the two, by the member's role.
-    std::unique_ptr<StudentAnswerBoard> m_studentAnswerBoard;
-    std::unique_ptr<TeacherAnswerBoards> m_teacherAnswerBoards;
+    std::unique_ptr<StrokePageBoards> m_strokeBoards;
     std::unique_ptr<AgoraWhiteboardSession> m_agoraSession;
     EventStream<WsEnvelope>::Subscription m_messageSubscription;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;
