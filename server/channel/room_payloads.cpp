@@ -2,6 +2,7 @@
 
 #include "lessons/lesson_json.h"
 #include "wire/json/json_write.h"
+#include "wire/records/protocol_level.h"
 
 #include <QStringList>
 
@@ -13,19 +14,19 @@ namespace {
 
 QStringList capabilities(const ProtocolLevel &level)
 {
-    if (level.version < 3)
+    if (level.version < protocol_level::capabilitiesAndExport)
         return {};
     QStringList offered;
     if (level.whiteboardProvider == WhiteboardProvider::agora)
-        offered.append(QStringLiteral("agora_whiteboard"));
-    offered << QStringLiteral("latex_snapshot") << QStringLiteral("batch_question");
+        offered.append(capability::agoraWhiteboard);
+    offered << capability::latexSnapshot << capability::batchQuestion;
     return offered;
 }
 
 // Level 1 servers send neither "protocol_version" nor "capabilities".
 void writeProtocolLevel(json::Writer &writer, const ProtocolLevel &level)
 {
-    if (level.version < 2)
+    if (level.version < protocol_level::lessonTools)
         return;
     writer.key("protocol_version").value(level.version).key("capabilities").beginArray();
     for (const QString &capability : capabilities(level))

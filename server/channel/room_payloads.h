@@ -11,7 +11,7 @@ namespace server {
 // What the server offers its clients: the protocol level and the interactive whiteboard.
 struct ProtocolLevel
 {
-    int version = 3;
+    int version = protocol_level::current;
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
 };
 

@@ -8,6 +8,7 @@
 #include "lessons/scores_csv.h"
 #include "rooms/room_service.h"
 #include "wire/json/json_write.h"
+#include "wire/records/protocol_level.h"
 
 namespace server {
 namespace {
@@ -15,9 +16,10 @@ namespace {
 using Method = QHttpServerRequest::Method;
 
 // The protocol level from which each group of commands exists.
-constexpr int kRoomQuestionLevel = 1; // the room's question, ending the room
-constexpr int kStudentCommandsLevel = 2; // focus, renaming, one student's question, scores
-constexpr int kBatchAndExportLevel = 3; // several students' question, the CSV export
+constexpr int kRoomQuestionLevel = protocol_level::roomQuestion; // the room's question, ending the room
+constexpr int kStudentCommandsLevel = protocol_level::lessonTools; // focus, renaming, one student's question, scores
+constexpr int kBatchAndExportLevel =
+    protocol_level::capabilitiesAndExport; // several students' question, the CSV export
 
 ApiError lessonError(LessonRefusal::Reason reason)
 {

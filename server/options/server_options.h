@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/records/protocol_level.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ struct ServerOptions
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 8787;
     QString dataDirectory;
-    int protocolVersion = 3;
+    int protocolVersion = protocol_level::current;
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
     int capacity = 60;
     qint64 maxBodyBytes = 16 * 1024 * 1024;

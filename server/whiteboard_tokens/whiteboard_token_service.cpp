@@ -3,6 +3,7 @@
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
 #include "whiteboard_tokens/whiteboard_token_repository.h"
+#include "wire/records/protocol_level.h"
 
 #include <algorithm>
 
@@ -43,7 +44,8 @@ const MemberRecord *findStudent(const RoomView &view, const QString &clientId)
 WhiteboardTokenSettings whiteboardTokenSettings(const ServerOptions &options)
 {
     WhiteboardTokenSettings settings;
-    settings.offered = options.protocolVersion >= 3 && options.whiteboardProvider == WhiteboardProvider::agora;
+    settings.offered = options.protocolVersion >= protocol_level::capabilitiesAndExport
+        && options.whiteboardProvider == WhiteboardProvider::agora;
     return settings;
 }
 

@@ -1,50 +1,44 @@
 #include "session/classroom/classroom_lesson.h"
 
 #include "wire/records/health_info.h"
+#include "wire/records/protocol_level.h"
 #include "wire/records/room_records.h"
 
 namespace {
 
-const QString kAgoraWhiteboard = QStringLiteral("agora_whiteboard");
-const QString kLatexSnapshot = QStringLiteral("latex_snapshot");
-const QString kBatchQuestion = QStringLiteral("batch_question");
 constexpr qint64 kCollaborationHintThreshold = 5;
-// The protocol levels: 2 brought the lesson's tools, 3 the CSV export and the
-// capabilities (interactive whiteboard, batch questions).
-constexpr int kLessonToolsLevel = 2;
-constexpr int kScoreExportLevel = 3;
-constexpr int kCapabilitiesLevel = 3;
 
 } // namespace
 
 bool ClassroomLesson::useAgoraWhiteboard() const
 {
-    return protocolVersion >= kCapabilitiesLevel && capabilities.contains(kAgoraWhiteboard);
+    return protocolVersion >= protocol_level::capabilitiesAndExport
+        && capabilities.contains(capability::agoraWhiteboard);
 }
 
 bool ClassroomLesson::supportsBatchQuestion() const
 {
-    return protocolVersion >= kCapabilitiesLevel && capabilities.contains(kBatchQuestion);
+    return protocolVersion >= protocol_level::capabilitiesAndExport && capabilities.contains(capability::batchQuestion);
 }
 
 bool ClassroomLesson::supportsDualTrack() const
 {
-    return protocolVersion >= kLessonToolsLevel;
+    return protocolVersion >= protocol_level::lessonTools;
 }
 
 bool ClassroomLesson::supportsPatrol() const
 {
-    return protocolVersion >= kLessonToolsLevel;
+    return protocolVersion >= protocol_level::lessonTools;
 }
 
 bool ClassroomLesson::supportsScoreboard() const
 {
-    return protocolVersion >= kLessonToolsLevel;
+    return protocolVersion >= protocol_level::lessonTools;
 }
 
 bool ClassroomLesson::supportsScoreExport() const
 {
-    return protocolVersion >= kScoreExportLevel;
+    return protocolVersion >= protocol_level::capabilitiesAndExport;
 }
 
 bool ClassroomLesson::patrolling() const
@@ -77,13 +71,13 @@ void apply(ClassroomLesson &lesson, const RoomJoinedPayload &joined, WhiteboardR
 
 void apply(ClassroomLesson &lesson, const HealthInfo &health)
 {
-    if (health.protocolVersion < 3) {
+    if (health.protocolVersion < protocol_level::capabilitiesAndExport) {
         lesson.serverOutdated = true;
         return;
     }
     lesson.protocolVersion = health.protocolVersion;
     if (health.usesAgoraWhiteboard())
-        lesson.capabilities.unite({kAgoraWhiteboard, kLatexSnapshot, kBatchQuestion});
+        lesson.capabilities.unite({capability::agoraWhiteboard, capability::latexSnapshot, capability::batchQuestion});
 }
 
 void apply(ClassroomLesson &lesson, const RoomSnapshot &snapshot)
