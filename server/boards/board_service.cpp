@@ -20,7 +20,7 @@ QString lecturePageKey(const QString &roomId, int pageIndex)
 
 bool isStudentOf(const ChannelMember &member, const RoomRecord &room)
 {
-    return member.role == MemberRole::student && member.roomId == room.id;
+    return member.role == WhiteboardRole::student && member.roomId == room.id;
 }
 
 const char *refusalText(BoardWriteRefusal::Reason reason)
@@ -67,7 +67,7 @@ std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &wri
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
     if (!room || !isValidPageIndex(pageIndex))
         return std::nullopt;
-    if (writer.role != MemberRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
+    if (writer.role != WhiteboardRole::teacher && !(isStudentOf(writer, *room) && room->collaborationEnabled))
         return std::nullopt;
     if (!own)
         throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
@@ -91,7 +91,7 @@ std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &wri
 std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &writer, qint64 pageIndex)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
-    if (!room || writer.role != MemberRole::teacher || !isValidPageIndex(pageIndex))
+    if (!room || writer.role != WhiteboardRole::teacher || !isValidPageIndex(pageIndex))
         return std::nullopt;
     BoardPage page;
     m_rooms.transaction([&] {
@@ -105,7 +105,7 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
 bool BoardService::changeLecturePage(const ChannelMember &writer, qint64 pageIndex)
 {
     const std::optional<RoomRecord> room = openRoom(writer.roomId);
-    if (!room || writer.role != MemberRole::teacher || !isValidPageIndex(pageIndex)
+    if (!room || writer.role != WhiteboardRole::teacher || !isValidPageIndex(pageIndex)
         || room->currentPageIndex == pageIndex) {
         return false;
     }

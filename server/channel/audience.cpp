@@ -30,7 +30,7 @@ Audience Audience::studentAndTeacher(QString studentClientId)
 
 bool Audience::includes(const ChannelMember &member) const
 {
-    const bool isTeacher = member.role == MemberRole::teacher;
+    const bool isTeacher = member.role == WhiteboardRole::teacher;
     // Role first: a teacher whose id happens to equal a student's is still not that student.
     const bool isTheStudent = !isTeacher && member.clientId == m_studentClientId;
     switch (m_kind) {

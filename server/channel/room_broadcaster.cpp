@@ -16,7 +16,7 @@ ChannelConnection *RoomBroadcaster::attach(ChannelConnection *connection)
 {
     const ChannelMember &member = connection->member();
     RoomConnections &room = m_rooms[member.roomId];
-    ChannelConnection **slot = member.role == MemberRole::teacher ? &room.teacher : &room.students[member.clientId];
+    ChannelConnection **slot = member.role == WhiteboardRole::teacher ? &room.teacher : &room.students[member.clientId];
     ChannelConnection *replaced = *slot;
     *slot = connection;
     return replaced;
@@ -29,7 +29,7 @@ bool RoomBroadcaster::detach(ChannelConnection *connection)
     if (room == m_rooms.end())
         return false;
     bool wasCurrent = false;
-    if (member.role == MemberRole::teacher) {
+    if (member.role == WhiteboardRole::teacher) {
         wasCurrent = room->teacher == connection;
         if (wasCurrent)
             room->teacher = nullptr;

@@ -33,7 +33,7 @@ struct ChannelRequest
     QString roomId;
     QString pathSecret;
     QString clientId;
-    std::optional<MemberRole> role;
+    std::optional<WhiteboardRole> role;
 };
 
 ChannelRequest channelRequest(const QUrl &url)
@@ -46,7 +46,7 @@ ChannelRequest channelRequest(const QUrl &url)
         request.pathSecret = segments.at(6);
     }
     request.clientId = query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
-    request.role = memberRoleFromText(query.queryItemValue(QStringLiteral("role"), QUrl::FullyDecoded));
+    request.role = whiteboardRoleFromWire(query.queryItemValue(QStringLiteral("role"), QUrl::FullyDecoded));
     return request;
 }
 
@@ -133,7 +133,7 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
                                                       *request.role);
         RoomView view = m_rooms.roomView(member.roomId);
         BoardsForMember boards{m_boards.lecturePagesFor(member.roomId, member.clientId), {}};
-        if (member.role == MemberRole::student)
+        if (member.role == WhiteboardRole::student)
             boards.ownAnswerPages = m_boards.answerPages(member.clientId);
         LessonState lesson = m_lessons.lessonState(member.roomId);
         return Admission{std::move(member), std::move(view), std::move(boards), std::move(lesson)};
@@ -208,7 +208,7 @@ void RoomChannel::announceMemberCount(const RoomView &view)
     const QString type = wire_types::memberCountChanged;
     std::optional<ServerEvent> forStudents;
     m_broadcaster.sendEach(view.room.id, Audience::everyone(), [&](const ChannelMember &receiver) {
-        if (receiver.role == MemberRole::teacher)
+        if (receiver.role == WhiteboardRole::teacher)
             return ServerEvent{type, memberCountChangedPayload(view, count, receiver)};
         if (!forStudents)
             forStudents = ServerEvent{type, memberCountChangedPayload(view, count, receiver)};

@@ -37,7 +37,7 @@ void writeProtocolLevel(json::Writer &writer, const ProtocolLevel &level)
 // The students the receiver may know about: all of them for the teacher, itself for a student.
 QList<MemberRecord> visibleStudents(const RoomView &view, const ChannelMember &receiver)
 {
-    if (receiver.role == MemberRole::teacher)
+    if (receiver.role == WhiteboardRole::teacher)
         return view.students;
     QList<MemberRecord> own;
     for (const MemberRecord &student : view.students) {
@@ -53,7 +53,7 @@ void writeDisplayNames(json::Writer &writer, const RoomView &view, const QList<M
                        const ChannelMember &receiver)
 {
     writer.key("member_display_names").beginObject();
-    if (receiver.role == MemberRole::teacher && view.room.teacherDisplayName)
+    if (receiver.role == WhiteboardRole::teacher && view.room.teacherDisplayName)
         writer.key(receiver.clientId.toStdString()).value(*view.room.teacherDisplayName);
     for (const MemberRecord &student : students)
         writer.key(student.clientId.toStdString()).value(student.displayName);
@@ -126,7 +126,7 @@ QByteArray roomJoinedPayload(const RoomView &view, const BoardsForMember &boards
         .key("pages");
     // clang-format on
     writeBoardPages(writer, boards.lecturePages);
-    if (member.role == MemberRole::teacher)
+    if (member.role == WhiteboardRole::teacher)
         writeTeacherKeys(writer, view, lesson);
     else
         writeStudentKeys(writer, boards, lesson, member.clientId);
@@ -138,7 +138,7 @@ QByteArray memberCountChangedPayload(const RoomView &view, int memberCount, cons
 {
     json::Writer writer;
     writer.beginObject().key("member_count").value(memberCount);
-    if (receiver.role == MemberRole::teacher)
+    if (receiver.role == WhiteboardRole::teacher)
         writeDisplayNames(writer, view, view.students, receiver);
     writer.endObject();
     return writer.toByteArray();

@@ -22,18 +22,4 @@ std::optional<RoomStatus> roomStatusFromText(const QString &text)
     return std::nullopt;
 }
 
-QString memberRoleText(MemberRole role)
-{
-    return role == MemberRole::teacher ? QStringLiteral("teacher") : QStringLiteral("student");
-}
-
-std::optional<MemberRole> memberRoleFromText(const QString &text)
-{
-    if (text == QLatin1String("teacher"))
-        return MemberRole::teacher;
-    if (text == QLatin1String("student"))
-        return MemberRole::student;
-    return std::nullopt;
-}
-
 } // namespace server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/records/whiteboard_role.h"
+
 #include <QString>
 
 #include <optional>
@@ -36,17 +38,12 @@ struct RoomRecord
     std::optional<QString> creatorAddressHash;
 };
 
-enum class MemberRole { teacher, student };
-
-QString memberRoleText(MemberRole role);
-std::optional<MemberRole> memberRoleFromText(const QString &text);
-
 // A member holding a seat in a room.
 struct MemberRecord
 {
     QString clientId;
     QString roomId;
-    MemberRole role = MemberRole::student;
+    WhiteboardRole role = WhiteboardRole::student;
     QString displayName;
     // SHA-256 of the secret part of the member's WebSocket path.
     QString keyHash;

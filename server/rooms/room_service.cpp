@@ -90,7 +90,7 @@ JoinedRoom RoomService::joinRoom(const QString &code, const QString &displayName
     const QString secret = secrets::randomHex(kPathSecretBytes);
     MemberRecord member;
     member.clientId = secrets::randomUuid();
-    member.role = MemberRole::student;
+    member.role = WhiteboardRole::student;
     member.displayName = cleanDisplayName(displayName);
     member.keyHash = secrets::sha256Hex(secret);
     member.answerBoardUuid = secrets::randomUuid();
@@ -132,13 +132,13 @@ RoomView RoomService::openRoomView(const QString &roomId)
 }
 
 ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
-                                          MemberRole role)
+                                          WhiteboardRole role)
 {
     const RoomRecord room = openRoom(roomId, m_clock());
     if (clientId.isEmpty() || clientId.size() > kMaxClientIdLength)
         throw RoomRefusal(RoomRefusal::Reason::notMember);
     if (secrets::matchesHash(pathSecret, room.teacherKeyHash)) {
-        if (role != MemberRole::teacher)
+        if (role != WhiteboardRole::teacher)
             throw RoomRefusal(RoomRefusal::Reason::notMember);
         return admitTeacher(room, clientId);
     }
@@ -155,15 +155,15 @@ ChannelMember RoomService::admitTeacher(const RoomRecord &room, const QString &c
     }
     if (!boundHash || !secrets::matchesHash(clientId, *boundHash))
         throw RoomRefusal(RoomRefusal::Reason::notMember);
-    return ChannelMember{room.id, clientId, MemberRole::teacher};
+    return ChannelMember{room.id, clientId, WhiteboardRole::teacher};
 }
 
 ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
-                                        MemberRole role)
+                                        WhiteboardRole role)
 {
     // Looked up by the secret's hash, so the lookup's timing says nothing about the secret.
     const std::optional<MemberRecord> member = m_repository.findMemberByKey(room.id, secrets::sha256Hex(pathSecret));
-    if (!member || member->role != MemberRole::student || role != MemberRole::student
+    if (!member || member->role != WhiteboardRole::student || role != WhiteboardRole::student
         || !secrets::equalInConstantTime(member->clientId, clientId)) {
         throw RoomRefusal(RoomRefusal::Reason::notMember);
     }
@@ -174,7 +174,7 @@ ChannelMember RoomService::admitStudent(const RoomRecord &room, const QString &p
             throw RoomRefusal(RoomRefusal::Reason::notMember);
         m_repository.transaction([&] { m_repository.markConnected(member->clientId, now); });
     }
-    return ChannelMember{room.id, member->clientId, MemberRole::student};
+    return ChannelMember{room.id, member->clientId, WhiteboardRole::student};
 }
 
 void RoomService::checkTeacher(const QString &roomId, const QString &clientId) const

@@ -79,7 +79,7 @@ struct ChannelMember
 {
     QString roomId;
     QString clientId;
-    MemberRole role = MemberRole::student;
+    WhiteboardRole role = WhiteboardRole::student;
 };
 
 // The rules of rooms: codes, seats, identities, expiry. No HTTP and no SQL
@@ -118,7 +118,7 @@ public:
     // RoomRefusal(roomNotFound) for an unknown, ended or expired room and
     // RoomRefusal(notMember) for any mismatch.
     ChannelMember admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
-                                 MemberRole role);
+                                 WhiteboardRole role);
     // Checks that the client id is the one bound by the room's teacher (none is
     // before the teacher's first connection). Throws RoomRefusal(roomNotFound)
     // for an unknown room and RoomRefusal(notMember) for any other id.
@@ -149,7 +149,7 @@ private:
     void recordActivity(RoomRecord &room, qint64 now);
     ChannelMember admitTeacher(const RoomRecord &room, const QString &clientId);
     ChannelMember admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
-                               MemberRole role);
+                               WhiteboardRole role);
     QString unusedRoomCode() const;
     void notifyRoomEnded(const QString &roomId);
 

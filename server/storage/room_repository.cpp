@@ -43,7 +43,7 @@ MemberRecord memberFromQuery(const QSqlQuery &query)
     member.clientId = query.value(0).toString();
     member.roomId = query.value(1).toString();
     // Only students are stored as members; an unknown role can only come from a newer server.
-    member.role = memberRoleFromText(query.value(2).toString()).value_or(MemberRole::student);
+    member.role = whiteboardRoleFromWire(query.value(2).toString()).value_or(WhiteboardRole::student);
     member.displayName = query.value(3).toString();
     member.keyHash = query.value(4).toString();
     member.answerBoardUuid = query.value(5).toString();
@@ -189,7 +189,7 @@ void RoomRepository::insertMember(const MemberRecord &member)
         QStringLiteral("INSERT INTO members (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(kMemberColumns));
     query.addBindValue(member.clientId);
     query.addBindValue(member.roomId);
-    query.addBindValue(memberRoleText(member.role));
+    query.addBindValue(whiteboardRoleToWire(member.role));
     query.addBindValue(member.displayName);
     query.addBindValue(member.keyHash);
     query.addBindValue(member.answerBoardUuid);

@@ -29,7 +29,7 @@ struct Fixture
     {
         const CreatedRoom created = rooms.createRoom();
         roomId = created.roomId;
-        rooms.admitToChannel(roomId, created.wsPath.section(QLatin1Char('/'), -1), teacherId, MemberRole::teacher);
+        rooms.admitToChannel(roomId, created.wsPath.section(QLatin1Char('/'), -1), teacherId, WhiteboardRole::teacher);
         first = rooms.joinRoom(created.code, QStringLiteral("张三")).clientId;
         second = rooms.joinRoom(created.code, QStringLiteral("李四")).clientId;
     }

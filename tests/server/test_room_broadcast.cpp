@@ -43,11 +43,11 @@ private slots:
                                       Audience::studentAndTeacher(studentId)};
         const Audience &chosen = audiences[audience];
 
-        QCOMPARE(chosen.includes({QStringLiteral("r"), QStringLiteral("t-1"), MemberRole::teacher}), teacher);
-        QCOMPARE(chosen.includes({QStringLiteral("r"), studentId, MemberRole::student}), thatStudent);
-        QCOMPARE(chosen.includes({QStringLiteral("r"), QStringLiteral("s-2"), MemberRole::student}), otherStudent);
+        QCOMPARE(chosen.includes({QStringLiteral("r"), QStringLiteral("t-1"), WhiteboardRole::teacher}), teacher);
+        QCOMPARE(chosen.includes({QStringLiteral("r"), studentId, WhiteboardRole::student}), thatStudent);
+        QCOMPARE(chosen.includes({QStringLiteral("r"), QStringLiteral("s-2"), WhiteboardRole::student}), otherStudent);
         // Roles decide: a teacher id equal to a student's id never receives that student's events.
-        QCOMPARE(chosen.includes({QStringLiteral("r"), studentId, MemberRole::teacher}), teacherWithThatStudentsId);
+        QCOMPARE(chosen.includes({QStringLiteral("r"), studentId, WhiteboardRole::teacher}), teacherWithThatStudentsId);
     }
 
     void endingTheRoomTellsEveryoneAndClosesItsChannels()

@@ -42,14 +42,15 @@ struct Fixture
     CreatedRoom createTaughtRoom()
     {
         const CreatedRoom room = rooms.createRoom();
-        rooms.admitToChannel(room.roomId, secretOf(room.wsPath), QStringLiteral("teacher-id"), MemberRole::teacher);
+        rooms.admitToChannel(room.roomId, secretOf(room.wsPath), QStringLiteral("teacher-id"), WhiteboardRole::teacher);
         return room;
     }
 
     // Opens the student's channel.
     ChannelMember connect(const JoinedRoom &student)
     {
-        return rooms.admitToChannel(student.roomId, secretOf(student.wsPath), student.clientId, MemberRole::student);
+        return rooms.admitToChannel(student.roomId, secretOf(student.wsPath), student.clientId,
+                                    WhiteboardRole::student);
     }
 
     QStringList studentIds(const QString &roomId) const
@@ -271,7 +272,7 @@ private slots:
         // Between sweeps the teacher's first connection finds the room expired all the same.
         QCOMPARE(refusalOf([&] {
                      fixture.rooms.admitToChannel(latecomer.roomId, secretOf(latecomer.wsPath), QStringLiteral("t"),
-                                                  MemberRole::teacher);
+                                                  WhiteboardRole::teacher);
                  }),
                  std::optional(RoomRefusal::Reason::roomNotFound));
         QCOMPARE(announced, (QStringList{swept.roomId, latecomer.roomId}));
@@ -335,13 +336,13 @@ private slots:
         const CreatedRoom room = fixture.rooms.createRoom();
         const QString teacherId = QStringLiteral("teacher-client-id");
         const ChannelMember admitted = fixture.rooms.admitToChannel(room.roomId, secretOf(room.wsPath), teacherId,
-                                                                    MemberRole::teacher);
-        QCOMPARE(admitted.role, MemberRole::teacher);
+                                                                    WhiteboardRole::teacher);
+        QCOMPARE(admitted.role, WhiteboardRole::teacher);
         QCOMPARE(fixture.repository.findRoom(room.roomId)->teacherClientIdHash,
                  std::optional(secrets::sha256Hex(teacherId)));
         QCOMPARE(refusalOf([&] {
                      fixture.rooms.admitToChannel(room.roomId, secretOf(room.wsPath), teacherId + QLatin1Char('x'),
-                                                  MemberRole::teacher);
+                                                  WhiteboardRole::teacher);
                  }),
                  std::optional(RoomRefusal::Reason::notMember));
     }
@@ -361,7 +362,7 @@ private slots:
         fixture.now += 13 * kHourMs;
         QCOMPARE(refusalOf([&] {
                      fixture.rooms.admitToChannel(idle.roomId, secretOf(idle.wsPath), QStringLiteral("t"),
-                                                  MemberRole::teacher);
+                                                  WhiteboardRole::teacher);
                  }),
                  std::optional(RoomRefusal::Reason::roomNotFound));
         QCOMPARE(announced, (QStringList{ended.roomId, idle.roomId}));

@@ -109,7 +109,7 @@ public:
         classroom.roomId = created.roomId;
         classroom.teacherId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         rooms.admitToChannel(created.roomId, created.wsPath.section(QLatin1Char('/'), -1), classroom.teacherId,
-                             MemberRole::teacher);
+                             WhiteboardRole::teacher);
         classroom.studentA = rooms.joinRoom(created.code, QStringLiteral("甲")).clientId;
         classroom.studentB = rooms.joinRoom(created.code, QStringLiteral("乙")).clientId;
         const RoomView view = rooms.roomView(created.roomId);
