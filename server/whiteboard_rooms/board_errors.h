@@ -1,35 +1,12 @@
 #pragma once
 
+#include "wire/board/board_errors.h"
+
 #include <QString>
 
 #include <stdexcept>
 
 namespace server {
-
-// The refusals of the interactive-whiteboard room protocol. Each has a fixed
-// wire code and a Chinese message for people.
-enum class BoardError {
-    tokenInvalid,
-    badVersion,
-    notJoined,
-    readOnly,
-    badFrame,
-    unknownOp,
-    frameTooLarge,
-    tooManyPoints,
-    tooFast,
-    pageLimit,
-    pageFull,
-    notYours,
-    notUndoable,
-    roomClosed,
-};
-
-QString boardErrorCode(BoardError error);
-QString boardErrorMessage(BoardError error);
-
-// The close code that follows the refusal, or 0 when the connection stays.
-int boardErrorCloseCode(BoardError error);
 
 // {"t":"error","code":…,"message":…[,"id":…]} for one refusal.
 QString boardErrorFrame(BoardError error, const QString &operationId = QString());

@@ -3,6 +3,7 @@
 #include "core/detached_task.h"
 #include "core/network/api_client.h"
 #include "fastboard/board_geometry.h"
+#include "wire/board/board_errors.h"
 
 #include <QFile>
 #include <QPointer>
@@ -17,8 +18,8 @@ const QString kWsPath = QStringLiteral("/api/v0/whiteboard/ws");
 // Codes after which the service has closed the room for this connection.
 bool closesForGood(const QString &code)
 {
-    return code == QLatin1String("TOKEN_INVALID") || code == QLatin1String("BAD_VERSION")
-        || code == QLatin1String("ROOM_CLOSED") || code == QLatin1String("NOT_JOINED");
+    const std::optional<BoardError> error = boardErrorFromCode(code);
+    return error && boardErrorCloseCode(*error) != 0;
 }
 
 } // namespace
@@ -98,7 +99,7 @@ void FastRoomController::onFrame(const QString &text)
 void FastRoomController::handleError(const board_frame::Error &error)
 {
     // The write right was taken away; a rejoin with a new token restores it.
-    if (error.code == QLatin1String("READ_ONLY"))
+    if (boardErrorFromCode(error.code) == BoardError::readOnly)
         m_readOnlyRefused = true;
     if (closesForGood(error.code)) {
         m_errors.add(FastRoomError{error.code, error.message});

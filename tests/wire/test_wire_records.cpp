@@ -1,3 +1,4 @@
+#include "wire/board/board_errors.h"
 #include "wire/json/json_read.h"
 #include "wire/records/agora_whiteboard_token.h"
 #include "wire/records/health_info.h"
@@ -541,6 +542,27 @@ private Q_SLOTS:
         PaperItemSummary hit;
         hit.type = type;
         QCOMPARE(hit.typeLabel(), label);
+    }
+
+    // The service writes a refusal's code, the engine reads it back: every
+    // code names its refusal, and exactly the refusals that close the room
+    // for the member carry a close code.
+    void boardErrorCodesReadBack()
+    {
+        QSet<QString> codes;
+        QStringList closing;
+        for (int i = 0; i <= int(BoardError::roomClosed); ++i) {
+            const auto error = BoardError(i);
+            const QString code = boardErrorCode(error);
+            QCOMPARE(boardErrorFromCode(code), std::optional<BoardError>(error));
+            QVERIFY(!boardErrorMessage(error).isEmpty());
+            codes.insert(code);
+            if (boardErrorCloseCode(error) != 0)
+                closing.append(code);
+        }
+        QCOMPARE(codes.size(), int(BoardError::roomClosed) + 1);
+        QCOMPARE(closing, (QStringList{u"TOKEN_INVALID"_s, u"BAD_VERSION"_s, u"NOT_JOINED"_s, u"ROOM_CLOSED"_s}));
+        QCOMPARE(boardErrorFromCode(u"token_invalid"), std::nullopt);
     }
 };
 
