@@ -144,8 +144,7 @@ void StudentDualTrackLayout::toggleLectureFullscreen()
 void StudentDualTrackLayout::toggleLectureFolded()
 {
     m_lectureFullscreen = false;
-    m_controller.toggleSharedPanelCollapsed();
-    // The controller's change also reaches the page, which shows it again.
+    m_lectureFolded = !m_lectureFolded;
     arrangeTracks();
 }
 
@@ -159,7 +158,7 @@ bool StudentDualTrackLayout::eventFilter(QObject *watched, QEvent *event)
 void StudentDualTrackLayout::arrangeTracks()
 {
     const QRect area = m_body->rect();
-    const bool folded = m_controller.sharedPanelCollapsed();
+    const bool folded = m_lectureFolded;
     m_fullscreenButton->setText(m_lectureFullscreen ? QStringLiteral("返回双轨") : QStringLiteral("全屏讲解"));
     m_expandButton->setVisible(folded);
     m_lectureTrack->setVisible(!folded);

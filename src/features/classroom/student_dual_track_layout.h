@@ -45,6 +45,8 @@ public:
     // The lecture's share in percent, as the tracks are weighted.
     int lecturePercent() const;
     bool isLectureFullscreen() const { return m_lectureFullscreen; }
+    // The lecture track folded away, the answer track alone.
+    bool isLectureFolded() const { return m_lectureFolded; }
     // Whether the tracks stand side by side (as opposed to stacked).
     bool isRow() const;
 
@@ -80,6 +82,7 @@ private:
     ClassroomSessionController &m_controller;
     double m_lectureFraction = initialLectureFraction;
     bool m_lectureFullscreen = false;
+    bool m_lectureFolded = false;
 
     ScoreNoticeBanner *m_scoreBanner;
     QWidget *m_body;

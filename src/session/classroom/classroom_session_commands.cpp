@@ -203,12 +203,6 @@ QCoro::Task<> ClassroomSessionController::endRoom()
     notify(ClassroomChange::lesson);
 }
 
-void ClassroomSessionController::toggleSharedPanelCollapsed()
-{
-    m_view.sharedPanelCollapsed = !m_view.sharedPanelCollapsed;
-    notify(ClassroomChange::view);
-}
-
 void ClassroomSessionController::dismissScoreNotification()
 {
     m_state.scores.scoreNotification.reset();

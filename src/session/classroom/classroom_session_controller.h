@@ -123,7 +123,6 @@ public:
     const std::optional<QuestionSnapshot> &currentQuestion() const { return m_state.lesson.currentQuestion; }
     int protocolVersion() const { return m_state.lesson.protocolVersion; }
     const QSet<QString> &capabilities() const { return m_state.lesson.capabilities; }
-    bool sharedPanelCollapsed() const { return m_view.sharedPanelCollapsed; }
     const std::optional<QuestionSnapshot> &myStudentQuestion() const { return m_state.lesson.myStudentQuestion; }
     const QMap<QString, QuestionSnapshot> &studentQuestions() const { return m_state.lesson.studentQuestions; }
     const QMap<QString, QString> &memberDisplayNames() const { return m_state.members.displayNames; }
@@ -178,7 +177,6 @@ public:
     // Either role: after the socket gave up, tries again at once.
     void reconnectNow();
     // Student.
-    void toggleSharedPanelCollapsed();
     void dismissScoreNotification();
     // Teacher.
     void dismissCollaborationHint();
@@ -234,7 +232,6 @@ private:
     // The screens' own choices, which no room event changes.
     struct ViewChoices
     {
-        bool sharedPanelCollapsed = false;
         bool memberMultiSelectMode = false;
         QSet<QString> selectedStudentIds;
         bool exportingScores = false;

@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(layout.lectureTrack()->geometry(), layout.body()->rect());
 
         layout.foldButton()->click();
-        QTRY_VERIFY(pages.students.front()->page->controller()->sharedPanelCollapsed());
+        QVERIFY(layout.isLectureFolded());
         QVERIFY(!layout.isLectureFullscreen());
         QVERIFY(!shows(&layout, layout.lectureTrack()));
         QVERIFY(shows(&layout, layout.expandButton()));
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(layout.answerTrack()->geometry().top() >= layout.expandButton()->geometry().bottom());
 
         layout.expandButton()->click();
-        QTRY_VERIFY(!pages.students.front()->page->controller()->sharedPanelCollapsed());
+        QVERIFY(!layout.isLectureFolded());
         QVERIFY(!layout.isLectureFullscreen());
         QVERIFY(shows(&layout, layout.lectureTrack()));
         QVERIFY(shows(&layout, layout.answerTrack()));
