@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
@@ -189,6 +190,51 @@ bool drained(ChannelClient &client)
 {
     client.sendEvent(QStringLiteral("heartbeat"));
     return client.next(QStringLiteral("heartbeat_ack")).has_value();
+}
+
+// The teacher writes one lecture page and the first student one answer page
+// (pen records tagged "t" and "s"); then the server stops and `update`, an SQL
+// statement with %1 for the table, runs on each stored page table, which must
+// change its one row. False, with a warning, when a step fails.
+bool storePagesThenEdit(Classroom &room, const QString &update)
+{
+    // One after the other: the server keeps each member's order, not an order between members.
+    room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
+                                 QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("t")))));
+    if (!room.teacher->next(QStringLiteral("wb_snapshot")))
+        return false;
+    room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
+                                      QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
+                                          .arg(room.first.clientId, penRecord(QStringLiteral("s")))));
+    if (!room.teacher->next(QStringLiteral("student_wb_snapshot")))
+        return false;
+    room.teacher.reset();
+    room.firstChannel.reset();
+    room.secondChannel.reset();
+    room.server.stop();
+
+    bool edited = true;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
+        edited = database.open();
+        for (const char *table : {"lecture_pages", "answer_pages"}) {
+            QSqlQuery edit(database);
+            if (!edited || !edit.exec(update.arg(QLatin1String(table))) || edit.numRowsAffected() != 1) {
+                qWarning() << "editing" << table << "failed:" << edit.lastError().text();
+                edited = false;
+                break;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    return edited;
+}
+
+// A page text whose numbers are in the server's own form: the overflowing exponent became 0.0.
+bool inServersForm(const QString &text)
+{
+    return text.contains(QLatin1String("\"dx\":0.0,")) && !text.contains(QLatin1String("2147483639"));
 }
 
 } // namespace
@@ -522,32 +568,10 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        // One after the other: the server keeps each member's order, not an order between members.
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                     QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("t")))));
-        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
-        room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
-                                          QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
-                                              .arg(room.first.clientId, penRecord(QStringLiteral("s")))));
-        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
-        room.teacher.reset();
-        room.firstChannel.reset();
-        room.secondChannel.reset();
-        room.server.stop();
-
         // Pages stored before every write was decoded may hold records no client can read.
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-            database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
-            QVERIFY(database.open());
-            for (const char *table : {"lecture_pages", "answer_pages"}) {
-                QSqlQuery spoil(database);
-                QVERIFY(spoil.exec(QStringLiteral(R"(UPDATE %1 SET strokes = CAST('[{"type":"Bogus"},7,' || )"
-                                                  R"(substr(strokes, 2) AS BLOB))")
-                                       .arg(QLatin1String(table))));
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+        QVERIFY(storePagesThenEdit(room,
+                                   QStringLiteral(R"(UPDATE %1 SET strokes = CAST('[{"type":"Bogus"},7,' || )"
+                                                  R"(substr(strokes, 2) AS BLOB))")));
         QVERIFY(room.server.restart());
         QVERIFY(room.connectAll());
 
@@ -635,47 +659,25 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
-                                     QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QStringLiteral("t")))));
-        QVERIFY(room.teacher->next(QStringLiteral("wb_snapshot")));
-        room.firstChannel->sendText(frame(QStringLiteral("student_wb_snapshot"),
-                                          QStringLiteral(R"({"student_client_id":"%1","strokes":[%2]})")
-                                              .arg(room.first.clientId, penRecord(QStringLiteral("s")))));
-        QVERIFY(room.teacher->next(QStringLiteral("student_wb_snapshot")));
-        room.teacher.reset();
-        room.firstChannel.reset();
-        room.secondChannel.reset();
-        room.server.stop();
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-            database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
-            QVERIFY(database.open());
-            for (const char *table : {"lecture_pages", "answer_pages"}) {
-                QSqlQuery spoil(database);
-                QVERIFY(spoil.exec(QStringLiteral(R"(UPDATE %1 SET strokes = CAST(replace(CAST(strokes AS TEXT), )"
+        QVERIFY(storePagesThenEdit(room,
+                                   QStringLiteral(R"(UPDATE %1 SET strokes = CAST(replace(CAST(strokes AS TEXT), )"
                                                   R"('"dx":1.5', '"dx":%2') AS BLOB))")
-                                       .arg(QLatin1String(table), kOverflowingExponent)));
-                QCOMPARE(spoil.numRowsAffected(), 1);
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+                                       .arg(QStringLiteral("%1"), kOverflowingExponent)));
         QVERIFY(room.server.restart());
         QVERIFY(room.connectAll());
 
-        const auto expectServersForm = [](const QString &text) {
-            QVERIFY2(text.contains(QLatin1String("\"dx\":0.0,")), qPrintable(text));
-            QVERIFY2(!text.contains(QLatin1String("2147483639")), qPrintable(text));
-        };
-        expectServersForm(lastTextOf(*room.teacher, QStringLiteral("room_joined")));
-        expectServersForm(lastTextOf(*room.firstChannel, QStringLiteral("room_joined")));
+        const QString teacherJoined = lastTextOf(*room.teacher, QStringLiteral("room_joined"));
+        QVERIFY2(inServersForm(teacherJoined), qPrintable(teacherJoined));
+        const QString studentJoined = lastTextOf(*room.firstChannel, QStringLiteral("room_joined"));
+        QVERIFY2(inServersForm(studentJoined), qPrintable(studentJoined));
         const HttpAnswer answerPage = room.http.send(
             "GET", room.roomApi(QStringLiteral("/students/%1/whiteboard").arg(room.first.clientId)), {},
             Headers{{"X-Client-Id", room.teacherId.toUtf8()}});
         QCOMPARE(answerPage.status, 200);
-        expectServersForm(QString::fromUtf8(answerPage.body));
+        QVERIFY2(inServersForm(QString::fromUtf8(answerPage.body)), answerPage.body.constData());
         const HttpAnswer snapshot = room.http.get(room.roomApi(QStringLiteral("/snapshot")));
         QCOMPARE(snapshot.status, 200);
-        expectServersForm(QString::fromUtf8(snapshot.body));
+        QVERIFY2(inServersForm(QString::fromUtf8(snapshot.body)), snapshot.body.constData());
     }
 
     void capsRefuseWritesWithTheirMessage()
