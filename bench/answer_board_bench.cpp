@@ -13,10 +13,10 @@
 #include "core/network/room_ws_client.h"
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 #include "core/whiteboard/teacher_student_answer_cache.h"
-#include "wire/util/large_buffer_reuse.h"
 #include "event_loop_wait.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

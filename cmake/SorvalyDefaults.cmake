@@ -1,6 +1,9 @@
 # Warnings and sanitizers shared by every target of the project.
 function(sorvaly_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(SORVALY_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
   if(SORVALY_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)

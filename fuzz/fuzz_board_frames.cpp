@@ -33,8 +33,7 @@ void engineMustRead(BoardProtocol &engine, const QByteArray &frame)
     try {
         (void)engine.decode(frame);
     } catch (const json::FormatError &error) {
-        std::fprintf(stderr, "the engine refused what the service sends (%s):\n%s\n", error.what(),
-                     frame.constData());
+        std::fprintf(stderr, "the engine refused what the service sends (%s):\n%s\n", error.what(), frame.constData());
         std::abort();
     }
 }

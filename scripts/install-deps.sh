@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang clang-format
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-webengine-dev
   libqt6sql6-sqlite qcoro-qt6-dev qt6-translations-l10n qt6-l10n-tools
   libsimdjson-dev rapidjson-dev libgl-dev libbenchmark-dev

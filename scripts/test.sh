@@ -9,8 +9,10 @@ cd "$root"
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# SORVALY_WARNINGS_AS_ERRORS=1 (CI) makes a compiler warning fail both builds.
+warnings_as_errors=-DSORVALY_WARNINGS_AS_ERRORS=${SORVALY_WARNINGS_AS_ERRORS:-0}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVALY_SANITIZE=ON -DSORVALY_BUILD_UI=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVALY_SANITIZE=ON -DSORVALY_BUILD_UI=OFF "$warnings_as_errors"
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # A clean clone that needs only the results (CI) drops the passed sanitizer
@@ -19,6 +21,6 @@ if [[ "${SORVALY_DISCARD_SANITIZER_BUILD:-0}" == 1 ]]; then
   rm -rf build-asan
 fi
 
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja "$warnings_as_errors"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

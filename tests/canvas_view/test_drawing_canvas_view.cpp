@@ -42,10 +42,10 @@ struct Fixture
         QApplication::sendEvent(&view, &move);
     }
 
-    void wheel(QPoint at, int notches)
+    void wheel(QPoint at, int notches, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(at, view.mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, {}, Qt::NoScrollPhase,
-                          false);
+        QWheelEvent event(at, view.mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(&view, &event);
     }
 
@@ -145,6 +145,7 @@ private slots:
         f.drag({{50, 50}, {100, 100}});
         f.drag({{50, 50}, {100, 100}}, Qt::RightButton);
         f.wheel({100, 100}, 2);
+        f.wheel({100, 100}, 2, Qt::ControlModifier);
 
         QCOMPARE(f.controller.historyLength(), 0);
         QVERIFY(!f.controller.isDrawing());
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(f.controller.historyLength(), 0);
     }
 
-    // Right drag pans by the drag; the wheel zooms about the pointer; the
+    // Right drag pans by the drag; Ctrl+wheel zooms about the pointer; the
     // drawing follows on screen.
     void panAndZoomMoveTheDrawing()
     {
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(!f.inkAt({100, 100}));
         QVERIFY(f.inkAt({100, 140}));
 
-        f.wheel({100, 140}, 3);
+        f.wheel({100, 140}, 3, Qt::ControlModifier);
         QVERIFY(f.transform.scale() > 1.0);
         // The board point under the pointer stays put; the line's far end
         // (board x 150, 50 units from the anchor) moves outwards.

@@ -4,11 +4,29 @@
 #include "whiteboard_rooms/board_errors.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_rooms/board_scene.h"
+#include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace server;
+
+namespace server {
+
+// Failure messages name a refusal by its wire code, and an operation that went through as such.
+char *toString(BoardError error)
+{
+    return qstrdup(qPrintable(boardErrorCode(error)));
+}
+
+char *toString(const std::optional<BoardError> &refusal)
+{
+    return refusal ? toString(*refusal) : qstrdup("accepted");
+}
+
+} // namespace server
 
 namespace {
 
@@ -46,22 +64,26 @@ public:
         return id;
     }
 
-    void fold(int maxLogged, int keptLogged)
+    // Folds the log as the service does; false when the scene plans no fold.
+    [[nodiscard]] bool fold(int maxLogged, int keptLogged)
     {
         const std::optional<FoldPlan> plan = m_scene.foldPlan(maxLogged, keptLogged);
-        QVERIFY(plan);
+        if (!plan)
+            return false;
         m_boards.storeFold(m_roomId, kBoard, *plan);
         m_scene.applyFold(*plan);
+        return true;
     }
 
-    BoardError refusalOf(const QString &author, Operation operation)
+    // The refusal of an operation of `author`, or nothing when it would be accepted.
+    std::optional<BoardError> refusalOf(const QString &author, Operation operation)
     {
         try {
             m_scene.prepare(author + QStringLiteral(":1:999"), author, std::move(operation));
         } catch (const BoardRefusal &refusal) {
             return refusal.error();
         }
-        return BoardError::badFrame;
+        return std::nullopt;
     }
 
 private:
@@ -75,11 +97,26 @@ private:
     int m_counter = 0;
 };
 
+// The "el" of each element.
 QStringList idsOf(const std::vector<QByteArray> &elements)
 {
+    json::DocumentParser parser;
     QStringList ids;
     for (const QByteArray &element : elements)
-        ids.append(QString::fromUtf8(element.mid(element.indexOf("\"el\":\"") + 6).split('"').first()));
+        ids.append(json::ObjectReader(parser.parseObject(element)).requiredText("el"));
+    return ids;
+}
+
+// The "el" of each element an operation frame brings back in its "restored".
+QStringList restoredIdsOf(const QByteArray &frame)
+{
+    json::DocumentParser parser;
+    const json::ObjectReader operation(json::ObjectReader(parser.parseObject(frame)).requiredObject("op"));
+    QStringList ids;
+    if (const std::optional<simdjson::dom::array> restored = operation.optionalArray("restored")) {
+        for (const simdjson::dom::element element : *restored)
+            ids.append(json::ObjectReader(json::objectOf(element, "restored")).requiredText("el"));
+    }
     return ids;
 }
 
@@ -107,7 +144,7 @@ private slots:
         // Before folding: a taken back, b erased, c erased and given back, d.
         QCOMPARE(idsOf(stored.scene().elements()), (QStringList{c, d}));
 
-        stored.fold(6, 4);
+        QVERIFY(stored.fold(6, 4));
         BoardScene &scene = stored.scene();
         QCOMPARE(idsOf(scene.elements()), (QStringList{c, d}));
         QCOMPARE(scene.seq(), 9);
@@ -119,6 +156,7 @@ private slots:
         // Folded operations cannot be taken back; logged ones still can.
         QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{true, a}), BoardError::notUndoable);
         QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, c}), BoardError::notUndoable);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, d}), std::nullopt);
         stored.write(QStringLiteral("s"), HistoryOp{true, eraseC});
         QCOMPARE(idsOf(scene.elements()), QStringList{d});
 
@@ -141,12 +179,7 @@ private slots:
         // The ids of the elements in the frame of the operation just written.
         const auto restoredBy = [&](const QString &author, HistoryOp history) {
             stored.write(author, std::move(history));
-            const QString frame = QString::fromUtf8(stored.scene().framesAfter(stored.scene().seq() - 1).first());
-            const qsizetype at = frame.indexOf(QStringLiteral("\"restored\":"));
-            QStringList ids;
-            for (const QString &part : frame.mid(at < 0 ? frame.size() : at).split(QStringLiteral("\"el\":\"")).mid(1))
-                ids.append(part.section(QLatin1Char('"'), 0, 0));
-            return ids;
+            return restoredIdsOf(stored.scene().framesAfter(stored.scene().seq() - 1).first());
         };
         // b is still erased by the student's own erase: only a comes back.
         QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, eraseAB}), QStringList{a});

@@ -5,26 +5,18 @@
 #include "canvas/view/element_painter.h"
 #include "canvas/view_transform.h"
 
-#include <QLineF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
-#include <cmath>
-
-namespace {
-
-// One wheel notch (120 units) zooms by this factor.
-constexpr double kWheelZoomPerNotch = 1.15;
-
-} // namespace
-
 DrawingCanvasView::DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_viewTransform(viewTransform)
+    , m_input(inputHandlers())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -121,91 +113,89 @@ void DrawingCanvasView::cancelGestures()
 {
     if (m_controller)
         m_controller->cancelStroke();
-    m_panning = false;
+    m_input.cancel();
     m_touch.reset();
+}
+
+BoardInputMap::Handlers DrawingCanvasView::inputHandlers()
+{
+    return {
+        .drawBegin = [this](QPointF at, double pressure) { m_controller->beginStroke(boardPosition(at), pressure); },
+        .drawMove =
+            [this](QPointF at, double pressure) {
+                if (m_controller->isDrawing())
+                    m_controller->extendStroke(boardPosition(at), pressure);
+            },
+        .drawEnd =
+            [this](QPointF at, double pressure) {
+                m_controller->extendStroke(boardPosition(at), pressure);
+                m_controller->endStroke();
+            },
+        .pan =
+            [this](QPointF delta) {
+                if (m_viewTransform)
+                    m_viewTransform->panBy(delta);
+            },
+        .zoom =
+            [this](QPointF anchor, double factor) {
+                if (m_viewTransform)
+                    m_viewTransform->zoomAt(anchor, factor, QSizeF(size()));
+            }};
+}
+
+bool DrawingCanvasView::takesPointerInput(QEvent *event)
+{
+    // Accepted, so Qt neither passes it to the parent nor makes mouse events of a pen.
+    event->setAccepted(m_interactive && m_controller);
+    return event->isAccepted();
 }
 
 void DrawingCanvasView::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_interactive || !m_controller) {
-        event->ignore();
-        return;
-    }
-    if (event->button() == Qt::LeftButton) {
-        m_controller->beginStroke(boardPosition(event->position()));
-    } else if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
-        m_panning = true;
-        m_lastPanPosition = event->position();
-    }
-    event->accept();
+    if (takesPointerInput(event))
+        m_input.mousePress(*event);
 }
 
 void DrawingCanvasView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_interactive || !m_controller) {
-        event->ignore();
-        return;
-    }
-    if (m_panning && m_viewTransform) {
-        m_viewTransform->panBy(event->position() - m_lastPanPosition);
-        m_lastPanPosition = event->position();
-    } else if ((event->buttons() & Qt::LeftButton) && m_controller->isDrawing()) {
-        m_controller->extendStroke(boardPosition(event->position()));
-    }
-    event->accept();
+    if (takesPointerInput(event))
+        m_input.mouseMove(*event);
 }
 
 void DrawingCanvasView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_interactive || !m_controller) {
-        event->ignore();
-        return;
-    }
-    if (event->button() == Qt::LeftButton) {
-        m_controller->extendStroke(boardPosition(event->position()));
-        m_controller->endStroke();
-    } else if (event->button() == Qt::MiddleButton || event->button() == Qt::RightButton) {
-        m_panning = false;
-    }
-    event->accept();
+    if (takesPointerInput(event))
+        m_input.mouseRelease(*event);
 }
 
 void DrawingCanvasView::wheelEvent(QWheelEvent *event)
 {
-    if (!m_interactive || !m_viewTransform) {
-        event->ignore();
-        return;
-    }
-    const double notches = event->angleDelta().y() / 120.0;
-    if (notches != 0)
-        m_viewTransform->zoomAt(event->position(), std::pow(kWheelZoomPerNotch, notches), QSizeF(size()));
-    event->accept();
+    if (takesPointerInput(event))
+        m_input.wheel(*event);
 }
 
 void DrawingCanvasView::tabletEvent(QTabletEvent *event)
 {
-    if (!m_interactive || !m_controller) {
-        event->ignore();
-        return;
-    }
-    const QPointF board = boardPosition(event->position());
-    switch (event->type()) {
-    case QEvent::TabletPress:
-        m_controller->beginStroke(board, event->pressure());
-        break;
-    case QEvent::TabletMove:
-        if (m_controller->isDrawing())
-            m_controller->extendStroke(board, event->pressure());
-        break;
-    case QEvent::TabletRelease:
-        m_controller->extendStroke(board, event->pressure());
-        m_controller->endStroke();
-        break;
-    default:
-        break;
-    }
-    // Accepted, so Qt does not synthesise mouse events for the pen as well.
-    event->accept();
+    if (takesPointerInput(event))
+        m_input.tablet(*event);
+}
+
+void DrawingCanvasView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_input.keyPress(*event))
+        QWidget::keyPressEvent(event);
+}
+
+void DrawingCanvasView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!m_input.keyRelease(*event))
+        QWidget::keyReleaseEvent(event);
+}
+
+void DrawingCanvasView::focusOutEvent(QFocusEvent *event)
+{
+    m_input.focusLost();
+    QWidget::focusOutEvent(event);
 }
 
 bool DrawingCanvasView::event(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/view/board_input_map.h"
 #include "canvas/view/committed_layer.h"
 #include "canvas/view/touch_gesture.h"
 
@@ -20,10 +21,11 @@ class ViewTransform;
 // drawing the live stroke on top. The board is shown through the given view
 // transform (pan, zoom, quarter turns), which the owner may reset from outside.
 //
-// Input while interactive: the left mouse button, a tablet pen (with its
-// pressure) or one finger draws with the controller's current tool; the middle
-// or right button drags the board; the wheel zooms about the pointer; two
-// fingers pan and pinch-zoom. When not interactive all pointer input is ignored.
+// Input while interactive: the board input map's (the left mouse button or a
+// tablet pen, with its pressure, draws with the controller's current tool; the
+// middle or right button, or Space with the left button, drags the board; the
+// wheel pans, with Ctrl it zooms about the pointer); one finger draws, two pan
+// and pinch-zoom. When not interactive all pointer input is ignored.
 class DrawingCanvasView : public QWidget
 {
     Q_OBJECT
@@ -52,10 +54,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void tabletEvent(QTabletEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     QTransform boardToView() const;
+    // Whether pointer input acts now; the event is ignored when it does not.
+    bool takesPointerInput(QEvent *event);
+    BoardInputMap::Handlers inputHandlers();
     void handleTouch(QTouchEvent *event);
     void onLiveStrokeChanged(QRectF boardArea);
     void onCommittedChanged();
@@ -68,7 +76,6 @@ private:
     bool m_interactive = true;
 
     QRect m_liveArea; // view area the live stroke has touched so far
-    bool m_panning = false;
-    QPointF m_lastPanPosition;
+    BoardInputMap m_input;
     TouchGesture m_touch;
 };

@@ -84,8 +84,8 @@ QString &chosenStoreDirectory()
 QString AppPreferences::storeFilePath()
 {
     const QString &chosen = chosenStoreDirectory();
-    const QString directory =
-        chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : chosen;
+    const QString directory = chosen.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                               : chosen;
     return directory + QStringLiteral("/preferences.ini");
 }
 

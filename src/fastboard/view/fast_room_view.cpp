@@ -15,9 +15,6 @@
 
 namespace {
 
-// One wheel notch (120 units) zooms by this factor with Ctrl, or pans this far.
-constexpr double kWheelZoomPerNotch = 1.15;
-constexpr double kWheelPanPerNotch = 40.0; // view pixels
 // Trails repaint at about 60 frames a second while they fade.
 constexpr std::chrono::milliseconds kFadeFrame(16);
 
@@ -36,6 +33,7 @@ FastRoomView::FastRoomView(FastRoomOptions options, QString viewId, FastRoomCrea
     , m_viewId(std::move(viewId))
     , m_controller(std::move(options), std::move(origin), timing)
     , m_onCreated(std::move(onCreated))
+    , m_input(inputHandlers())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -223,9 +221,21 @@ void FastRoomView::repaintTrails()
 
 // --- input ---
 
+BoardInputMap::Handlers FastRoomView::inputHandlers()
+{
+    return {
+        .drawBegin = [this](QPointF at, double) { pointerBegin(at); },
+        .drawMove = [this](QPointF at, double) { pointerMove(at); },
+        .drawEnd = [this](QPointF at, double) { pointerEnd(at); },
+        .pan = [this](QPointF delta) { m_controller.camera().panBy(delta); },
+        .zoom = [this](QPointF anchor, double factor) { m_controller.camera().zoomAt(scenePosition(anchor), factor); }};
+}
+
 void FastRoomView::pointerBegin(QPointF viewPoint)
 {
-    m_drawing = true;
+    // A stroke another device is drawing goes on as it is.
+    if (std::exchange(m_drawing, true))
+        return;
     m_controller.pointerBegin(scenePosition(viewPoint));
     trackOwnLaser(viewPoint);
 }
@@ -263,84 +273,48 @@ void FastRoomView::cancelGestures()
         m_trails.leave(kOwnPointer);
         repaintTrails();
     }
-    m_panning = false;
+    m_input.cancel();
     m_touch.reset();
 }
 
+// Every pointer event is accepted: a read-only member still pans and zooms,
+// and a pen accepted makes no mouse events as well.
 void FastRoomView::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_drawing || m_panning)
-        return;
-    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && m_spaceHeld)) {
-        m_panning = true;
-        m_lastPanPosition = event->position();
-    } else if (event->button() == Qt::LeftButton) {
-        pointerBegin(event->position());
-    }
+    m_input.mousePress(*event);
 }
 
 void FastRoomView::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_panning) {
-        m_controller.camera().panBy(event->position() - std::exchange(m_lastPanPosition, event->position()));
-    } else if (event->buttons() & Qt::LeftButton) {
-        pointerMove(event->position());
-    }
+    m_input.mouseMove(*event);
 }
 
 void FastRoomView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_panning && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton))
-        m_panning = false;
-    else if (event->button() == Qt::LeftButton)
-        pointerEnd(event->position());
+    m_input.mouseRelease(*event);
 }
 
 void FastRoomView::wheelEvent(QWheelEvent *event)
 {
     event->accept();
-    FastRoomCamera &camera = m_controller.camera();
-    if (event->modifiers() & Qt::ControlModifier) {
-        const double notches = event->angleDelta().y() / 120.0;
-        if (notches != 0)
-            camera.zoomAt(scenePosition(event->position()), std::pow(kWheelZoomPerNotch, notches));
-        return;
-    }
-    // Touchpads give pixels; wheels give notches.
-    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 120.0 * kWheelPanPerNotch
-                                                       : QPointF(event->pixelDelta());
-    camera.panBy(delta);
+    m_input.wheel(*event);
 }
 
 void FastRoomView::tabletEvent(QTabletEvent *event)
 {
-    // Accepted, so Qt does not make mouse events of the pen as well.
     event->accept();
-    switch (event->type()) {
-    case QEvent::TabletPress:
-        if (!m_drawing && !m_panning)
-            pointerBegin(event->position());
-        break;
-    case QEvent::TabletMove:
-        pointerMove(event->position());
-        break;
-    case QEvent::TabletRelease:
-        pointerEnd(event->position());
-        break;
-    default:
-        break;
-    }
+    m_input.tablet(*event);
 }
 
 void FastRoomView::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        m_spaceHeld = true;
-    } else if (event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
+    if (m_input.keyPress(*event))
+        return;
+    if (event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
         m_controller.undo();
     } else if ((event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
                || (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
@@ -352,16 +326,13 @@ void FastRoomView::keyPressEvent(QKeyEvent *event)
 
 void FastRoomView::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
-        m_spaceHeld = false;
-    else
+    if (!m_input.keyRelease(*event))
         QWidget::keyReleaseEvent(event);
 }
 
 void FastRoomView::focusOutEvent(QFocusEvent *event)
 {
-    // A space released elsewhere never reaches this view.
-    m_spaceHeld = false;
+    m_input.focusLost();
     QWidget::focusOutEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/view/board_input_map.h"
 #include "canvas/view/committed_layer.h"
 #include "canvas/view/touch_gesture.h"
 #include "core/config/app_config.h"
@@ -30,12 +31,12 @@ using FastRoomCreationCallback = std::function<void(FastRoomController &)>;
 // then this member's own), and the laser pointers with their fading trails. A
 // pointer move repaints only the area the new piece of stroke covers.
 //
-// Input: the left mouse button, a tablet pen (pressure ignored) or one finger
-// draws with the controller's appliance (a read-only member draws nothing);
-// the wheel pans, with Ctrl it zooms about the pointer; the middle button,
-// space with the left button, or two fingers pan, and two fingers pinch-zoom.
-// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo. Pan and zoom are this member's
-// own (the controller's camera) and never sent.
+// Input: the board input map's (the left mouse button or a tablet pen,
+// pressure ignored, draws with the controller's appliance; the middle or the
+// right button, or Space with the left button, pans; the wheel pans, with Ctrl
+// it zooms about the pointer); one finger draws, two pan and pinch-zoom. A
+// read-only member draws nothing. Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo.
+// Pan and zoom are this member's own (the controller's camera) and never sent.
 class FastRoomView : public QWidget
 {
     Q_OBJECT
@@ -80,6 +81,7 @@ private:
     void updateSceneArea(const QRectF &sceneArea, double reach = 1);
     void repaintTrails();
 
+    BoardInputMap::Handlers inputHandlers();
     // Pointer input from any device, in view coordinates.
     void pointerBegin(QPointF viewPoint);
     void pointerMove(QPointF viewPoint);
@@ -102,8 +104,6 @@ private:
     QElapsedTimer m_clock;
 
     bool m_drawing = false; // a pointer is down and drawing
-    bool m_panning = false;
+    BoardInputMap m_input;
     TouchGesture m_touch;
-    bool m_spaceHeld = false;
-    QPointF m_lastPanPosition;
 };

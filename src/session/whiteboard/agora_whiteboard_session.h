@@ -65,8 +65,7 @@ private:
     ScopedTokenState &stateFor(AgoraWhiteboardScope scope, const QString &studentClientId);
     // Stores the outcome of the board's latest request; gives the token the
     // caller receives.
-    AgoraWhiteboardTokenPtr settle(const QString &key, AgoraWhiteboardTokenPtr fetched,
-                                   std::optional<QString> failure);
+    AgoraWhiteboardTokenPtr settle(const QString &key, AgoraWhiteboardTokenPtr fetched, std::optional<QString> failure);
     void notify();
 
     ApiClient &m_api;

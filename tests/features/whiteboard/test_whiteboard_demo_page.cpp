@@ -59,11 +59,12 @@ struct Fixture
         settle();
     }
 
+    // Ctrl+wheel, as the board input map zooms.
     void zoomIn()
     {
         const QPointF at(100, 100);
-        QWheelEvent wheel(at, canvas()->mapToGlobal(at), {}, QPoint(0, 240), Qt::NoButton, {}, Qt::NoScrollPhase,
-                          false);
+        QWheelEvent wheel(at, canvas()->mapToGlobal(at), {}, QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(canvas(), &wheel);
     }
 

@@ -75,7 +75,8 @@ private slots:
         DrawingController &teacher = *pair.teacher->whiteboardSession()->controller();
         DrawingController &student = *pair.student->whiteboardSession()->controller();
         const auto bothShow = [&](const QList<int> &expected) {
-            if (QTest::qWaitFor([&] { return visibleTags(teacher) == expected && visibleTags(student) == expected; }, kWait))
+            if (QTest::qWaitFor([&] { return visibleTags(teacher) == expected && visibleTags(student) == expected; },
+                                kWait))
                 return true;
             qWarning() << "teacher" << visibleTags(teacher) << "student" << visibleTags(student);
             return false;
