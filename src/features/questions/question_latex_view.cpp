@@ -1,8 +1,8 @@
 #include "features/questions/question_latex_view.h"
 
-#include "app/theme.h"
 #include "features/questions/formula_web_engine.h"
 #include "session/questions/formula_page.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -3,8 +3,6 @@
 #include "support/file_dialog_answer.h"
 #include "support/widget_lookup.h"
 
-#include "app/app_router.h"
-#include "app/theme.h"
 #include "fastboard/fast_room_controller.h"
 #include "fastboard/view/fast_room_view.h"
 #include "features/classroom/classroom_landscape_layout.h"
@@ -27,9 +25,11 @@
 #include "features/whiteboard/agora_fastboard_toolbar.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
+#include "ui/app_router.h"
 #include "ui/chip.h"
 #include "ui/message_dialog.h"
 #include "ui/notice.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 #include "ui/toggle_switch.h"
 

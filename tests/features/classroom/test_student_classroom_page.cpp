@@ -2,7 +2,6 @@
 // layout (split, drag, arrangement, full screen and folding), the plus layout
 // of older servers, the score notice, the end of the room, and the leave
 // dialog on every back navigation of the program's window.
-#include "app/app_router.h"
 #include "app/sorvaly_app.h"
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/score_notice_banner.h"
@@ -13,6 +12,7 @@
 #include "lesson_pages.h"
 #include "support/await_task.h"
 #include "support/widget_lookup.h"
+#include "ui/app_router.h"
 #include "ui/notice.h"
 #include "ui/themed_button.h"
 #include "ui/top_bar.h"

@@ -1,6 +1,4 @@
-#include "app/app_router.h"
 #include "app/sorvaly_app.h"
-#include "app/theme.h"
 #include "core/network/api_client.h"
 #include "core/persistence/app_preferences.h"
 #include "features/home/home_page.h"
@@ -9,7 +7,9 @@
 #include "support/await_task.h"
 #include "support/preference_store.h"
 #include "support/widget_lookup.h"
+#include "ui/app_router.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QLabel>

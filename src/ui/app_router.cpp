@@ -1,7 +1,7 @@
-#include "app/app_router.h"
+#include "ui/app_router.h"
 
-#include "app/leave_guard.h"
-#include "app/return_home_page.h"
+#include "ui/leave_guard.h"
+#include "ui/return_home_page.h"
 
 #include <QPointer>
 

@@ -1,5 +1,5 @@
-#include "app/app_router.h"
-#include "widget_lookup.h"
+#include "support/widget_lookup.h"
+#include "ui/app_router.h"
 
 #include <QLabel>
 #include <QPointer>

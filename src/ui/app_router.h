@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/navigator.h"
-#include "app/route_pattern.h"
+#include "ui/navigator.h"
+#include "ui/route_pattern.h"
 
 #include <QHash>
 #include <QList>

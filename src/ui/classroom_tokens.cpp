@@ -1,4 +1,4 @@
-#include "app/classroom_tokens.h"
+#include "ui/classroom_tokens.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/route_pattern.h"
+#include "ui/route_pattern.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/classroom_tokens.h"
+#include "ui/classroom_tokens.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/classroom_tokens.h"
-#include "app/theme.h"
+#include "ui/classroom_tokens.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "app/return_home_page.h"
+#include "ui/return_home_page.h"
 
-#include "app/theme.h"
 #include "ui/labels.h"
+#include "ui/theme.h"
 #include "ui/top_bar.h"
 
 #include <QLabel>
