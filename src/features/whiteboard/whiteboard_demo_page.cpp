@@ -1,8 +1,8 @@
 #include "features/whiteboard/whiteboard_demo_page.h"
 
-#include "canvas/view/drawing_action_bar.h"
-#include "canvas/view/drawing_canvas_view.h"
-#include "canvas/view/drawing_tool_bar.h"
+#include "board_view/drawing_action_bar.h"
+#include "board_view/drawing_canvas_view.h"
+#include "board_view/drawing_tool_bar.h"
 #include "session/whiteboard/whiteboard_session.h"
 #include "ui/icons.h"
 #include "ui/labels.h"

@@ -3,8 +3,8 @@
 #include "support/file_dialog_answer.h"
 #include "support/widget_lookup.h"
 
+#include "board_view/fast_room_view.h"
 #include "fastboard/fast_room_controller.h"
-#include "fastboard/view/fast_room_view.h"
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/classroom_left_rail_action.h"
 #include "features/classroom/collaboration_toggle.h"

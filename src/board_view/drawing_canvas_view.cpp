@@ -1,8 +1,8 @@
-#include "canvas/view/drawing_canvas_view.h"
+#include "board_view/drawing_canvas_view.h"
 
+#include "board_view/element_painter.h"
 #include "canvas/drawing_controller.h"
 #include "canvas/element_geometry.h"
-#include "canvas/view/element_painter.h"
 #include "canvas/view_transform.h"
 
 #include <QLineF>

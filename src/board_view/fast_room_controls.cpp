@@ -1,6 +1,6 @@
-#include "fastboard/view/fast_room_controls.h"
+#include "board_view/fast_room_controls.h"
 
-#include "canvas/view/bar_button.h"
+#include "board_view/bar_button.h"
 #include "fastboard/fast_room_controller.h"
 #include "wire/records/board_limits.h"
 

@@ -1,6 +1,6 @@
-#include "canvas/view/committed_layer.h"
+#include "board_view/committed_layer.h"
 
-#include "canvas/view/element_painter.h"
+#include "board_view/element_painter.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "fastboard/view/fast_room_view.h"
+#include "board_view/fast_room_view.h"
 
-#include "canvas/view/element_painter.h"
+#include "board_view/element_painter.h"
 #include "ui/notice.h"
 
 #include <QKeyEvent>

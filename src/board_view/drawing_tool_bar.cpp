@@ -1,7 +1,7 @@
-#include "canvas/view/drawing_tool_bar.h"
+#include "board_view/drawing_tool_bar.h"
 
+#include "board_view/bar_button.h"
 #include "canvas/drawing_controller.h"
-#include "canvas/view/bar_button.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "canvas/view/element_painter.h"
+#include "board_view/element_painter.h"
 
 #include "canvas/element_geometry.h"
 

@@ -1,4 +1,4 @@
-#include "canvas/view/bar_button.h"
+#include "board_view/bar_button.h"
 
 #include "ui/icons.h"
 

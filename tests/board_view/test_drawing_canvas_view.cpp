@@ -1,5 +1,5 @@
+#include "board_view/drawing_canvas_view.h"
 #include "canvas/drawing_controller.h"
-#include "canvas/view/drawing_canvas_view.h"
 #include "canvas/view_transform.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
+#include "board_view/drawing_action_bar.h"
+#include "board_view/drawing_tool_bar.h"
 #include "canvas/drawing_controller.h"
-#include "canvas/view/drawing_action_bar.h"
-#include "canvas/view/drawing_tool_bar.h"
 #include "canvas/view_transform.h"
 
 #include <QSlider>

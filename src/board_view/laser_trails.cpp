@@ -1,4 +1,4 @@
-#include "fastboard/view/laser_trails.h"
+#include "board_view/laser_trails.h"
 
 #include <QPainter>
 #include <QTransform>

@@ -1,6 +1,6 @@
-#include "features/questions/question_latex_view.h"
+#include "formula_view/question_latex_view.h"
 
-#include "features/questions/formula_web_engine.h"
+#include "formula_view/formula_web_engine.h"
 #include "session/questions/formula_page.h"
 #include "ui/theme.h"
 

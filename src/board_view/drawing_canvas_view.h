@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas/view/committed_layer.h"
-#include "canvas/view/touch_gesture.h"
+#include "board_view/committed_layer.h"
+#include "board_view/touch_gesture.h"
 
 #include <QColor>
 #include <QPointer>

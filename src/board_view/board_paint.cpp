@@ -1,4 +1,4 @@
-#include "fastboard/view/board_paint.h"
+#include "board_view/board_paint.h"
 
 #include "fastboard/board_scene.h"
 

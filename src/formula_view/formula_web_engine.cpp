@@ -1,4 +1,4 @@
-#include "features/questions/formula_web_engine.h"
+#include "formula_view/formula_web_engine.h"
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>

@@ -5,8 +5,8 @@
 #include "support/test_images.h"
 #include "support/widget_lookup.h"
 
-#include "fastboard/view/fast_room_controls.h"
-#include "fastboard/view/fast_room_view.h"
+#include "board_view/fast_room_controls.h"
+#include "board_view/fast_room_view.h"
 
 #include <QApplication>
 #include <QLabel>

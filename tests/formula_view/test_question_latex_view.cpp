@@ -1,5 +1,5 @@
-#include "features/questions/formula_web_engine.h"
-#include "features/questions/question_latex_view.h"
+#include "formula_view/formula_web_engine.h"
+#include "formula_view/question_latex_view.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "canvas/view/touch_gesture.h"
+#include "board_view/touch_gesture.h"
 
 #include <QLineF>
 

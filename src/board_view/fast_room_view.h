@@ -1,11 +1,11 @@
 #pragma once
 
-#include "canvas/view/committed_layer.h"
-#include "canvas/view/touch_gesture.h"
+#include "board_view/board_paint.h"
+#include "board_view/committed_layer.h"
+#include "board_view/laser_trails.h"
+#include "board_view/touch_gesture.h"
 #include "core/config/app_config.h"
 #include "fastboard/fast_room_controller.h"
-#include "fastboard/view/board_paint.h"
-#include "fastboard/view/laser_trails.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
