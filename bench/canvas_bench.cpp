@@ -14,8 +14,8 @@
 // after the runs a summary compares the medians of the pairs with their goals.
 
 #include "bench_table.h"
+#include "board_view/drawing_canvas_view.h"
 #include "canvas/drawing_controller.h"
-#include "canvas/view/drawing_canvas_view.h"
 #include "canvas/view_transform.h"
 #include "random_pen_strokes.h"
 #include "wire/json/json_read.h"

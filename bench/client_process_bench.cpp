@@ -21,7 +21,7 @@
 #include "support/test_server.h"
 
 #include "app/run_sorvaly.h"
-#include "features/questions/formula_web_engine.h"
+#include "formula_view/formula_web_engine.h"
 #include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>

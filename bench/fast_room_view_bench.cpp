@@ -20,7 +20,7 @@
 #include "random_pen_strokes.h"
 #include "support/board_classroom.h"
 
-#include "fastboard/view/fast_room_view.h"
+#include "board_view/fast_room_view.h"
 #include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>

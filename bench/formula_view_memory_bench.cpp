@@ -10,8 +10,8 @@
 
 #include "bench_table.h"
 #include "event_loop_wait.h"
-#include "features/questions/formula_web_engine.h"
-#include "features/questions/question_latex_view.h"
+#include "formula_view/formula_web_engine.h"
+#include "formula_view/question_latex_view.h"
 #include "process_status.h"
 #include "wire/util/large_buffer_reuse.h"
 

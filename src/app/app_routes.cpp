@@ -1,6 +1,5 @@
 #include "app/app_routes.h"
 
-#include "app/return_home_page.h"
 #include "features/classroom/student_classroom_page.h"
 #include "features/classroom/teacher_classroom_page.h"
 #include "features/home/home_page.h"
@@ -10,6 +9,7 @@
 #include "features/scoring/scoreboard_route.h"
 #include "features/whiteboard/whiteboard_demo_page.h"
 #include "session/classroom/classroom_route_args.h"
+#include "ui/return_home_page.h"
 #include "ui/top_bar.h"
 
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_router.h"
 #include "core/network/api_client_factory.h"
+#include "ui/app_router.h"
 
 // The program's routes, in declaration order:
 //   "/"                           home page (an attached JoinLink is followed once)

@@ -5,7 +5,7 @@
 #include "app/sorvaly_app.h"
 #include "core/network/api_client_factory.h"
 #include "core/persistence/app_preferences.h"
-#include "features/questions/formula_web_engine.h"
+#include "formula_view/formula_web_engine.h"
 #include "ui/icons.h"
 #include "wire/util/large_buffer_reuse.h"
 

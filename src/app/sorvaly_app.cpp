@@ -1,8 +1,8 @@
 #include "app/sorvaly_app.h"
 
-#include "app/app_router.h"
 #include "app/app_routes.h"
 #include "core/detached_task.h"
+#include "ui/app_router.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/theme.h"
 #include "core/network/api_client_factory.h"
 #include "features/home/join_link.h"
+#include "ui/theme.h"
 
 #include <QMainWindow>
 

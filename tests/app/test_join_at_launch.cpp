@@ -1,7 +1,5 @@
-#include "app/app_router.h"
 #include "app/launch_options.h"
 #include "app/sorvaly_app.h"
-#include "app/theme.h"
 #include "core/network/api_client.h"
 #include "core/persistence/app_preferences.h"
 #include "features/classroom/student_classroom_page.h"
@@ -11,9 +9,11 @@
 #include "support/preference_store.h"
 #include "support/test_server.h"
 #include "support/widget_lookup.h"
+#include "ui/app_router.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/segmented_selector.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QLineEdit>

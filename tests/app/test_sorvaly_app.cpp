@@ -1,7 +1,5 @@
 #include "app/app_locale.h"
-#include "app/app_router.h"
 #include "app/sorvaly_app.h"
-#include "app/theme.h"
 #include "features/classroom/student_classroom_page.h"
 #include "features/classroom/teacher_classroom_page.h"
 #include "features/home/home_page.h"
@@ -9,8 +7,9 @@
 #include "features/scoring/scoreboard_route.h"
 #include "session/classroom/classroom_route_args.h"
 #include "support/widget_lookup.h"
+#include "ui/app_router.h"
+#include "ui/theme.h"
 #include "ui/top_bar.h"
-#include "widget_lookup.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

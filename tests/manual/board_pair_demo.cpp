@@ -9,11 +9,11 @@
 #include "support/file_dialog_answer.h"
 #include "support/widget_lookup.h"
 
-#include "app/theme.h"
-#include "fastboard/view/fast_room_view.h"
+#include "board_view/fast_room_view.h"
 #include "features/whiteboard/agora_fastboard_host.h"
 #include "features/whiteboard/agora_fastboard_toolbar.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,7 +17,7 @@
 
 #include "app/run_sorvaly.h"
 #include "core/config/app_config.h"
-#include "features/questions/formula_web_engine.h"
+#include "formula_view/formula_web_engine.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/theme.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QList>
 #include <QPushButton>
 #include <QString>
@@ -14,6 +15,20 @@ inline QPushButton *buttonWithText(const QWidget *root, const QString &text)
     for (QPushButton *button : buttons) {
         if (button->text() == text)
             return button;
+    }
+    return nullptr;
+}
+
+// The label or button below `root` that shows exactly `text`, or nullptr.
+template<typename Widget>
+Widget *findByText(const QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    const auto candidates = root->findChildren<Widget *>();
+    for (Widget *candidate : candidates) {
+        if (candidate->text() == text)
+            return candidate;
     }
     return nullptr;
 }

@@ -1,7 +1,6 @@
 #include "support/await_task.h"
 #include "support/file_dialog_answer.h"
 
-#include "app/theme.h"
 #include "ui/cross_fade_stack.h"
 #include "ui/elided_label.h"
 #include "ui/file_dialogs.h"
@@ -9,6 +8,7 @@
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/segmented_selector.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "features/classroom/classroom_connect_view.h"
 
-#include "app/return_home_page.h"
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
 #include "features/whiteboard/board_shell.h"
+#include "ui/return_home_page.h"
 
 #include <QVBoxLayout>
 

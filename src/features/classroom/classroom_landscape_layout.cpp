@@ -1,6 +1,6 @@
 #include "features/classroom/classroom_landscape_layout.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "features/classroom/classroom_left_rail_action.h"
 
-#include "app/theme.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
+#include "ui/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

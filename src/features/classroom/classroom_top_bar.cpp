@@ -1,8 +1,8 @@
 #include "features/classroom/classroom_top_bar.h"
 
-#include "app/theme.h"
 #include "features/classroom/connection_status_chip.h"
 #include "features/classroom/room_code_label.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "features/classroom/collaboration_hint_banner.h"
 
-#include "app/classroom_tokens.h"
+#include "ui/classroom_tokens.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "features/classroom/collaboration_toggle.h"
 
-#include "app/theme.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
+#include "ui/theme.h"
 #include "ui/toggle_switch.h"
 
 #include <QHBoxLayout>

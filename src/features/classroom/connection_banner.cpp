@@ -1,10 +1,10 @@
 #include "features/classroom/connection_banner.h"
 
-#include "app/classroom_tokens.h"
-#include "app/theme.h"
+#include "ui/classroom_tokens.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
 #include "ui/pill.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/classroom/connection_status_chip.h"
 
-#include "app/theme.h"
 #include "ui/labels.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

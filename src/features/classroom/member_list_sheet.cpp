@@ -1,6 +1,5 @@
 #include "features/classroom/member_list_sheet.h"
 
-#include "app/theme.h"
 #include "core/detached_task.h"
 #include "features/classroom/rename_member_dialog.h"
 #include "session/classroom/classroom_session_controller.h"
@@ -9,6 +8,7 @@
 #include "ui/icons.h"
 #include "ui/labels.h"
 #include "ui/tap_frame.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 #include "ui/when_destroyed.h"
 

@@ -1,6 +1,6 @@
 #include "features/classroom/score_notice_banner.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 
 namespace {
 

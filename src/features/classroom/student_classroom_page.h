@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/leave_guard.h"
 #include "features/classroom/classroom_page_settings.h"
 #include "session/classroom/classroom_route_args.h"
+#include "ui/leave_guard.h"
 
 #include <QWidget>
 

@@ -1,6 +1,5 @@
 #include "features/classroom/student_lesson_view.h"
 
-#include "app/navigator.h"
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/connection_banner.h"
 #include "features/classroom/lesson_view_updates.h"
@@ -9,6 +8,7 @@
 #include "features/questions/question_display_panel.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
+#include "ui/navigator.h"
 #include "ui/notice.h"
 
 #include <QVBoxLayout>

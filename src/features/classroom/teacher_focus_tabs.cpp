@@ -1,8 +1,8 @@
 #include "features/classroom/teacher_focus_tabs.h"
 
-#include "app/theme.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/chip.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

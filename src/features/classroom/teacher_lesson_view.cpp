@@ -1,6 +1,5 @@
 #include "features/classroom/teacher_lesson_view.h"
 
-#include "app/navigator.h"
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
 #include "core/uncaught_error.h"
@@ -19,6 +18,7 @@
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/message_dialog.h"
+#include "ui/navigator.h"
 #include "ui/notice.h"
 
 #include <QHBoxLayout>

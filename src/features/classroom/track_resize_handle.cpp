@@ -1,7 +1,7 @@
 #include "features/classroom/track_resize_handle.h"
 
-#include "app/theme.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

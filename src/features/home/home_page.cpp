@@ -1,6 +1,5 @@
 #include "features/home/home_page.h"
 
-#include "app/navigator.h"
 #include "core/config/app_config.h"
 #include "core/detached_task.h"
 #include "core/persistence/app_preferences.h"
@@ -11,6 +10,7 @@
 #include "session/classroom/classroom_route_args.h"
 #include "ui/cross_fade_stack.h"
 #include "ui/icons.h"
+#include "ui/navigator.h"
 #include "ui/notice.h"
 #include "ui/segmented_selector.h"
 #include "ui/themed_button.h"

@@ -1,6 +1,6 @@
 #include "features/legal/privacy_consent_dialog.h"
 
-#include "app/navigator.h"
+#include "ui/navigator.h"
 #include "ui/themed_button.h"
 
 #include <QEvent>

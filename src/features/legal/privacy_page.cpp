@@ -1,7 +1,7 @@
 #include "features/legal/privacy_page.h"
 
-#include "app/navigator.h"
 #include "core/persistence/app_preferences.h"
+#include "ui/navigator.h"
 #include "ui/top_bar.h"
 
 #include <QLabel>

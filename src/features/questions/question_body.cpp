@@ -1,11 +1,11 @@
 #include "features/questions/question_body.h"
 
-#include "app/theme.h"
 #include "features/questions/question_content_view.h"
-#include "features/questions/question_latex_view.h"
+#include "formula_view/question_latex_view.h"
 #include "session/questions/question_text.h"
 #include "ui/chip.h"
 #include "ui/labels.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

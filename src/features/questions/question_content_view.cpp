@@ -1,12 +1,12 @@
 #include "features/questions/question_content_view.h"
 
-#include "app/theme.h"
 #include "features/questions/question_image.h"
 #include "features/questions/question_image_loader.h"
-#include "features/questions/question_latex_view.h"
+#include "formula_view/question_latex_view.h"
 #include "session/questions/question_image_url.h"
 #include "session/questions/question_text.h"
 #include "ui/elided_label.h"
+#include "ui/theme.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #include "features/questions/question_display_panel.h"
 
-#include "app/theme.h"
 #include "features/questions/question_body.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/panel_placeholder.h"
+#include "ui/theme.h"
 
 #include <QEvent>
 #include <QPainter>

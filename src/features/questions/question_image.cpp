@@ -1,8 +1,8 @@
 #include "features/questions/question_image.h"
 
-#include "app/theme.h"
 #include "features/questions/question_image_loader.h"
 #include "ui/progress_spinner.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "features/questions/question_item_tile.h"
 
-#include "app/theme.h"
 #include "features/questions/question_content_view.h"
 #include "ui/chip.h"
 #include "ui/icons.h"
 #include "ui/progress_spinner.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "features/questions/question_list_panel.h"
 
-#include "app/theme.h"
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
 #include "features/questions/question_content_view.h"
@@ -14,6 +13,7 @@
 #include "ui/panel_placeholder.h"
 #include "ui/progress_spinner.h"
 #include "ui/tap_frame.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "features/questions/student_assigned_question_panel.h"
 
-#include "app/theme.h"
 #include "features/questions/question_body.h"
 #include "features/questions/question_content_view.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

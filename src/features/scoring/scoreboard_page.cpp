@@ -1,6 +1,5 @@
 #include "features/scoring/scoreboard_page.h"
 
-#include "app/theme.h"
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
 #include "features/scoring/csv_file_name.h"
@@ -10,6 +9,7 @@
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/progress_spinner.h"
+#include "ui/theme.h"
 #include "ui/top_bar.h"
 
 #include <QDir>

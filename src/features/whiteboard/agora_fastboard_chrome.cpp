@@ -1,7 +1,7 @@
 #include "features/whiteboard/agora_fastboard_chrome.h"
 
+#include "board_view/fast_room_controls.h"
 #include "fastboard/fast_room_controller.h"
-#include "fastboard/view/fast_room_controls.h"
 #include "features/whiteboard/agora_fastboard_toolbar.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/whiteboard/agora_fastboard_host.h"
 
+#include "board_view/fast_room_view.h"
 #include "core/detached_task.h"
-#include "fastboard/view/fast_room_view.h"
 #include "features/whiteboard/agora_fastboard_chrome.h"
 #include "features/whiteboard/board_shell.h"
 #include "ui/labels.h"

@@ -1,12 +1,12 @@
 #include "features/whiteboard/agora_fastboard_toolbar.h"
 
-#include "app/theme.h"
 #include "core/detached_task.h"
 #include "fastboard/fast_room_controller.h"
 #include "features/whiteboard/whiteboard_pdf_import.h"
 #include "ui/file_dialogs.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
+#include "ui/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

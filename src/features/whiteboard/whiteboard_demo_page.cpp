@@ -1,15 +1,15 @@
 #include "features/whiteboard/whiteboard_demo_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
-#include "canvas/view/drawing_action_bar.h"
-#include "canvas/view/drawing_canvas_view.h"
-#include "canvas/view/drawing_tool_bar.h"
+#include "board_view/drawing_action_bar.h"
+#include "board_view/drawing_canvas_view.h"
+#include "board_view/drawing_tool_bar.h"
 #include "session/whiteboard/whiteboard_session.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
+#include "ui/navigator.h"
 #include "ui/pill.h"
 #include "ui/segmented_selector.h"
+#include "ui/theme.h"
 #include "ui/top_bar.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "features/whiteboard/whiteboard_upgrade_placeholder.h"
 
-#include "app/theme.h"
 #include "ui/labels.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPainter>

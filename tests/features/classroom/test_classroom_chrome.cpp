@@ -1,6 +1,5 @@
 // The pieces at the top of the classroom pages: the connection chip and banner,
 // the room code label, the collaboration switch and hint, and both top bars.
-#include "app/theme.h"
 #include "features/classroom/classroom_top_bar.h"
 #include "features/classroom/collaboration_hint_banner.h"
 #include "features/classroom/collaboration_toggle.h"
@@ -11,6 +10,7 @@
 #include "features/classroom/teacher_top_bar.h"
 #include "ui/icons.h"
 #include "ui/progress_spinner.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 #include "ui/toggle_switch.h"
 

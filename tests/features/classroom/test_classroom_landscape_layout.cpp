@@ -1,8 +1,8 @@
 // The classroom page layout: its two forms on either side of 600 pixels, the
 // left rail, and the side slot opening and closing.
-#include "app/theme.h"
 #include "features/classroom/classroom_landscape_layout.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,9 +1,6 @@
 // The student's classroom page against a real sorvaly-server: the dual-track
 // layout (split, drag, arrangement, full screen and folding), the plus layout
-// of older servers, the score notice, the end of the room, and the leave
-// dialog on every back navigation of the program's window.
-#include "app/app_router.h"
-#include "app/sorvaly_app.h"
+// of older servers, the score notice and the end of the room.
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/score_notice_banner.h"
 #include "features/classroom/student_dual_track_layout.h"
@@ -19,8 +16,6 @@
 
 #include <QScopeGuard>
 #include <QTemporaryFile>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -266,73 +261,6 @@ private slots:
             const Notice *notice = Notice::current(student->page.get());
             QVERIFY(notice);
             QCOMPARE(notice->text(), u"课堂已结束"_s);
-        }
-    }
-
-    // Every back navigation of the window asks "离开课堂": "取消" (or
-    // dismissing the dialog) stays, "离开" goes home or closes the window.
-    void backNavigationAsksBeforeLeaving_data()
-    {
-        QTest::addColumn<QString>("gesture");
-        for (const char *gesture : {"Esc", "Alt+Left", "mouse back button", "window close"})
-            QTest::newRow(gesture) << QString::fromLatin1(gesture);
-    }
-    void backNavigationAsksBeforeLeaving()
-    {
-        QFETCH(QString, gesture);
-        LessonPages pages(3);
-        QVERIFY(pages.start());
-        SorvalyApp window(createAppTheme(), pages.rig().apiClientFactory());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        AppRouter &router = *window.router();
-        const ClassroomRouteArgs args = pages.rig().joinStudent(pages.teacherArgs());
-        const QString location = u"/classroom/student/"_s + args.roomId();
-        router.go(location, args);
-        auto *page = qobject_cast<StudentClassroomPage *>(router.currentPage());
-        QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->lessonView(), kWait);
-
-        const std::function<void()> leave = [&] {
-            if (gesture == u"Esc"_s)
-                QTest::keyClick(page, Qt::Key_Escape);
-            else if (gesture == u"Alt+Left"_s)
-                QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
-            else if (gesture == u"mouse back button"_s)
-                QTest::mouseClick(page->lessonView(), Qt::BackButton);
-            else
-                window.close();
-        };
-        const auto dialog = [&]() -> MessageDialog * {
-            QList<MessageDialog *> shown;
-            (void)QTest::qWaitFor([&] { return !(shown = openDialogs(page)).isEmpty(); }, kWait);
-            return shown.isEmpty() ? nullptr : shown.front();
-        };
-
-        leave();
-        MessageDialog *asked = dialog();
-        QVERIFY(asked);
-        QCOMPARE(asked->windowTitle(), u"离开课堂"_s);
-        buttonWithText(asked, u"取消"_s)->click();
-        QTRY_VERIFY(openDialogs(page).isEmpty());
-        leave();
-        asked = dialog();
-        QVERIFY(asked);
-        asked->reject(); // dismissed
-        QTRY_VERIFY(openDialogs(page).isEmpty());
-        QCOMPARE(router.currentLocation(), location);
-        QVERIFY(window.isVisible());
-
-        leave();
-        asked = dialog();
-        QVERIFY(asked);
-        asked->acceptButton()->click();
-        if (gesture == u"window close"_s) {
-            QTRY_VERIFY(!window.isVisible());
-            QCOMPARE(router.currentLocation(), location);
-        } else {
-            QTRY_COMPARE(router.currentLocation(), u"/"_s);
-            QVERIFY(window.isVisible());
         }
     }
 };

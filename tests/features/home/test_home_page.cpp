@@ -1,5 +1,3 @@
-#include "app/app_router.h"
-#include "app/theme.h"
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
 #include "core/persistence/app_preferences.h"
@@ -8,9 +6,11 @@
 #include "support/await_task.h"
 #include "support/preference_store.h"
 #include "support/test_server.h"
+#include "ui/app_router.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/segmented_selector.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "features/questions/question_content_view.h"
 #include "features/questions/question_image.h"
 #include "features/questions/question_image_loader.h"
-#include "features/questions/question_latex_view.h"
+#include "formula_view/question_latex_view.h"
 #include "support/recording_http_server.h"
 #include "support/test_server.h"
 #include "ui/elided_label.h"

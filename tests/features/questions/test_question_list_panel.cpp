@@ -1,6 +1,5 @@
 // The question-bank panel against a real sorvaly-server: searching its bank,
 // the hits' details, where a tap sends an item, and the current-question banner.
-#include "app/theme.h"
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
 #include "features/questions/question_item_tile.h"
@@ -11,6 +10,7 @@
 #include "support/recording_http_server.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
+#include "ui/theme.h"
 #include "ui/themed_button.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The classroom's question panels: the displayed question's body, the student's
 // assigned question, and the display panel following a real room's controller.
-#include "features/questions/formula_web_engine.h"
 #include "features/questions/question_body.h"
 #include "features/questions/question_content_view.h"
 #include "features/questions/question_display_panel.h"
 #include "features/questions/question_image.h"
-#include "features/questions/question_latex_view.h"
 #include "features/questions/student_assigned_question_panel.h"
+#include "formula_view/formula_web_engine.h"
+#include "formula_view/question_latex_view.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
 #include "ui/chip.h"

@@ -1,11 +1,11 @@
 // The score dialog: what it shows, what it returns, and every way to leave it.
-#include "app/theme.h"
 #include "features/scoring/score_dialog.h"
 #include "support/await_task.h"
 #include "support/widget_lookup.h"
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/modal_barrier.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,5 @@
 // The scoreboard page against a real sorvaly-server: the rows as the teacher's
 // controller holds them, refreshing, and exporting the CSV file to disk.
-#include "app/theme.h"
 #include "core/network/api_client.h"
 #include "features/scoring/csv_file_name.h"
 #include "features/scoring/scoreboard_page.h"
@@ -11,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/notice.h"
 #include "ui/progress_spinner.h"
+#include "ui/theme.h"
 #include "ui/top_bar.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "support/test_images.h"
 #include "support/widget_lookup.h"
 
+#include "board_view/fast_room_controls.h"
+#include "board_view/fast_room_view.h"
 #include "core/network/api_client.h"
-#include "fastboard/view/fast_room_controls.h"
-#include "fastboard/view/fast_room_view.h"
 #include "features/whiteboard/agora_fastboard_host.h"
 #include "features/whiteboard/agora_fastboard_toolbar.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
