@@ -1,5 +1,6 @@
 #include "whiteboard_rooms/board_errors.h"
 
+#include "wire/board/board_names.h"
 #include "wire/json/json_write.h"
 
 namespace server {
@@ -8,14 +9,14 @@ QString boardErrorFrame(BoardError error, const QString &operationId)
 {
     json::Writer writer;
     writer.beginObject()
-        .key("t")
-        .value("error")
-        .key("code")
+        .key(board_key::frameType)
+        .value(board_frame_type::error)
+        .key(board_key::code)
         .value(boardErrorCode(error))
-        .key("message")
+        .key(board_key::message)
         .value(boardErrorMessage(error));
     if (!operationId.isEmpty())
-        writer.key("id").value(operationId);
+        writer.key(board_key::id).value(operationId);
     writer.endObject();
     return QString::fromUtf8(writer.toByteArray());
 }

@@ -1,6 +1,7 @@
 #include "whiteboard_rooms/board_frames.h"
 
 #include "whiteboard_rooms/board_errors.h"
+#include "wire/board/board_names.h"
 #include "wire/json/json_write.h"
 
 #include <QRegularExpression>
@@ -30,7 +31,7 @@ double requiredNumber(const json::ObjectReader &reader, std::string_view key)
 
 int pageOf(const json::ObjectReader &reader)
 {
-    const qint64 page = reader.requiredInteger("page");
+    const qint64 page = reader.requiredInteger(board_key::page);
     if (page < 0 || page >= board_limits::kMaxPages)
         refuse();
     return int(page);
@@ -48,7 +49,7 @@ QString idOf(const json::ObjectReader &reader, std::string_view key)
 // x, y pairs: `minPairs` to the point cap, reals only.
 std::vector<double> pointsOf(const json::ObjectReader &reader, std::size_t minPairs)
 {
-    const simdjson::dom::array array = reader.requiredArray("pts");
+    const simdjson::dom::array array = reader.requiredArray(board_key::points);
     const std::size_t count = array.size();
     if (count > 2 * std::size_t(board_limits::kMaxStrokePoints))
         refuse(BoardError::tooManyPoints);
@@ -57,13 +58,13 @@ std::vector<double> pointsOf(const json::ObjectReader &reader, std::size_t minPa
     std::vector<double> points;
     points.reserve(count);
     for (const simdjson::dom::element value : array)
-        points.push_back(numberOf(value, "pts"));
+        points.push_back(numberOf(value, board_key::points));
     return points;
 }
 
 double strokeWidthOf(const json::ObjectReader &reader)
 {
-    const double width = requiredNumber(reader, "w");
+    const double width = requiredNumber(reader, board_key::width);
     if (!(width >= board_limits::kMinStrokeWidth && width <= board_limits::kMaxStrokeWidth))
         refuse();
     return width;
@@ -72,7 +73,7 @@ double strokeWidthOf(const json::ObjectReader &reader)
 QString colourOf(const json::ObjectReader &reader)
 {
     static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-    QString colour = reader.requiredText("c");
+    QString colour = reader.requiredText(board_key::colour);
     if (!pattern.match(colour).hasMatch())
         refuse();
     return colour;
@@ -95,11 +96,11 @@ ImageOp decodeImage(const json::ObjectReader &reader)
 {
     ImageOp image;
     image.page = pageOf(reader);
-    image.image = idOf(reader, "img");
-    image.x = requiredNumber(reader, "x");
-    image.y = requiredNumber(reader, "y");
-    image.width = imageSideOf(reader, "w");
-    image.height = imageSideOf(reader, "h");
+    image.image = idOf(reader, board_key::image);
+    image.x = requiredNumber(reader, board_key::x);
+    image.y = requiredNumber(reader, board_key::y);
+    image.width = imageSideOf(reader, board_key::width);
+    image.height = imageSideOf(reader, board_key::height);
     return image;
 }
 
@@ -107,7 +108,7 @@ EraseOp decodeErase(const json::ObjectReader &reader)
 {
     EraseOp erase;
     erase.page = pageOf(reader);
-    const simdjson::dom::array ids = reader.requiredArray("els");
+    const simdjson::dom::array ids = reader.requiredArray(board_key::erased);
     if (ids.size() == 0 || ids.size() > std::size_t(board_limits::kMaxErasedElements))
         refuse();
     for (const simdjson::dom::element id : ids) {
@@ -123,8 +124,8 @@ EraseOp decodeErase(const json::ObjectReader &reader)
 
 PageOp decodePage(const json::ObjectReader &reader)
 {
-    const bool add = reader.boolean("add", false);
-    const std::optional<qint64> go = reader.optionalInteger("go");
+    const bool add = reader.boolean(board_key::add, false);
+    const std::optional<qint64> go = reader.optionalInteger(board_key::go);
     if (add == go.has_value())
         refuse(); // exactly one of the two
     if (!go)
@@ -136,7 +137,7 @@ PageOp decodePage(const json::ObjectReader &reader)
 
 void writePoints(json::Writer &writer, const std::vector<double> &points)
 {
-    writer.key("pts").beginArray();
+    writer.key(board_key::points).beginArray();
     for (const double value : points)
         writer.value(value);
     writer.endArray();
@@ -146,25 +147,25 @@ void writePoints(json::Writer &writer, const std::vector<double> &points)
 void writeFields(json::Writer &writer, const Operation &operation)
 {
     if (const auto *stroke = std::get_if<StrokeOp>(&operation)) {
-        writer.key("page").value(stroke->page);
+        writer.key(board_key::page).value(stroke->page);
         writePoints(writer, stroke->points);
-        writer.key("w").value(stroke->width).key("c").value(stroke->colour);
+        writer.key(board_key::width).value(stroke->width).key(board_key::colour).value(stroke->colour);
     } else if (const auto *image = std::get_if<ImageOp>(&operation)) {
-        writer.key("page").value(image->page).key("img").value(image->image);
-        writer.key("x").value(image->x).key("y").value(image->y);
-        writer.key("w").value(image->width).key("h").value(image->height);
+        writer.key(board_key::page).value(image->page).key(board_key::image).value(image->image);
+        writer.key(board_key::x).value(image->x).key(board_key::y).value(image->y);
+        writer.key(board_key::width).value(image->width).key(board_key::height).value(image->height);
     } else if (const auto *erase = std::get_if<EraseOp>(&operation)) {
-        writer.key("page").value(erase->page).key("els").beginArray();
+        writer.key(board_key::page).value(erase->page).key(board_key::erased).beginArray();
         for (const QString &id : erase->elements)
             writer.value(id);
         writer.endArray();
     } else if (const auto *history = std::get_if<HistoryOp>(&operation)) {
-        writer.key("of").value(history->of);
+        writer.key(board_key::of).value(history->of);
     } else if (const auto *page = std::get_if<PageOp>(&operation)) {
         if (page->go)
-            writer.key("go").value(*page->go);
+            writer.key(board_key::go).value(*page->go);
         else
-            writer.key("add").value(true);
+            writer.key(board_key::add).value(true);
     }
 }
 
@@ -172,35 +173,35 @@ const char *kindOf(const Operation &operation)
 {
     switch (operation.index()) {
     case 0:
-        return "stroke";
+        return board_kind::stroke;
     case 1:
-        return "image";
+        return board_kind::image;
     case 2:
-        return "erase";
+        return board_kind::erase;
     case 3:
-        return std::get<HistoryOp>(operation).redo ? "redo" : "undo";
+        return std::get<HistoryOp>(operation).redo ? board_kind::redo : board_kind::undo;
     default:
-        return "page";
+        return board_kind::page;
     }
 }
 
 JoinFrame decodeJoin(const json::ObjectReader &reader)
 {
     JoinFrame join;
-    join.version = reader.requiredInteger("v");
-    join.board = reader.requiredText("room");
-    join.uid = reader.requiredText("uid");
-    join.token = reader.requiredText("token");
-    join.since = reader.optionalInteger("since");
+    join.version = reader.requiredInteger(board_key::version);
+    join.board = reader.requiredText(board_key::room);
+    join.uid = reader.requiredText(board_key::uid);
+    join.token = reader.requiredText(board_key::token);
+    join.since = reader.optionalInteger(board_key::since);
     return join;
 }
 
 OpFrame decodeOp(const json::ObjectReader &reader)
 {
     OpFrame frame;
-    frame.id = idOf(reader, "id");
+    frame.id = idOf(reader, board_key::id);
     try {
-        frame.operation = decodeOperation(reader.requiredObject("op"));
+        frame.operation = decodeOperation(reader.requiredObject(board_key::operation));
     } catch (BoardRefusal &refusal) {
         refusal.setOperationId(frame.id);
         throw;
@@ -213,14 +214,14 @@ OpFrame decodeOp(const json::ObjectReader &reader)
 LiveFrame decodeLive(const json::ObjectReader &reader)
 {
     LiveFrame live;
-    live.element = idOf(reader, "el");
-    live.end = reader.boolean("end", false);
+    live.element = idOf(reader, board_key::element);
+    live.end = reader.boolean(board_key::end, false);
     if (live.end)
         return live;
     live.page = pageOf(reader);
     live.width = strokeWidthOf(reader);
     live.colour = colourOf(reader);
-    live.from = reader.requiredInteger("from");
+    live.from = reader.requiredInteger(board_key::from);
     if (live.from < 0 || live.from >= board_limits::kMaxStrokePoints)
         refuse();
     live.points = pointsOf(reader, 0);
@@ -230,12 +231,12 @@ LiveFrame decodeLive(const json::ObjectReader &reader)
 LaserFrame decodeLaser(const json::ObjectReader &reader)
 {
     LaserFrame laser;
-    laser.off = reader.boolean("off", false);
+    laser.off = reader.boolean(board_key::off, false);
     if (laser.off)
         return laser;
     laser.page = pageOf(reader);
-    laser.x = requiredNumber(reader, "x");
-    laser.y = requiredNumber(reader, "y");
+    laser.x = requiredNumber(reader, board_key::x);
+    laser.y = requiredNumber(reader, board_key::y);
     return laser;
 }
 
@@ -244,16 +245,16 @@ LaserFrame decodeLaser(const json::ObjectReader &reader)
 Operation decodeOperation(simdjson::dom::object object)
 {
     const json::ObjectReader reader(object);
-    const std::string_view kind = reader.requiredStringView("k");
-    if (kind == "stroke")
+    const std::string_view kind = reader.requiredStringView(board_key::kind);
+    if (kind == board_kind::stroke)
         return decodeStroke(reader);
-    if (kind == "image")
+    if (kind == board_kind::image)
         return decodeImage(reader);
-    if (kind == "erase")
+    if (kind == board_kind::erase)
         return decodeErase(reader);
-    if (kind == "undo" || kind == "redo")
-        return HistoryOp{kind == "redo", idOf(reader, "of")};
-    if (kind == "page")
+    if (kind == board_kind::undo || kind == board_kind::redo)
+        return HistoryOp{kind == board_kind::redo, idOf(reader, board_key::of)};
+    if (kind == board_kind::page)
         return decodePage(reader);
     refuse(BoardError::unknownOp);
 }
@@ -261,7 +262,7 @@ Operation decodeOperation(simdjson::dom::object object)
 QByteArray operationJson(const Operation &operation)
 {
     json::Writer writer;
-    writer.beginObject().key("k").value(kindOf(operation));
+    writer.beginObject().key(board_key::kind).value(kindOf(operation));
     writeFields(writer, operation);
     writer.endObject();
     return writer.toByteArray();
@@ -270,8 +271,14 @@ QByteArray operationJson(const Operation &operation)
 QByteArray elementJson(const Operation &operation, const QString &elementId, const QString &author, qint64 seq)
 {
     json::Writer writer;
-    writer.beginObject().key("k").value(kindOf(operation)).key("el").value(elementId).key("by").value(author);
-    writer.key("seq").value(seq);
+    writer.beginObject()
+        .key(board_key::kind)
+        .value(kindOf(operation))
+        .key(board_key::element)
+        .value(elementId)
+        .key(board_key::author)
+        .value(author);
+    writer.key(board_key::seq).value(seq);
     writeFields(writer, operation);
     writer.endObject();
     return writer.toByteArray();
@@ -281,16 +288,16 @@ ClientFrame BoardFrameReader::read(const QByteArray &utf8)
 {
     try {
         const json::ObjectReader reader(m_parser.parseObject(utf8));
-        const std::string_view type = reader.requiredStringView("t");
-        if (type == "join")
+        const std::string_view type = reader.requiredStringView(board_key::frameType);
+        if (type == board_frame_type::join)
             return decodeJoin(reader);
-        if (type == "ping")
+        if (type == board_frame_type::ping)
             return PingFrame{};
-        if (type == "op")
+        if (type == board_frame_type::op)
             return decodeOp(reader);
-        if (type == "live")
+        if (type == board_frame_type::live)
             return decodeLive(reader);
-        if (type == "laser")
+        if (type == board_frame_type::laser)
             return decodeLaser(reader);
     } catch (const json::FormatError &) {
         // falls through to the refusal below
@@ -301,12 +308,23 @@ ClientFrame BoardFrameReader::read(const QByteArray &utf8)
 QByteArray liveJson(const LiveFrame &live, const QString &author)
 {
     json::Writer writer;
-    writer.beginObject().key("t").value("live").key("el").value(live.element).key("by").value(author);
+    writer.beginObject()
+        .key(board_key::frameType)
+        .value(board_frame_type::live)
+        .key(board_key::element)
+        .value(live.element)
+        .key(board_key::author)
+        .value(author);
     if (live.end) {
-        writer.key("end").value(true);
+        writer.key(board_key::end).value(true);
     } else {
-        writer.key("page").value(live.page).key("w").value(live.width).key("c").value(live.colour);
-        writer.key("from").value(live.from);
+        writer.key(board_key::page)
+            .value(live.page)
+            .key(board_key::width)
+            .value(live.width)
+            .key(board_key::colour)
+            .value(live.colour);
+        writer.key(board_key::from).value(live.from);
         writePoints(writer, live.points);
     }
     writer.endObject();
@@ -316,11 +334,11 @@ QByteArray liveJson(const LiveFrame &live, const QString &author)
 QByteArray laserJson(const LaserFrame &laser, const QString &author)
 {
     json::Writer writer;
-    writer.beginObject().key("t").value("laser").key("by").value(author);
+    writer.beginObject().key(board_key::frameType).value(board_frame_type::laser).key(board_key::author).value(author);
     if (laser.off)
-        writer.key("off").value(true);
+        writer.key(board_key::off).value(true);
     else
-        writer.key("page").value(laser.page).key("x").value(laser.x).key("y").value(laser.y);
+        writer.key(board_key::page).value(laser.page).key(board_key::x).value(laser.x).key(board_key::y).value(laser.y);
     writer.endObject();
     return writer.toByteArray();
 }

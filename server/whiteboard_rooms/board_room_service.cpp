@@ -6,6 +6,7 @@
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
+#include "wire/board/board_names.h"
 #include "wire/json/json_write.h"
 
 #include <QScopeGuard>
@@ -32,9 +33,15 @@ QString memberKey(const BoardMember &member)
 QString ackFrame(const QString &id, qint64 seq, bool duplicate)
 {
     json::Writer writer;
-    writer.beginObject().key("t").value("ack").key("id").value(id).key("seq").value(seq);
+    writer.beginObject()
+        .key(board_key::frameType)
+        .value(board_frame_type::ack)
+        .key(board_key::id)
+        .value(id)
+        .key(board_key::seq)
+        .value(seq);
     if (duplicate)
-        writer.key("dup").value(true);
+        writer.key(board_key::duplicate).value(true);
     writer.endObject();
     return QString::fromUtf8(writer.toByteArray());
 }
@@ -44,12 +51,12 @@ QString joinedFrame(const BoardScene &scene, bool writable, bool delta)
     json::Writer writer;
     // clang-format off
     writer.beginObject()
-        .key("t").value("joined")
-        .key("seq").value(scene.seq())
-        .key("writable").value(writable)
-        .key("pages").value(scene.pages())
-        .key("page").value(scene.currentPage())
-        .key("scene").value(delta ? "delta" : "full")
+        .key(board_key::frameType).value(board_frame_type::joined)
+        .key(board_key::seq).value(scene.seq())
+        .key(board_key::writable).value(writable)
+        .key(board_key::pages).value(scene.pages())
+        .key(board_key::page).value(scene.currentPage())
+        .key(board_key::scene).value(delta ? board_scene::delta : board_scene::full)
         .endObject();
     // clang-format on
     return QString::fromUtf8(writer.toByteArray());
@@ -58,7 +65,12 @@ QString joinedFrame(const BoardScene &scene, bool writable, bool delta)
 QString syncedFrame(qint64 seq)
 {
     json::Writer writer;
-    writer.beginObject().key("t").value("synced").key("seq").value(seq).endObject();
+    writer.beginObject()
+        .key(board_key::frameType)
+        .value(board_frame_type::synced)
+        .key(board_key::seq)
+        .value(seq)
+        .endObject();
     return QString::fromUtf8(writer.toByteArray());
 }
 

@@ -1,6 +1,7 @@
 #include "whiteboard_rooms/board_scene.h"
 
 #include "whiteboard_rooms/board_errors.h"
+#include "wire/board/board_names.h"
 #include "wire/json/json_write.h"
 
 #include <QSet>
@@ -37,7 +38,7 @@ QByteArray withRestored(QByteArray body, const QList<QByteArray> &restored)
     if (restored.isEmpty())
         return body;
     body.chop(1); // the object's closing brace, written by operationJson()
-    body.append(R"(,"restored":[)").append(restored.join(',')).append("]}");
+    body.append(",\"").append(board_key::restored).append("\":[").append(restored.join(',')).append("]}");
     return body;
 }
 
@@ -298,8 +299,14 @@ BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operatio
 QByteArray BoardScene::memberFrame(const StoredOp &op)
 {
     json::Writer writer;
-    writer.beginObject().key("t").value("op").key("seq").value(op.seq).key("id").value(op.id);
-    writer.key("by").value(op.author).key("op").raw(op.body).endObject();
+    writer.beginObject()
+        .key(board_key::frameType)
+        .value(board_frame_type::op)
+        .key(board_key::seq)
+        .value(op.seq)
+        .key(board_key::id)
+        .value(op.id);
+    writer.key(board_key::author).value(op.author).key(board_key::operation).raw(op.body).endObject();
     return writer.toByteArray();
 }
 
