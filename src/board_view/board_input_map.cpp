@@ -24,6 +24,56 @@ BoardInputMap::BoardInputMap(Handlers handlers)
 {
 }
 
+bool BoardInputMap::isPointerEvent(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BoardInputMap::handle(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // the second press of a double click presses like the first
+        mousePress(static_cast<const QMouseEvent &>(event));
+        return true;
+    case QEvent::MouseMove:
+        mouseMove(static_cast<const QMouseEvent &>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        mouseRelease(static_cast<const QMouseEvent &>(event));
+        return true;
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        tablet(static_cast<const QTabletEvent &>(event));
+        return true;
+    case QEvent::Wheel:
+        wheel(static_cast<const QWheelEvent &>(event));
+        return true;
+    case QEvent::KeyPress:
+        return keyPress(static_cast<const QKeyEvent &>(event));
+    case QEvent::KeyRelease:
+        return keyRelease(static_cast<const QKeyEvent &>(event));
+    case QEvent::FocusOut:
+        m_spaceHeld = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
 void BoardInputMap::begin(Gesture gesture, Qt::MouseButton button, QPointF at)
 {
     m_gesture = gesture;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QTabletEvent;
@@ -38,22 +39,28 @@ public:
 
     explicit BoardInputMap(Handlers handlers);
 
-    void mousePress(const QMouseEvent &event);
-    void mouseMove(const QMouseEvent &event);
-    void mouseRelease(const QMouseEvent &event);
-    void tablet(const QTabletEvent &event);
-    void wheel(const QWheelEvent &event);
-    // True for the keys the map reads (Space), which the view then accepts.
-    bool keyPress(const QKeyEvent &event);
-    bool keyRelease(const QKeyEvent &event);
-    // A key released while the view had no focus never reaches it.
-    void focusLost() { m_spaceHeld = false; }
+    // A mouse button, pen or wheel event: one the view hands to handle() when
+    // it takes pointer input, and passes on to its parent when it does not.
+    static bool isPointerEvent(const QEvent &event);
+    // Reads a view's event: pointer events, Space, and the loss of focus (a
+    // key released meanwhile never reaches the view). True when the event is
+    // the map's alone (a pointer event or Space): the view goes no further
+    // with it. False for every other event, the loss of focus included.
+    bool handle(const QEvent &event);
     // Forgets the gesture in progress without a further intent, as when the
     // view drops the stroke itself.
     void cancel() { m_gesture = Gesture::none; }
 
 private:
     enum class Gesture { none, mouseDrawing, penDrawing, panning };
+
+    void mousePress(const QMouseEvent &event);
+    void mouseMove(const QMouseEvent &event);
+    void mouseRelease(const QMouseEvent &event);
+    void tablet(const QTabletEvent &event);
+    void wheel(const QWheelEvent &event);
+    bool keyPress(const QKeyEvent &event);
+    bool keyRelease(const QKeyEvent &event);
 
     void begin(Gesture gesture, Qt::MouseButton button, QPointF at);
 

@@ -5,12 +5,8 @@
 #include "canvas/element_geometry.h"
 #include "canvas/view_transform.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTabletEvent>
 #include <QTouchEvent>
-#include <QWheelEvent>
 
 DrawingCanvasView::DrawingCanvasView(DrawingController *controller, ViewTransform *viewTransform, QWidget *parent)
     : QWidget(parent)
@@ -150,56 +146,15 @@ bool DrawingCanvasView::takesPointerInput(QEvent *event)
     return event->isAccepted();
 }
 
-void DrawingCanvasView::mousePressEvent(QMouseEvent *event)
-{
-    if (takesPointerInput(event))
-        m_input.mousePress(*event);
-}
-
-void DrawingCanvasView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (takesPointerInput(event))
-        m_input.mouseMove(*event);
-}
-
-void DrawingCanvasView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (takesPointerInput(event))
-        m_input.mouseRelease(*event);
-}
-
-void DrawingCanvasView::wheelEvent(QWheelEvent *event)
-{
-    if (takesPointerInput(event))
-        m_input.wheel(*event);
-}
-
-void DrawingCanvasView::tabletEvent(QTabletEvent *event)
-{
-    if (takesPointerInput(event))
-        m_input.tablet(*event);
-}
-
-void DrawingCanvasView::keyPressEvent(QKeyEvent *event)
-{
-    if (!m_input.keyPress(*event))
-        QWidget::keyPressEvent(event);
-}
-
-void DrawingCanvasView::keyReleaseEvent(QKeyEvent *event)
-{
-    if (!m_input.keyRelease(*event))
-        QWidget::keyReleaseEvent(event);
-}
-
-void DrawingCanvasView::focusOutEvent(QFocusEvent *event)
-{
-    m_input.focusLost();
-    QWidget::focusOutEvent(event);
-}
-
 bool DrawingCanvasView::event(QEvent *event)
 {
+    if (BoardInputMap::isPointerEvent(*event)) {
+        if (takesPointerInput(event))
+            m_input.handle(*event);
+        return true;
+    }
+    if (m_input.handle(*event))
+        return true;
     switch (event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:

@@ -4,12 +4,8 @@
 #include "ui/notice.h"
 
 #include <QKeyEvent>
-#include <QLineF>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTabletEvent>
 #include <QTouchEvent>
-#include <QWheelEvent>
 
 #include <cmath>
 
@@ -277,43 +273,9 @@ void FastRoomView::cancelGestures()
     m_touch.reset();
 }
 
-// Every pointer event is accepted: a read-only member still pans and zooms,
-// and a pen accepted makes no mouse events as well.
-void FastRoomView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    m_input.mousePress(*event);
-}
-
-void FastRoomView::mouseMoveEvent(QMouseEvent *event)
-{
-    event->accept();
-    m_input.mouseMove(*event);
-}
-
-void FastRoomView::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    m_input.mouseRelease(*event);
-}
-
-void FastRoomView::wheelEvent(QWheelEvent *event)
-{
-    event->accept();
-    m_input.wheel(*event);
-}
-
-void FastRoomView::tabletEvent(QTabletEvent *event)
-{
-    event->accept();
-    m_input.tablet(*event);
-}
-
 void FastRoomView::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (m_input.keyPress(*event))
-        return;
     if (event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
         m_controller.undo();
     } else if ((event->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
@@ -324,20 +286,14 @@ void FastRoomView::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void FastRoomView::keyReleaseEvent(QKeyEvent *event)
-{
-    if (!m_input.keyRelease(*event))
-        QWidget::keyReleaseEvent(event);
-}
-
-void FastRoomView::focusOutEvent(QFocusEvent *event)
-{
-    m_input.focusLost();
-    QWidget::focusOutEvent(event);
-}
-
 bool FastRoomView::event(QEvent *event)
 {
+    // Every pointer event is accepted: a read-only member still pans and
+    // zooms, and a pen accepted makes no mouse events as well.
+    if (BoardInputMap::isPointerEvent(*event))
+        event->accept();
+    if (m_input.handle(*event))
+        return true;
     switch (event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
