@@ -6,8 +6,10 @@
 #include "features/home/home_page.h"
 #include "features/legal/privacy_consent_dialog.h"
 #include "support/await_task.h"
+#include "support/page_harness.h"
 #include "support/preference_store.h"
 #include "support/test_server.h"
+#include "support/test_theme.h"
 #include "support/widget_lookup.h"
 #include "ui/app_router.h"
 #include "ui/icons.h"
@@ -29,14 +31,6 @@ namespace {
 
 constexpr int wait = 15000;
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 // Replaces the store's content: with the current policy accepted, or empty.
 void seedStore(bool consented)
 {
@@ -46,22 +40,6 @@ void seedStore(bool consented)
         settings.setValue(u"privacy_consent_version"_s, QString(AppPreferences::currentPolicyVersion));
     settings.sync();
 }
-
-// Creates API clients for the test's server and counts them: the pages create
-// their client on their first request, so no client means no request.
-struct CountingClients
-{
-    QString baseUrl;
-    int created = 0;
-
-    ApiClientFactory factory()
-    {
-        return [this] {
-            ++created;
-            return std::make_unique<ApiClient>(baseUrl);
-        };
-    }
-};
 
 // The program as started with these arguments after its name.
 std::unique_ptr<SorvalyApp> startProgram(const QStringList &arguments, const ApiClientFactory &apiClientFactory)
@@ -98,8 +76,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         QVERIFY(usePreferenceStoreUnder(m_home.path()));
-        registerMaterialIconFont();
-        applyAppTheme(*qApp, createAppTheme());
+        QVERIFY(applyTestTheme());
         QVERIFY2(m_server.start(), m_server.output().constData());
     }
 

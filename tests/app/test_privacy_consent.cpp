@@ -5,6 +5,7 @@
 #include "features/legal/privacy_consent_dialog.h"
 #include "features/legal/privacy_page.h"
 #include "support/await_task.h"
+#include "support/page_harness.h"
 #include "support/preference_store.h"
 #include "support/widget_lookup.h"
 #include "ui/app_router.h"
@@ -24,14 +25,6 @@
 using StoredValues = QList<std::pair<QString, QVariant>>;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // Replaces the store's content with what an earlier run would have left.
 void seedStore(const StoredValues &values)

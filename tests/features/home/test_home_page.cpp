@@ -4,6 +4,7 @@
 #include "features/home/home_page.h"
 #include "session/classroom/classroom_route_args.h"
 #include "support/await_task.h"
+#include "support/page_harness.h"
 #include "support/preference_store.h"
 #include "support/test_server.h"
 #include "ui/app_router.h"
@@ -31,14 +32,6 @@
 #include <optional>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // Writes values the way an earlier run of the program would have left them.
 void seedStore(const QList<std::pair<QString, QVariant>> &values)
@@ -89,22 +82,6 @@ public:
 
 private:
     QList<QTcpSocket *> m_sockets;
-};
-
-// Creates API clients for one base URL and counts them: the page creates its
-// client on its first request, so no client means no request.
-struct CountingClients
-{
-    QString baseUrl;
-    int created = 0;
-
-    ApiClientFactory factory()
-    {
-        return [this] {
-            ++created;
-            return std::make_unique<ApiClient>(baseUrl);
-        };
-    }
 };
 
 ApiClientFactory apiClientsFor(const QString &baseUrl)
