@@ -551,7 +551,7 @@ private Q_SLOTS:
     {
         QSet<QString> codes;
         QStringList closing;
-        for (int i = 0; i <= int(BoardError::roomClosed); ++i) {
+        for (int i = 0; i <= int(kLastBoardError); ++i) {
             const auto error = BoardError(i);
             const QString code = boardErrorCode(error);
             QCOMPARE(boardErrorFromCode(code), std::optional<BoardError>(error));
@@ -560,7 +560,7 @@ private Q_SLOTS:
             if (boardErrorCloseCode(error) != 0)
                 closing.append(code);
         }
-        QCOMPARE(codes.size(), int(BoardError::roomClosed) + 1);
+        QCOMPARE(codes.size(), int(kLastBoardError) + 1);
         QCOMPARE(closing, (QStringList{u"TOKEN_INVALID"_s, u"BAD_VERSION"_s, u"NOT_JOINED"_s, u"ROOM_CLOSED"_s}));
         QCOMPARE(boardErrorFromCode(u"token_invalid"), std::nullopt);
     }

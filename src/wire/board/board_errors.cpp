@@ -9,13 +9,6 @@ struct ErrorText
     int closeCode;
 };
 
-constexpr BoardError kAllErrors[] = {
-    BoardError::tokenInvalid, BoardError::badVersion, BoardError::notJoined,     BoardError::readOnly,
-    BoardError::badFrame,     BoardError::unknownOp,  BoardError::frameTooLarge, BoardError::tooManyPoints,
-    BoardError::tooFast,      BoardError::pageLimit,  BoardError::pageFull,      BoardError::notYours,
-    BoardError::notUndoable,  BoardError::roomClosed,
-};
-
 ErrorText errorText(BoardError error)
 {
     switch (error) {
@@ -70,9 +63,9 @@ int boardErrorCloseCode(BoardError error)
 
 std::optional<BoardError> boardErrorFromCode(QStringView code)
 {
-    for (const BoardError error : kAllErrors) {
-        if (code == QLatin1String(errorText(error).code))
-            return error;
+    for (int value = 0; value <= int(kLastBoardError); ++value) {
+        if (code == QLatin1String(errorText(BoardError(value)).code))
+            return BoardError(value);
     }
     return std::nullopt;
 }

@@ -24,6 +24,8 @@ enum class BoardError {
     notUndoable,
     roomClosed,
 };
+// The last refusal; they run from 0 to it.
+inline constexpr BoardError kLastBoardError = BoardError::roomClosed;
 
 QString boardErrorCode(BoardError error);
 QString boardErrorMessage(BoardError error);
