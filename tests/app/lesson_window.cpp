@@ -169,13 +169,10 @@ bool LessonWindow::acceptConsent()
 // is answered "正在初始化，请稍后再试" and is made again. Reading them also
 // fills in the room code last used, so `fill` types the fields anew right
 // before each press.
-bool LessonWindow::pressUntil(QPushButton *button, const std::function<bool()> &entered,
-                              const std::function<void()> &fill)
+bool LessonWindow::pressUntil(QPushButton *button, const std::function<bool()> &entered)
 {
     const QString starting = u"正在初始化，请稍后再试"_s;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (fill)
-            fill();
         button->click();
         if (!waitFor([&] { return entered() || notice() == starting; }))
             return false;
@@ -208,9 +205,8 @@ bool LessonWindow::joinRoom(const QString &code)
 {
     chooseRole(u"学生"_s);
     QWidget *home = m_window.router()->currentPage();
-    return pressUntil(
-        buttonWithText(home, u"加入房间"_s), [this] { return studentLayout() != nullptr; },
-        [home, code] { home->findChild<QLineEdit *>(u"roomCodeField"_s)->setText(code); });
+    home->findChild<QLineEdit *>(u"roomCodeField"_s)->setText(code);
+    return pressUntil(buttonWithText(home, u"加入房间"_s), [this] { return studentLayout() != nullptr; });
 }
 
 // --- Boards ------------------------------------------------------------------

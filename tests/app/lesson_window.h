@@ -95,7 +95,7 @@ private:
     ScoreboardPage *scoreboard() const;
     bool draw(AgoraFastboardHost *host);
     void chooseRole(const QString &role);
-    bool pressUntil(QPushButton *button, const std::function<bool()> &entered, const std::function<void()> &fill = {});
+    bool pressUntil(QPushButton *button, const std::function<bool()> &entered);
 
     SorvalyApp m_window;
 };
