@@ -9,7 +9,7 @@ packages=(
   libqt6sql6-sqlite qcoro-qt6-dev qt6-translations-l10n qt6-l10n-tools
   libsimdjson-dev rapidjson-dev libgl-dev libbenchmark-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont
-  poppler-utils xvfb xauth
+  poppler-utils xvfb xauth desktop-file-utils
 )
 
 # npm fetches KaTeX for the formula view at configure time. Debian's npm only

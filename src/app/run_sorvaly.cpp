@@ -10,10 +10,25 @@
 #include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
+#include <QIcon>
+
+namespace {
+
+// The program's icon in the sizes it is installed in, for its windows.
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/sorvaly.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
 
 AppTheme setUpApplication(QApplication &application)
 {
     installAppLocale(application);
+    QApplication::setWindowIcon(programIcon());
     registerMaterialIconFont();
     AppTheme theme = createAppTheme();
     applyAppTheme(application, theme);
