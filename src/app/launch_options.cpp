@@ -23,24 +23,24 @@ QStringList withMissingJoinValuesEmpty(QStringList arguments)
 
 LaunchCommandLine::LaunchCommandLine()
     : m_profile(QStringLiteral("profile"),
-                QStringLiteral("Keep the preferences (client id, last room, consent) in <DIR> instead of the "
-                               "per-user configuration directory, e.g. to run a teacher and a student side by side."),
+                QStringLiteral("把偏好设置（客户端标识、上次的房间、隐私同意）保存在目录 <DIR>，"
+                               "而不是用户的配置目录，例如让教师和学生并排运行。"),
                 QStringLiteral("DIR"))
     , m_join(joinOption,
-             QStringLiteral("Open the home page as a student and join the room <CODE>, as pressing the join "
-                            "button does, once the privacy consent is given. <CODE> is the six-digit room code "
-                            "or the whole link sorvaly://join/CODE. A bad code is explained in the window."),
+             QStringLiteral("以学生身份打开首页，并在同意隐私政策后加入房间 <CODE>，与点击“加入房间”相同。"
+                            "<CODE> 是六位房间码，或完整的链接 sorvaly://join/CODE。"
+                            "房间码有误时，窗口中会说明原因。"),
              QStringLiteral("CODE"))
 {
-    m_parser.setApplicationDescription(QStringLiteral("Sorvaly classroom client."));
+    m_parser.setApplicationDescription(QStringLiteral("Sorvaly 课堂客户端。"));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOption(m_profile);
     m_parser.addOption(m_join);
     m_parser.addPositionalArgument(QStringLiteral("link"),
-                                   QStringLiteral("A join link sorvaly://join/CODE, as the desktop entry passes "
-                                                  "it: the same as --join CODE."),
-                                   QStringLiteral("[link]"));
+                                   QStringLiteral("加入链接 sorvaly://join/CODE（桌面启动项这样传入），"
+                                                  "与 --join CODE 相同。"),
+                                   QStringLiteral("[链接]"));
 }
 
 LaunchOptions LaunchCommandLine::process(const QStringList &arguments)

@@ -44,11 +44,12 @@ int runSorvaly(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Sorvaly"));
     QApplication::setApplicationVersion(QStringLiteral("0.0.1"));
 
+    // The locale first: the command line's help and errors come in Chinese.
+    const AppTheme theme = setUpApplication(application);
     LaunchCommandLine commandLine;
     const LaunchOptions launch = commandLine.process(QApplication::arguments());
     if (launch.profileDirectory)
         AppPreferences::setStoreDirectory(*launch.profileDirectory);
-    const AppTheme theme = setUpApplication(application);
 
     // Nothing touches the preferences or the server before the first frame:
     // the pages do that once they are shown.

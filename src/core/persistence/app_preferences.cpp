@@ -8,8 +8,6 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include <stdexcept>
-
 namespace {
 
 const QString clientIdKey = QStringLiteral("client_id");
@@ -31,14 +29,15 @@ void prepareOwnerOnlyFile(const QString &filePath)
 {
     const QString directory = QFileInfo(filePath).absolutePath();
     if (!QDir().mkpath(directory) || !QFile::setPermissions(directory, ownerOnlyDirectory))
-        throw std::runtime_error("the preferences directory cannot be created");
+        throw PreferencesError(QStringLiteral("无法创建偏好设置文件夹 %1").arg(QDir::toNativeSeparators(directory)));
 
     QFile file(filePath);
     if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile))
-        throw std::runtime_error("the preferences file cannot be created");
+        throw PreferencesError(QStringLiteral("无法创建偏好设置文件 %1").arg(QDir::toNativeSeparators(filePath)));
     file.close();
     if (!QFile::setPermissions(filePath, ownerOnlyFile))
-        throw std::runtime_error("the preferences file cannot be protected");
+        throw PreferencesError(
+            QStringLiteral("无法把偏好设置文件 %1 设为仅本人可读写").arg(QDir::toNativeSeparators(filePath)));
 }
 
 // The one store of the process. It lives while any AppPreferences holds it and
@@ -53,12 +52,17 @@ std::shared_ptr<QSettings> sharedStore()
     prepareOwnerOnlyFile(filePath);
     auto store = std::make_shared<QSettings>(filePath, QSettings::IniFormat);
     if (store->status() != QSettings::NoError)
-        throw std::runtime_error("the preferences file cannot be read");
+        throw PreferencesError(QStringLiteral("无法读取偏好设置文件 %1").arg(QDir::toNativeSeparators(filePath)));
     current = store;
     return store;
 }
 
 } // namespace
+
+PreferencesError::PreferencesError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
 AppPreferences::AppPreferences(std::shared_ptr<QSettings> store)
     : m_store(std::move(store))
@@ -155,5 +159,6 @@ void AppPreferences::write(const QString &key, const QVariant &value)
     m_store->setValue(key, value);
     m_store->sync();
     if (m_store->status() != QSettings::NoError)
-        throw std::runtime_error("the preferences could not be saved");
+        throw PreferencesError(
+            QStringLiteral("无法保存偏好设置文件 %1").arg(QDir::toNativeSeparators(m_store->fileName())));
 }

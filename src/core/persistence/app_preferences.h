@@ -7,8 +7,18 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class QSettings;
+
+// The store cannot be created, read or written. The message says which, and
+// where, in words a user can act on.
+class PreferencesError : public std::runtime_error
+{
+public:
+    explicit PreferencesError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
 
 // The program's persistent local state: the teacher-side client id, the role and
 // room code last used on the home page, and the privacy consent record.
@@ -19,7 +29,7 @@ class QSettings;
 // the server treats as a credential: it is kept readable by its owner only.
 //
 // Reads come from the store's in-memory copy. Writes are synced to disk at once;
-// a write that cannot be persisted throws std::runtime_error.
+// a write that cannot be persisted throws PreferencesError.
 class AppPreferences
 {
 public:
@@ -27,7 +37,7 @@ public:
     static constexpr QLatin1StringView currentPolicyVersion{"0.0.1plus-1"};
 
     // Opens the shared store, loading it on first use in the process.
-    // Throws std::runtime_error when the store cannot be created or read.
+    // Throws PreferencesError when the store cannot be created or read.
     static QCoro::Task<std::shared_ptr<AppPreferences>> open();
 
     // The file behind the store: "preferences.ini" in the store directory.

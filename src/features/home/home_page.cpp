@@ -180,6 +180,11 @@ QCoro::Task<> HomePage::startUp()
         const bool consented = co_await maybeShowConsentDialog(this, m_navigator, preferences);
         if (self && consented)
             co_await followJoinLink();
+    } catch (const PreferencesError &error) {
+        if (self) {
+            m_preferencesFailure = error.message() + QStringLiteral("。请检查这个位置的权限，然后重新打开程序");
+            showMessage(*m_preferencesFailure);
+        }
     } catch (...) {
         reportUncaughtError(std::current_exception());
     }
@@ -212,12 +217,18 @@ void HomePage::selectRole(WhiteboardRole role)
         startDetached(saveRole(m_preferences, role));
 }
 
+bool HomePage::preferencesReady()
+{
+    if (m_preferences)
+        return true;
+    showMessage(m_preferencesFailure.value_or(QStringLiteral("正在初始化，请稍后再试")));
+    return false;
+}
+
 QCoro::Task<> HomePage::createRoom()
 {
-    if (!m_preferences) {
-        showMessage(QStringLiteral("正在初始化，请稍后再试"));
+    if (!preferencesReady())
         co_return;
-    }
     const QPointer<HomePage> self(this);
     const std::shared_ptr<AppPreferences> preferences = m_preferences;
     setBusy(true);
@@ -250,10 +261,8 @@ QCoro::Task<> HomePage::joinRoom()
         showMessage(QStringLiteral("请输入 6 位数字房间码"));
         co_return;
     }
-    if (!m_preferences) {
-        showMessage(QStringLiteral("正在初始化，请稍后再试"));
+    if (!preferencesReady())
         co_return;
-    }
     const QPointer<HomePage> self(this);
     const std::shared_ptr<AppPreferences> preferences = m_preferences;
     setBusy(true);

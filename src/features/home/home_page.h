@@ -51,6 +51,8 @@ private:
     void showRole();
     void setBusy(bool busy);
     void showMessage(const QString &text);
+    // Whether the preferences are open; if not, says why, and false.
+    bool preferencesReady();
     ApiClient &apiClient();
 
     Navigator &m_navigator;
@@ -58,6 +60,8 @@ private:
     std::optional<JoinLink> m_joinLink;
 
     std::shared_ptr<AppPreferences> m_preferences;
+    // Why the preferences could not be opened, shown on every action that needs them.
+    std::optional<QString> m_preferencesFailure;
     WhiteboardRole m_role = WhiteboardRole::teacher;
     std::unique_ptr<ApiClient> m_apiClient;
 

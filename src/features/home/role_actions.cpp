@@ -10,19 +10,28 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int roomCodeLength = 6;
 
-// Typing and pasting stop at six characters. Text set by the program is not
-// limited, like the field's content restored from the preferences.
+// Typing and pasting stop at six characters; blanks around what is typed or
+// pasted ("123456 " copied from a message) are dropped first. Text set by the
+// program is not limited, like the field's content restored from the preferences.
 class RoomCodeLengthValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
 
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &position) const override
     {
+        const QString trimmed = input.trimmed();
+        if (trimmed.size() != input.size()) {
+            const qsizetype leading = trimmed.isEmpty() ? input.size() : input.indexOf(trimmed.front());
+            position = int(std::clamp<qsizetype>(position - leading, 0, trimmed.size()));
+            input = trimmed;
+        }
         return input.size() <= roomCodeLength ? Acceptable : Invalid;
     }
 };

@@ -271,9 +271,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 awaitTask(preferences->saveLastRoomCode(QStringLiteral("123456"))));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(preferences->acceptPrivacyConsent()));
+        QVERIFY_THROWS_EXCEPTION(PreferencesError, awaitTask(preferences->saveLastRoomCode(QStringLiteral("123456"))));
+        QVERIFY_THROWS_EXCEPTION(PreferencesError, awaitTask(preferences->acceptPrivacyConsent()));
         QVERIFY(QFile::remove(storeDirectory()));
     }
 

@@ -15,10 +15,12 @@
 #include "ui/themed_button.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -354,6 +356,58 @@ private slots:
         QCOMPARE(home.router()->currentLocation(), QStringLiteral("/"));
         // What was typed meanwhile is not replaced by the last room's code.
         QCOMPARE(home.codeField()->text(), QStringLiteral("12345"));
+    }
+
+    void blanksAroundAPastedOrTypedCodeAreDropped_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("blank after") << "123456 ";
+        QTest::newRow("blanks around") << "  123456\t";
+        QTest::newRow("line break after") << "123456\n";
+    }
+    void blanksAroundAPastedOrTypedCodeAreDropped()
+    {
+        QFETCH(QString, pasted);
+        HomeHarness home(apiClientsFor(m_server.apiBaseUrl()));
+        settle();
+        home.chooseStudent();
+        QLineEdit *field = home.codeField();
+
+        field->clear();
+        QApplication::clipboard()->setText(pasted);
+        field->paste();
+        QCOMPARE(field->text(), QStringLiteral("123456"));
+
+        // Typed: a blank after the sixth digit is dropped, not refused.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("123456 "));
+        QCOMPARE(field->text(), QStringLiteral("123456"));
+    }
+
+    // A store that cannot be created says so, and where, instead of asking
+    // to wait for an initialisation that never ends.
+    void aStoreThatCannotBeOpenedIsExplained()
+    {
+        QTemporaryDir scratch;
+        QFile blocker(scratch.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString directory = blocker.fileName() + QStringLiteral("/profile");
+        AppPreferences::setStoreDirectory(directory);
+        const auto restore = qScopeGuard([] { AppPreferences::setStoreDirectory({}); });
+        CountingClients clients{m_server.apiBaseUrl()};
+        HomeHarness home(clients.factory());
+
+        const QString failure = QStringLiteral("无法创建偏好设置文件夹 %1。请检查这个位置的权限，然后重新打开程序")
+                                    .arg(QDir::toNativeSeparators(directory));
+        QTRY_COMPARE(home.noticeText(), failure);
+        home.byText<QPushButton>(QStringLiteral("创建房间"))->click();
+        QCOMPARE(home.noticeText(), failure);
+        home.chooseStudent();
+        home.join(QStringLiteral("123456"));
+        QCOMPARE(home.noticeText(), failure);
+        settle();
+        QCOMPARE(clients.created, 0);
     }
 
     void roleChoiceIsSavedAtOnce()
