@@ -2,6 +2,7 @@
 
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
+#include "core/persistence/app_preferences.h"
 #include "features/whiteboard/board_shell.h"
 #include "ui/return_home_page.h"
 
@@ -12,16 +13,16 @@
 namespace {
 
 // The text form of a failure to enter the room. The server's errors come as
-// text for the user; a local failure (the preference store) keeps its
-// technical detail in brackets.
+// text for the user; the preference store's says in brackets what failed where.
+// Any other failure has no text a user could read.
 QString failureText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &apiError) {
         return apiError.message();
-    } catch (const std::exception &other) {
-        return QStringLiteral("无法进入课堂（%1）").arg(QString::fromUtf8(other.what()));
+    } catch (const PreferencesError &storeError) {
+        return QStringLiteral("无法进入课堂（%1）").arg(storeError.message());
     } catch (...) {
         return QStringLiteral("无法进入课堂");
     }

@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(page.findChild<TopBar *>()->title(), u"学生课堂"_s);
         bool explained = false;
         for (const QLabel *label : page.findChildren<QLabel *>())
-            explained = explained || label->text().startsWith(u"连接失败：无法进入课堂（"_s);
+            explained = explained || label->text().startsWith(u"连接失败：无法进入课堂（无法创建偏好设置文件夹 "_s);
         QVERIFY(explained);
         buttonWithText(&page, u"返回首页"_s)->click();
         QCOMPARE(pages.students.front()->navigator.wentTo, QStringList{u"/"_s});
