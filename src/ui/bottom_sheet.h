@@ -1,20 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/in_window_dialog.h"
 
 class QPropertyAnimation;
 
-// A modal sheet rising from the bottom of a window: a frameless panel in the
-// theme's surface colour with rounded top corners, over the scrim of a
-// ModalBarrier. It is at most 640 pixels wide and centred, as tall as its
-// content asks but at most 9/16 of the window (the content scrolls beyond
-// that), and it follows the window's size and the content's size hint.
-//
-// It is a dialog living inside the window rather than a window of its own:
-// reject() (Esc, a press on the scrim, a close button) hides it and emits
-// finished(), after which it deletes itself. Tab cycles through its own
-// controls and never reaches the page below.
-class BottomSheet : public QDialog
+// A modal sheet rising from the bottom of a window: an in-window dialog in the
+// theme's surface colour with rounded top corners. It is at most 640 pixels
+// wide and centred, as tall as its content asks but at most 9/16 of the
+// window (the content scrolls beyond that). reject() (Esc, a press on the
+// scrim, a close button) hides it and emits finished(), after which it
+// deletes itself.
+class BottomSheet : public InWindowDialog
 {
     Q_OBJECT
 
@@ -29,15 +25,11 @@ public:
     void present();
 
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
+    QRect restingGeometry() const override;
+    // A rise under way only takes the new end.
+    void place() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QRect restingGeometry() const;
-    // Sizes the sheet for the window and its content; a rise under way only takes the new end.
-    void place();
-
     QPropertyAnimation *m_rise;
 };

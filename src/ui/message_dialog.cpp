@@ -15,11 +15,10 @@ constexpr int dialogPadding = 24;
 
 MessageDialog::MessageDialog(const QString &title, const QString &text, const QString &rejectText,
                              const QString &acceptText, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : CentredDialog(contentWidth + 2 * dialogPadding, parent)
     , m_accept(new ThemedButton(ButtonVariant::filled, acceptText, QString(), this))
 {
     setWindowTitle(title);
-    setFixedWidth(contentWidth + 2 * dialogPadding);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, 20);

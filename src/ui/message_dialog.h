@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/in_window_dialog.h"
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QString>
 
 class ThemedButton;
@@ -9,7 +9,7 @@ class ThemedButton;
 // A small dialog with a title, a message (plain text) and its buttons at the
 // bottom right: an optional text button that rejects, then a filled button
 // that accepts and is the default.
-class MessageDialog : public QDialog
+class MessageDialog : public CentredDialog
 {
     Q_OBJECT
 

@@ -18,6 +18,7 @@ ModalBarrier::ModalBarrier(QDialog *dialog, QWidget *window)
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
+    dialog->installEventFilter(this);
     connect(dialog, &QDialog::finished, this, &QObject::deleteLater);
     connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
     show();
@@ -33,8 +34,18 @@ ModalBarrier *ModalBarrier::cover(QDialog *dialog)
 
 bool ModalBarrier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+    } else if (watched == m_dialog && event->type() == QEvent::Hide) {
+        hide();
+    } else if (watched == m_dialog && event->type() == QEvent::Show) {
+        // Back with a dialog that hid (its page was covered), right below a dialog in the window.
+        show();
+        if (m_dialog->isWindow())
+            raise();
+        else
+            stackUnder(m_dialog);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -22,7 +22,8 @@ QCoro::Task<bool> runDialog(QDialog *dialog, std::function<void()> onAccepted)
     const QFuture<void> gone = whenDestroyed(dialog);
     // Not window-modal: the barrier takes the covered window's input instead.
     dialog->show();
-    dialog->activateWindow();
+    if (dialog->isWindow())
+        dialog->activateWindow();
     co_await gone;
     co_return *accepted;
 }

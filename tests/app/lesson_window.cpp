@@ -320,9 +320,9 @@ bool LessonWindow::scoreFocusedStudent(int score)
     if (!button || !waitFor([button] { return button->isVisible(); }))
         return false;
     button->click();
-    if (!waitFor([view] { return view->findChild<ScoreDialog *>() != nullptr; }))
+    if (!waitFor([view] { return view->window()->findChild<ScoreDialog *>() != nullptr; }))
         return false;
-    auto *dialog = view->findChild<ScoreDialog *>();
+    auto *dialog = view->window()->findChild<ScoreDialog *>();
     dialog->findChild<QSlider *>()->setValue(score);
     dialog->accept();
     return waitFor([this] { return notice() == u"评分已保存"_s; });
@@ -417,9 +417,9 @@ bool LessonWindow::endRoom()
     if (!view)
         return false;
     view->topBar()->endButton()->click();
-    if (!waitFor([view] { return !visibleChildren<MessageDialog>(view).isEmpty(); }))
+    if (!waitFor([view] { return !visibleChildren<MessageDialog>(view->window()).isEmpty(); }))
         return false;
-    visibleChildren<MessageDialog>(view).front()->acceptButton()->click();
+    visibleChildren<MessageDialog>(view->window()).front()->acceptButton()->click();
     return awaitHome();
 }
 

@@ -107,10 +107,17 @@ private slots:
         auto app = startProgram();
         PrivacyConsentDialog *dialog = visibleConsentDialog(*app);
         QVERIFY(dialog);
-        QVERIFY(dialog->isModal());
-        QCOMPARE(dialog->parentWidget(), app->router()->currentPage());
+        // Inside the window, centred over the dimmed page.
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->window(), app.get());
+        QVERIFY(qAbs(dialog->geometry().center().x() - app->rect().center().x()) <= 1);
+        QVERIFY(qAbs(dialog->geometry().center().y() - app->rect().center().y()) <= 1);
+        auto *scrim = app->findChild<QWidget *>(QStringLiteral("modalBarrier"));
+        QVERIFY(scrim && scrim->isVisible());
+        QCOMPARE(scrim->geometry(), app->rect());
 
         QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(4, 4));
         dialog->close();
         settle();
         QCOMPARE(visibleConsentDialog(*app), dialog);
@@ -144,11 +151,14 @@ private slots:
         QVERIFY(qobject_cast<PrivacyPage *>(router->currentPage()));
         QVERIFY(router->currentPage()->isVisible());
         QVERIFY(!dialog->isVisible());
+        // The policy page is not dimmed.
+        QVERIFY(!app->findChild<QWidget *>(QStringLiteral("modalBarrier"))->isVisible());
 
         router->currentPage()->findChild<QToolButton *>(QStringLiteral("topBarBack"))->click();
         settle();
         QCOMPARE(router->currentLocation(), QStringLiteral("/"));
         QCOMPARE(visibleConsentDialog(*app), dialog);
+        QVERIFY(app->findChild<QWidget *>(QStringLiteral("modalBarrier"))->isVisible());
         QVERIFY(!hasConsent());
     }
 

@@ -18,13 +18,12 @@ constexpr int dialogPadding = 24;
 } // namespace
 
 RenameMemberDialog::RenameMemberDialog(const QString &currentName, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : CentredDialog(contentWidth + 2 * dialogPadding, parent)
     , m_field(new QLineEdit(currentName, this))
 {
     const QString title = QStringLiteral("修改昵称");
     setWindowTitle(title);
     setObjectName(QStringLiteral("renameMemberDialog"));
-    setFixedWidth(contentWidth + 2 * dialogPadding);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, 20);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/in_window_dialog.h"
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -13,7 +13,7 @@ class QLineEdit;
 // and the buttons 取消 and 保存 (filled; Enter in the field saves too). Esc,
 // the window's close button and a click outside the dialog cancel. The client
 // sets no length limit; the server shortens names it finds too long.
-class RenameMemberDialog : public QDialog
+class RenameMemberDialog : public CentredDialog
 {
     Q_OBJECT
 

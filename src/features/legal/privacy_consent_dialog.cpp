@@ -3,20 +3,17 @@
 #include "ui/navigator.h"
 #include "ui/themed_button.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 PrivacyConsentDialog::PrivacyConsentDialog(QWidget *page, Navigator &navigator)
-    : QDialog(page, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_page(page)
+    : CentredDialog(400, page)
 {
     const QString title = QStringLiteral("隐私政策更新");
     setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("privacyConsentDialog"));
-    setFixedWidth(400);
+    followContextVisibility();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
@@ -48,25 +45,8 @@ PrivacyConsentDialog::PrivacyConsentDialog(QWidget *page, Navigator &navigator)
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(accept);
     layout->addLayout(actions);
-
-    m_page->installEventFilter(this);
+    accept->setFocus(Qt::OtherFocusReason);
 }
 
 // The only way out is to accept.
 void PrivacyConsentDialog::reject() {}
-
-// Pages covered by another page are hidden by the router (not spontaneously,
-// unlike minimising the window), so the dialog follows them.
-bool PrivacyConsentDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_page && !event->spontaneous()) {
-        if (event->type() == QEvent::Hide && isVisible()) {
-            m_waitingForPage = true;
-            hide();
-        } else if (event->type() == QEvent::Show && m_waitingForPage) {
-            m_waitingForPage = false;
-            show();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/in_window_dialog.h"
 
 class Navigator;
 
-// Asks for consent to the current privacy policy. Modal over the page that
-// asked; Esc and the window's close request are ignored, and there is no way
-// to decline: "同意并继续" accepts. "查看完整政策" opens the policy page; since
-// a modal window stays above the window's pages, the dialog hides while its
-// page is covered and comes back when the page is shown again.
-class PrivacyConsentDialog : public QDialog
+// Asks for consent to the current privacy policy, inside the window over the
+// dimmed page that asked. Esc and a press on the scrim are ignored, and there
+// is no way to decline: "同意并继续" accepts. "查看完整政策" opens the policy
+// page; the dialog hides while its page is covered and comes back when the
+// page is shown again.
+class PrivacyConsentDialog : public CentredDialog
 {
     Q_OBJECT
 
@@ -17,11 +17,4 @@ public:
     PrivacyConsentDialog(QWidget *page, Navigator &navigator);
 
     void reject() override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QWidget *m_page;
-    bool m_waitingForPage = false;
 };

@@ -36,7 +36,7 @@ void fitLines(QPlainTextEdit *field, int lines)
 
 ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studentName, int initialScore,
                          QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : CentredDialog(contentWidth + 2 * dialogPadding, parent)
     , m_slider(new QSlider(Qt::Horizontal, this))
     , m_scoreLine(plainLabel(QString(), this))
     , m_sliderValue(plainLabel(QString(), this))
@@ -45,7 +45,6 @@ ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studen
     const QString title = QStringLiteral("为 ") + studentName + QStringLiteral(" 打分");
     setWindowTitle(title);
     setObjectName(QStringLiteral("scoreDialog"));
-    setFixedWidth(contentWidth + 2 * dialogPadding);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, 20);

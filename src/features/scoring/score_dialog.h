@@ -2,7 +2,7 @@
 
 #include "wire/records/question_snapshot.h"
 
-#include <QDialog>
+#include "ui/in_window_dialog.h"
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -24,7 +24,7 @@ struct ScoreDialogResult
 // answer to a question; the caller submits them. The stem is shown as
 // received, cut to two lines. Enter in the comment field starts a new line;
 // Esc, the window's close button and a click outside the dialog cancel.
-class ScoreDialog : public QDialog
+class ScoreDialog : public CentredDialog
 {
     Q_OBJECT
 

@@ -97,8 +97,8 @@ private:
     std::optional<ClassroomRouteArgs> m_teacherArgs;
 };
 
-// The message dialogs open over a page, newest last.
+// The message dialogs open over a page (inside its window), newest last.
 inline QList<MessageDialog *> openDialogs(const QWidget *page)
 {
-    return visibleChildren<MessageDialog>(page);
+    return visibleChildren<MessageDialog>(page->window());
 }

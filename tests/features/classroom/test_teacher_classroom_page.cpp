@@ -250,8 +250,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(buttonWithText(view.patrolPanel(), u"打分"_s)->isVisibleTo(&view), kWait);
 
         buttonWithText(view.patrolPanel(), u"打分"_s)->click();
-        QTRY_VERIFY(view.findChild<ScoreDialog *>());
-        view.findChild<ScoreDialog *>()->accept();
+        QTRY_VERIFY(view.window()->findChild<ScoreDialog *>());
+        view.window()->findChild<ScoreDialog *>()->accept();
         QTRY_COMPARE_WITH_TIMEOUT(noticeText(&view), u"评分已保存"_s, kWait);
         QCOMPARE(teacher.scores().size(), 1);
         QCOMPARE(teacher.scores().front().score, ScoreDialog::defaultScore);
@@ -382,7 +382,7 @@ private slots:
 
         view.topBar()->membersButton()->click();
         buttonWithText(view.patrolPanel(), u"打分"_s)->click();
-        QTRY_VERIFY(view.findChild<ScoreDialog *>());
+        QTRY_VERIFY(view.window()->findChild<ScoreDialog *>());
         QTRY_VERIFY(view.window()->findChild<QWidget *>(u"memberListBody"_s));
 
         QStringList places;
@@ -393,7 +393,7 @@ private slots:
             places << label->objectName();
         }
         QVERIFY2(places.size() >= 3, qPrintable(places.join(u',')));
-        view.findChild<ScoreDialog *>()->reject();
+        view.window()->findChild<ScoreDialog *>()->reject();
     }
 };
 

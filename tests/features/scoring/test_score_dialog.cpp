@@ -161,7 +161,7 @@ private slots:
     void everyWayOutButSaveGivesNothing_data()
     {
         QTest::addColumn<QString>("way");
-        for (const char *way : {"cancel", "escape", "click outside", "close window", "page gone"})
+        for (const char *way : {"cancel", "escape", "click outside", "close", "page gone"})
             QTest::newRow(way) << QString::fromLatin1(way);
     }
 
@@ -179,8 +179,8 @@ private slots:
             QTest::keyClick(harness.dialog(), Qt::Key_Escape);
         else if (way == QLatin1String("click outside"))
             QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(4, 4));
-        else if (way == QLatin1String("close window"))
-            harness.dialog()->close();
+        else if (way == QLatin1String("close")) // from the event loop, as a close request comes
+            QMetaObject::invokeMethod(harness.dialog(), &QWidget::close, Qt::QueuedConnection);
         else
             delete harness.page();
 
