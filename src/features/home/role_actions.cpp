@@ -127,6 +127,8 @@ StudentActions::StudentActions(QWidget *parent)
     layout->addSpacing(16);
 
     connect(m_join, &QPushButton::clicked, this, &StudentActions::joinRequested);
+    // Enter in the field joins as the button does; the field is disabled while a join runs.
+    connect(m_code, &QLineEdit::returnPressed, this, &StudentActions::joinRequested);
     layout->addWidget(m_join);
 }
 

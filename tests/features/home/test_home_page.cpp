@@ -252,6 +252,19 @@ private slots:
         QVERIFY(home.codeField()->isVisible());
     }
 
+    void enterInTheCodeFieldJoins()
+    {
+        const RoomCreated room = createRoom();
+        HomeHarness home(apiClientsFor(m_server.apiBaseUrl()));
+        settle();
+        home.chooseStudent();
+        home.codeField()->setFocus();
+        QTest::keyClicks(home.codeField(), room.code);
+        QTest::keyClick(home.codeField(), Qt::Key_Return);
+        QTRY_VERIFY(home.entered().has_value());
+        QCOMPARE(home.entered()->roomCode(), room.code);
+    }
+
     void teacherCreatesARoomWithThePersistedClientId()
     {
         HomeHarness home(apiClientsFor(m_server.apiBaseUrl()));
