@@ -11,10 +11,17 @@
 #include "ui/theme.h"
 #include "ui/themed_button.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,6 +243,45 @@ private slots:
 
         QCOMPARE(awaitTask(std::move(choice)), answered ? files.filePath(picked) : QString());
         QVERIFY(!dialog);
+    }
+
+    // Sizes, types and dates of the file list are in the program's locale,
+    // whatever the user's environment says.
+    void fileDialogListsFilesInChinese()
+    {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+        QTemporaryDir files;
+        QFile text(files.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(2048, 'x'));
+        text.close();
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder")));
+        QWidget window;
+        window.show();
+
+        QCoro::Task<QString> choice = chooseFileToSave(
+            &window, QStringLiteral("保存"), files.filePath(QStringLiteral("a.csv")), QStringLiteral("全部 (*)"));
+        QFileDialog *dialog = shownFileDialog(&window);
+        QVERIFY(dialog);
+        QAbstractProxyModel *list = dialog->proxyModel();
+        QVERIFY(list);
+        const auto *model = qobject_cast<QFileSystemModel *>(list->sourceModel());
+        QVERIFY(model);
+        const auto cell = [&](const QString &name, int column) {
+            const QModelIndex source = model->index(files.filePath(name));
+            return list->mapFromSource(source.siblingAtColumn(column)).data().toString();
+        };
+        QTRY_COMPARE(cell(QStringLiteral("folder"), 2), QStringLiteral("文件夹"));
+        QCOMPARE(cell(QStringLiteral("notes.txt"), 2), QStringLiteral("TXT 文件"));
+        QCOMPARE(cell(QStringLiteral("notes.txt"), 1), QLocale().formattedDataSize(2048));
+        const QDateTime modified = QFileInfo(text).lastModified();
+        QCOMPARE(cell(QStringLiteral("notes.txt"), 3), QLocale().toString(modified, QLocale::ShortFormat));
+        QVERIFY(cell(QStringLiteral("notes.txt"), 3).contains(QString::number(modified.date().year()) + u'/'));
+
+        answerFileDialog(dialog, QString());
+        QCOMPARE(awaitTask(std::move(choice)), QString());
     }
 
     // A lone request runs on the next turn of the event loop; a stream of
