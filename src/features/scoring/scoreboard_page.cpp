@@ -181,7 +181,11 @@ ScoreboardPage::ScoreboardPage(ScoresSlice &scores, const MembersSlice &members,
         showExportState();
         rebuildRows();
     });
-    connect(&m_members, &MembersSlice::changed, this, &ScoreboardPage::rebuildRows);
+    // The rows show names; the members' other changes leave them as they are.
+    connect(&m_members, &MembersSlice::changed, this, [this] {
+        if (m_members.memberDisplayNames() != m_shownNames)
+            rebuildRows();
+    });
     showExportState();
     rebuildRows();
 }
@@ -209,6 +213,7 @@ void ScoreboardPage::rebuildRows()
         delete item;
     }
     QWidget *column = m_rows->parentWidget();
+    m_shownNames = m_members.memberDisplayNames();
     const QList<StudentScore> &scores = m_scores.scores();
     for (qsizetype i = 0; i < scores.size(); ++i) {
         if (i > 0)

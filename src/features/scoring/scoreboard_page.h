@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
 #include <QWidget>
 
 class MembersSlice;
@@ -43,6 +45,7 @@ private:
 
     ScoresSlice &m_scores;
     const MembersSlice &m_members;
+    QMap<QString, QString> m_shownNames;
     bool m_exporting = false;
     TopBar *m_topBar;
     QToolButton *m_exportButton;

@@ -175,8 +175,7 @@ QCoro::Task<> BoardsSlice::loadStudentWhiteboardPage(QString studentClientId)
                                                                                                 int(page));
         if (!isLive(self))
             co_return;
-        m_strokeBoards->teacherAnswerBoards()->applyPage(snapshot);
-        notify(ClassroomChange::answers);
+        notify(applyAnswerPages({snapshot}));
     } catch (...) {
         // A page that cannot be loaded now arrives with the student's next change.
     }
@@ -188,9 +187,20 @@ QCoro::Task<> BoardsSlice::clearStudentWhiteboard(QString studentClientId)
     const QList<StudentWhiteboardPageSnapshot> cleared = co_await roomApi().clearStudentWhiteboard(studentClientId);
     if (!isLive(self) || !m_strokeBoards || !m_strokeBoards->teacherAnswerBoards())
         co_return;
-    for (const StudentWhiteboardPageSnapshot &page : cleared)
-        m_strokeBoards->teacherAnswerBoards()->applyPage(page);
-    notify(ClassroomChange::answers);
+    notify(applyAnswerPages(cleared));
+}
+
+// The member list counts the students the cache has seen, so a page that
+// brings a new one moves the members too.
+ClassroomChanges BoardsSlice::applyAnswerPages(const QList<StudentWhiteboardPageSnapshot> &pages)
+{
+    TeacherAnswerBoards &boards = *m_strokeBoards->teacherAnswerBoards();
+    const qsizetype known = boards.cache().knownStudentIds().size();
+    for (const StudentWhiteboardPageSnapshot &page : pages)
+        boards.applyPage(page);
+    if (boards.cache().knownStudentIds().size() != known)
+        return ClassroomChange::answers | ClassroomChange::members;
+    return ClassroomChange::answers;
 }
 
 void BoardsSlice::dismissCollaborationHint()

@@ -99,6 +99,8 @@ public:
 
 private:
     void setCollaborationEnabled(bool enabled);
+    // Pages loaded by REST into the teacher's cache; returns the parts changed.
+    ClassroomChanges applyAnswerPages(const QList<StudentWhiteboardPageSnapshot> &pages);
 
     const LessonSlice &m_lesson;
     ApiClient &m_apiClient;

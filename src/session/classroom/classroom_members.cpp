@@ -12,8 +12,7 @@
 
 MembersSlice::MembersSlice(ClassroomSliceContext context, qint64 memberCount, const LessonSlice &lesson,
                            const QuestionsSlice &questions, const ScoresSlice &scores, BoardsSlice &boards)
-    : ClassroomSlice(std::move(context), ClassroomChange::members,
-                     ClassroomChange::questions | ClassroomChange::scores | ClassroomChange::answers)
+    : ClassroomSlice(std::move(context), ClassroomChange::members, ClassroomChange::questions | ClassroomChange::scores)
     , m_lesson(lesson)
     , m_questions(questions)
     , m_scores(scores)
