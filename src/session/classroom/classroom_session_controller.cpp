@@ -100,11 +100,15 @@ void ClassroomSessionController::deliverChanges()
     const ClassroomChanges changes = std::exchange(m_pendingChanges, {});
     if (m_disposed || !changes)
         return;
+    // A listener may close the page, and the controller with it.
     const QPointer<ClassroomSessionController> self(this);
-    m_slices->deliver(changes);
-    // A listener may have closed the page, and the controller with it.
-    if (isLive(self))
-        emit partsChanged(changes);
+    for (ClassroomSlice *slice : m_slices->all()) {
+        if (changes & slice->shownParts())
+            emit slice->changed();
+        if (!isLive(self))
+            return;
+    }
+    emit partsChanged(changes);
 }
 
 bool ClassroomSessionController::isLive(const QPointer<ClassroomSessionController> &self)

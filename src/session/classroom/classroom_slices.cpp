@@ -46,19 +46,14 @@ ClassroomChanges ClassroomSlices::takeAnswerMessage(const WsEnvelope &envelope)
     return ClassroomChange::answers;
 }
 
-void ClassroomSlices::deliver(ClassroomChanges changes)
+std::array<ClassroomSlice *, 5> ClassroomSlices::all()
 {
-    for (ClassroomSlice *slice :
-         std::initializer_list<ClassroomSlice *>{&m_lesson, &m_questions, &m_members, &m_scores, &m_boards}) {
-        if (changes & slice->shownParts())
-            emit slice->changed();
-    }
+    return {&m_lesson, &m_questions, &m_members, &m_scores, &m_boards};
 }
 
 void ClassroomSlices::dispose()
 {
-    for (ClassroomSlice *slice :
-         std::initializer_list<ClassroomSlice *>{&m_lesson, &m_questions, &m_members, &m_scores, &m_boards})
+    for (ClassroomSlice *slice : all())
         slice->dispose();
 }
 

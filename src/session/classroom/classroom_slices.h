@@ -7,6 +7,8 @@
 #include "session/classroom/classroom_questions.h"
 #include "session/classroom/classroom_scores.h"
 
+#include <array>
+
 class ApiClient;
 class WsEnvelope;
 struct HealthInfo;
@@ -36,8 +38,8 @@ public:
     // A room message the teacher's answer-board cache may take.
     ClassroomChanges takeAnswerMessage(const WsEnvelope &envelope);
 
-    // Emits changed() of each slice that shows one of the parts.
-    void deliver(ClassroomChanges changes);
+    // Every slice, in the order their changed() is delivered.
+    std::array<ClassroomSlice *, 5> all();
     void dispose();
 
 private:
