@@ -7,6 +7,7 @@
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "support/await_task.h"
+#include "support/recording_http_server.h"
 #include "support/ws_test_servers.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ private slots:
     void endRoomWaitsForDisconnect();
     void partsChangedOncePerTurn();
     void answerFrameTellsOnlyAnswers();
+    void answerPageByRestNamesItsStudent();
 };
 
 void TestClassroomLessonEvents::joinedSetsProtocolLevel_data()
@@ -493,6 +495,36 @@ void TestClassroomLessonEvents::answerFrameTellsOnlyAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(delivered(ClassroomChange::answers), kWait);
     for (const ClassroomChanges p : parts)
         QVERIFY(!p.testAnyFlags(ClassroomChange::members | ClassroomChange::scores));
+}
+
+// The patrolled student of a join, known to the room by nothing else, joins the
+// member list with the answer page loaded for it by REST.
+void TestClassroomLessonEvents::answerPageByRestNamesItsStudent()
+{
+    RecordingHttpServer rest;
+    QVERIFY(rest.listen());
+    rest.answerWith(
+        CannedResponse(QByteArrayLiteral(R"({"student_client_id":"s7","page_index":0,"revision":1,"strokes":[]})")));
+    const QString baseUrl = rest.baseUrl();
+    ScriptedClassroom room(WhiteboardRole::teacher, [baseUrl] { return std::make_unique<ApiClient>(baseUrl); });
+    ClassroomSessionController &c = *room.controller;
+    QList<ClassroomChanges> parts;
+    connect(&c, &ClassroomSessionController::partsChanged, this,
+            [&](ClassroomChanges changes) { parts.append(changes); });
+
+    room.send(QStringLiteral("room_joined"),
+              QStringLiteral(R"({"protocol_version":2,"focused_student_client_id":"s7"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(parts.cbegin(), parts.cend(),
+                                         [](ClassroomChanges p) { return p.testFlag(ClassroomChange::answers); }),
+                             kWait);
+    QCOMPARE(c.boards().answerCache()->knownStudentIds(), QStringList{QStringLiteral("s7")});
+    for (const ClassroomChanges p : parts) {
+        if (p.testFlag(ClassroomChange::answers))
+            QVERIFY(p.testFlag(ClassroomChange::members));
+    }
+    const QList<RoomMemberInfo> students = c.members().studentMembers();
+    QCOMPARE(students.size(), 1);
+    QCOMPARE(students.first().clientId, std::optional(QStringLiteral("s7")));
 }
 
 QTEST_GUILESS_MAIN(TestClassroomLessonEvents)
