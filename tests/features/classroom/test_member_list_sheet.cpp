@@ -136,7 +136,7 @@ private slots:
     void rowsWithoutActions_data()
     {
         QTest::addColumn<int>("version");
-        QTest::addColumn<qint64>("memberCount"); // 0: the controller's own list
+        QTest::addColumn<qint64>("memberCount"); // 0: the members' own list
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("placeholders") << 3 << qint64(4)
                                       << QStringList({QStringLiteral("我（教师）"), QStringLiteral("学生 1"),

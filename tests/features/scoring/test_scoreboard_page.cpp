@@ -1,5 +1,5 @@
 // The scoreboard page against a real sorvaly-server: the rows as the teacher's
-// controller holds them, refreshing, and exporting the CSV file to disk.
+// scores and members slices hold them, refreshing, and exporting the CSV file to disk.
 #include "core/network/api_client.h"
 #include "features/scoring/csv_file_name.h"
 #include "features/scoring/scoreboard_page.h"
@@ -129,8 +129,8 @@ private slots:
         QVERIFY(harness.showsEmptyState());
     }
 
-    // Scores the controller never heard of come with a refresh; names come
-    // from the controller, the question from the preview or else the item id.
+    // Scores the classroom never heard of come with a refresh; names come
+    // from the members, the question from the preview or else the item id.
     void refreshBringsScoresWithNamesAndQuestions()
     {
         ScoreboardHarness harness(3);
