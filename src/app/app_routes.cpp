@@ -9,6 +9,7 @@
 #include "features/scoring/scoreboard_route.h"
 #include "features/whiteboard/whiteboard_demo_page.h"
 #include "session/classroom/classroom_route_args.h"
+#include "session/classroom/classroom_session_controller.h"
 #include "ui/return_home_page.h"
 #include "ui/top_bar.h"
 
@@ -35,13 +36,14 @@ PageBuilder classroomPage(const QString &missingArgsTitle, const ApiClientFactor
 }
 
 // The scoreboard lies above the teacher's classroom page, which owns the
-// controller it reads; without that page there is nothing to show.
+// controller whose scores and members it reads; without that page there is
+// nothing to show.
 QWidget *scoreboardPage(const RouteContext &context, Navigator &navigator)
 {
     const auto *args = std::any_cast<ScoreboardRouteArgs>(&context.attachment);
     if (!args || !args->controller)
         return createReturnHomePage(QStringLiteral("缺少课堂参数，请从首页重新进入"), navigator);
-    auto *page = new ScoreboardPage(*args->controller);
+    auto *page = new ScoreboardPage(args->controller->scores(), args->controller->members());
     QObject::connect(page->topBar()->addBackButton(), &QToolButton::clicked, page, [&navigator] { navigator.pop(); });
     return page;
 }

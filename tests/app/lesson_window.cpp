@@ -307,10 +307,10 @@ bool LessonWindow::pushFirstQuestion()
             return false;
     }
     delete Notice::current(&m_window);
-    const std::optional<QuestionSnapshot> shownBefore = controller()->currentQuestion();
+    const std::optional<QuestionSnapshot> shownBefore = controller()->questions().currentQuestion();
     QTest::mouseClick(bank->tiles().front(), Qt::LeftButton);
     // A push to students ends with a notice; one to the room shows the question there.
-    return waitFor([&] { return !notice().isEmpty() || controller()->currentQuestion() != shownBefore; });
+    return waitFor([&] { return !notice().isEmpty() || controller()->questions().currentQuestion() != shownBefore; });
 }
 
 bool LessonWindow::scoreFocusedStudent(int score)
@@ -367,7 +367,7 @@ bool LessonWindow::renameStudent(const QString &name, const QString &newName)
     dialog->findChild<QLineEdit *>(u"renameField"_s)->setText(newName);
     dialog->accept();
     // The open list keeps the rows it opened with; the room has the new name.
-    if (!waitFor([&] { return controller()->memberDisplayNames().values().contains(newName); }))
+    if (!waitFor([&] { return controller()->members().memberDisplayNames().values().contains(newName); }))
         return false;
     QTest::keyClick(m_window.findChild<QWidget *>(u"memberListBody"_s), Qt::Key_Escape);
     return waitFor([this] { return m_window.findChild<QWidget *>(u"memberListBody"_s) == nullptr; });

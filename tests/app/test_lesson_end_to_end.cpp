@@ -5,6 +5,8 @@
 #include "lesson_window.h"
 
 #include "core/persistence/app_preferences.h"
+#include "features/classroom/teacher_lesson_view.h"
+#include "features/questions/member_selection.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "session/whiteboard/student_answer_whiteboard_session.h"
@@ -58,7 +60,7 @@ private slots:
             QVERIFY(students.back()->joinRoom(*code));
         }
         ClassroomSessionController &room = *teacher.controller();
-        QTRY_COMPARE_WITH_TIMEOUT(room.memberCount(), 4, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(room.members().memberCount(), 4, kWait);
 
         // --- Names: the teacher renames the three students from the member list.
         const QStringList names{u"小明"_s, u"小红"_s, u"小刚"_s};
@@ -67,7 +69,7 @@ private slots:
         // Which window is whom, by the names the teacher gave.
         const auto windowOf = [&](const QString &name) -> LessonWindow & {
             for (const auto &student : students) {
-                if (room.memberDisplayNames().value(student->controller()->clientId()) == name)
+                if (room.members().memberDisplayNames().value(student->controller()->clientId()) == name)
                     return *student;
             }
             qFatal("no student named %s", qPrintable(name));
@@ -97,10 +99,10 @@ private slots:
         QVERIFY(teacher.pushFirstQuestion());
         QVERIFY(windowOf(names[1]).awaitAssignedQuestion());
         QVERIFY(windowOf(names[2]).awaitAssignedQuestion());
-        room.setMemberMultiSelectMode(false);
+        teacher.teacherView()->memberSelection().setMemberMultiSelectMode(false);
         QVERIFY(teacher.pushFirstQuestion());
         for (const auto &student : students)
-            QTRY_VERIFY_WITH_TIMEOUT(student->controller()->currentQuestion().has_value(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(student->controller()->questions().currentQuestion().has_value(), kWait);
 
         // --- Scoring, the scoreboard and its CSV file.
         QVERIFY(teacher.clickFocusTab(names[0]));
@@ -114,13 +116,13 @@ private slots:
         QVERIFY(teacher.closeScoreboard());
 
         // --- The stroke pages kept beside the interactive boards reach everyone too.
-        drawStroke(*room.whiteboardSession()->controller(), 10);
+        drawStroke(*room.boards().whiteboardSession()->controller(), 10);
         for (const auto &student : students)
             QTRY_COMPARE_WITH_TIMEOUT(
-                student->controller()->whiteboardSession()->controller()->visibleElements().size(), 1, kWait);
-        drawStroke(*ming.controller()->answerSession()->controller(), 20);
-        QTRY_COMPARE_WITH_TIMEOUT(room.answerCache()->strokesForPage(ming.controller()->clientId(), 0).size(), 1,
-                                  kWait);
+                student->controller()->boards().whiteboardSession()->controller()->visibleElements().size(), 1, kWait);
+        drawStroke(*ming.controller()->boards().answerSession()->controller(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(room.boards().answerCache()->strokesForPage(ming.controller()->clientId(), 0).size(),
+                                  1, kWait);
 
         // --- The end: every student is sent home with "课堂已结束".
         QVERIFY(teacher.endRoom());

@@ -52,12 +52,13 @@ QStringList lessonSeenBy(const LessonWindow &window)
 {
     const ClassroomSessionController &room = *window.controller();
     QStringList names;
-    for (auto it = room.memberDisplayNames().cbegin(); it != room.memberDisplayNames().cend(); ++it)
+    for (auto it = room.members().memberDisplayNames().cbegin(); it != room.members().memberDisplayNames().cend(); ++it)
         names.append(it.key() + u'=' + it.value());
     return {
-        u"members %1: %2"_s.arg(room.memberCount()).arg(names.join(u' ')),
-        u"collaboration %1"_s.arg(room.collaborationEnabled()),
-        u"question %1"_s.arg(room.currentQuestion() ? room.currentQuestion()->itemId : u"none"_s),
+        u"members %1: %2"_s.arg(room.members().memberCount()).arg(names.join(u' ')),
+        u"collaboration %1"_s.arg(room.boards().collaborationEnabled()),
+        u"question %1"_s.arg(room.questions().currentQuestion() ? room.questions().currentQuestion()->itemId
+                                                                : u"none"_s),
         u"lecture board %1"_s.arg(elementsOn(window.lectureBoard())),
         u"answer board %1"_s.arg(elementsOn(window.answerBoard())),
     };
@@ -98,7 +99,8 @@ struct Lesson
         return QTest::qWaitFor(
             [this] {
                 return everyWindow([](const LessonWindow &window) {
-                    return elementsOn(window.lectureBoard()) == 1 && window.controller()->currentQuestion().has_value();
+                    return elementsOn(window.lectureBoard()) == 1
+                        && window.controller()->questions().currentQuestion().has_value();
                 });
             },
             kWait);

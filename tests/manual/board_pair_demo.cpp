@@ -87,14 +87,14 @@ int main(int argc, char *argv[])
     if (!rig.start())
         return 1;
     ConnectedPair pair = rig.openTeacherAndStudent();
-    if (!waitFor([&] { return pair.teacher->agoraSession() && pair.student->agoraSession(); }))
+    if (!waitFor([&] { return pair.teacher->boards().agoraSession() && pair.student->boards().agoraSession(); }))
         return 1;
 
     FastboardHostSettings settings;
     settings.origin = rig.server().origin();
-    AgoraFastboardHost teacher(*pair.teacher->agoraSession(), AgoraWhiteboardScope::shared, QString(),
+    AgoraFastboardHost teacher(*pair.teacher->boards().agoraSession(), AgoraWhiteboardScope::shared, QString(),
                                QStringLiteral("共享讲评"), settings);
-    AgoraFastboardHost student(*pair.student->agoraSession(), AgoraWhiteboardScope::shared, QString(),
+    AgoraFastboardHost student(*pair.student->boards().agoraSession(), AgoraWhiteboardScope::shared, QString(),
                                QStringLiteral("教师讲解"), settings);
     teacher.setGeometry(10, 40, 620, 460);
     student.setGeometry(650, 40, 620, 460);

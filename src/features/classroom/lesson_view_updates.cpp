@@ -10,7 +10,7 @@ LessonViewUpdates::LessonViewUpdates(ClassroomSessionController &controller, Cla
 {
     connect(&controller, &ClassroomSessionController::partsChanged, this,
             [this, &controller, shownParts, onRoomEnded = std::move(onRoomEnded)](ClassroomChanges changes) {
-                if (controller.roomEnded() && !m_roomEndReported) {
+                if (controller.lesson().roomEnded() && !m_roomEndReported) {
                     m_roomEndReported = true;
                     onRoomEnded();
                 }

@@ -2,7 +2,8 @@
 
 #include "core/detached_task.h"
 #include "features/classroom/rename_member_dialog.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "features/questions/member_selection.h"
+#include "session/classroom/classroom_members.h"
 #include "ui/bottom_sheet.h"
 #include "ui/chip.h"
 #include "ui/icons.h"
@@ -160,10 +161,11 @@ private:
     QToolButton *m_menuButton = nullptr;
 };
 
-MemberListBody::MemberListBody(ClassroomSessionController &controller, QList<RoomMemberInfo> members,
+MemberListBody::MemberListBody(MembersSlice &members, MemberSelection &selection, QList<RoomMemberInfo> memberRows,
                                bool supportsBatchQuestion, QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
+    , m_members(members)
+    , m_selection(selection)
     , m_title(plainLabel(QString(), 16, QFont::Medium, this))
     , m_pushButton(new ThemedButton(ButtonVariant::filled, QString(), QString(), this))
 {
@@ -181,7 +183,7 @@ MemberListBody::MemberListBody(ClassroomSessionController &controller, QList<Roo
         m_batchButton = new ThemedButton(ButtonVariant::text, QString(), QString(), this);
         m_batchButton->setObjectName(QStringLiteral("memberListBatchButton"));
         connect(m_batchButton, &QPushButton::clicked, this,
-                [this] { m_controller.setMemberMultiSelectMode(!m_controller.memberMultiSelectMode()); });
+                [this] { m_selection.setMemberMultiSelectMode(!m_selection.memberMultiSelectMode()); });
         header->addWidget(m_batchButton);
     }
     auto *close = new QToolButton(this);
@@ -204,7 +206,7 @@ MemberListBody::MemberListBody(ClassroomSessionController &controller, QList<Roo
     auto *rows = new QVBoxLayout(column);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (const RoomMemberInfo &member : members) {
+    for (const RoomMemberInfo &member : memberRows) {
         auto *row = new MemberListRow(member, column);
         connect(row, &TapFrame::activated, this, [this, row] { onTapped(*row); });
         if (QToolButton *menuButton = row->menuButton()) {
@@ -213,7 +215,7 @@ MemberListBody::MemberListBody(ClassroomSessionController &controller, QList<Roo
         }
         if (QCheckBox *check = row->check()) {
             connect(check, &QCheckBox::clicked, this,
-                    [this, row] { m_controller.toggleStudentSelection(*row->member().clientId); });
+                    [this, row] { m_selection.toggleStudentSelection(*row->member().clientId); });
         }
         rows->addWidget(row);
         m_rows.append(row);
@@ -228,18 +230,15 @@ MemberListBody::MemberListBody(ClassroomSessionController &controller, QList<Roo
     footer->addWidget(m_pushButton);
     layout->addLayout(footer);
 
-    // Events arrive at most once per turn of the event loop.
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (changes.testAnyFlags(ClassroomChange::view | ClassroomChange::lesson))
-            showState();
-    });
+    connect(&m_members, &MembersSlice::changed, this, &MemberListBody::showState);
+    connect(&m_selection, &MemberSelection::changed, this, &MemberListBody::showState);
     showState();
 }
 
 void MemberListBody::showState()
 {
-    const bool multiSelect = m_controller.memberMultiSelectMode();
-    const QSet<QString> &selected = m_controller.selectedStudentIds();
+    const bool multiSelect = m_selection.memberMultiSelectMode();
+    const QSet<QString> &selected = m_selection.selectedStudentIds();
     const QString selectedCount = QString::number(selected.size());
     m_title->setText(multiSelect
                          ? QStringLiteral("选择学生（已选 ") + selectedCount + QStringLiteral("）")
@@ -251,7 +250,7 @@ void MemberListBody::showState()
 
     for (MemberListRow *row : std::as_const(m_rows)) {
         const RoomMemberInfo &member = row->member();
-        row->showCase(rowCaseFor(member, multiSelect, m_controller.lesson().supportsPatrol()),
+        row->showCase(rowCaseFor(member, multiSelect, m_members.supportsPatrol()),
                       member.clientId && selected.contains(*member.clientId));
     }
 }
@@ -260,7 +259,7 @@ void MemberListBody::onTapped(const MemberListRow &row)
 {
     const std::optional<QString> &id = row.member().clientId;
     if (row.rowCase() == RowCase::select)
-        m_controller.toggleStudentSelection(*id);
+        m_selection.toggleStudentSelection(*id);
     else if (row.rowCase() == RowCase::focus)
         startDetached(focus(*id));
 }
@@ -276,7 +275,7 @@ void MemberListBody::onMenu(MemberListRow &row, const QString &entry)
 QCoro::Task<> MemberListBody::focus(QString studentClientId)
 {
     const QPointer<MemberListBody> self(this);
-    co_await m_controller.focusStudent(studentClientId);
+    co_await m_members.focusStudent(studentClientId);
     if (self)
         emit self->closeRequested();
 }
@@ -284,20 +283,21 @@ QCoro::Task<> MemberListBody::focus(QString studentClientId)
 QCoro::Task<> MemberListBody::rename(MemberListRow *row)
 {
     const QPointer<QToolButton> menuButton(row->menuButton());
-    co_await showRenameMemberDialog(this, m_controller, row->member().displayName, *row->member().clientId);
+    co_await showRenameMemberDialog(this, m_members, row->member().displayName, *row->member().clientId);
     if (menuButton)
         menuButton->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<> showMemberListDrawer(QWidget *context, ClassroomSessionController &controller,
-                                   QList<RoomMemberInfo> members)
+QCoro::Task<> showMemberListDrawer(QWidget *context, MembersSlice &members, MemberSelection &selection,
+                                   QList<RoomMemberInfo> memberRows, bool supportsBatchQuestion)
 {
-    auto *body = new MemberListBody(controller, std::move(members), controller.supportsBatchQuestion());
+    auto *body = new MemberListBody(members, selection, std::move(memberRows), supportsBatchQuestion);
     auto *sheet = new BottomSheet(body, context);
     QObject::connect(body, &MemberListBody::closeRequested, sheet, &QDialog::reject);
-    // The sheet goes with the page that opened it and with the controller it shows.
+    // The sheet goes with the page that opened it and with what it shows.
     QObject::connect(context, &QObject::destroyed, sheet, &QDialog::reject);
-    QObject::connect(&controller, &QObject::destroyed, sheet, &QDialog::reject);
+    QObject::connect(&members, &QObject::destroyed, sheet, &QDialog::reject);
+    QObject::connect(&selection, &QObject::destroyed, sheet, &QDialog::reject);
     const QFuture<void> gone = whenDestroyed(sheet);
     sheet->present();
     co_await gone;

@@ -8,8 +8,9 @@
 
 #include <QCoro/QCoroTask>
 
-class ClassroomSessionController;
 class MemberListRow;
+class MemberSelection;
+class MembersSlice;
 class QLabel;
 class ThemedButton;
 
@@ -20,23 +21,23 @@ class ThemedButton;
 // bank.
 //
 // The rows and the batch support are those given at construction; what the
-// rows offer (selecting, focusing, renaming) and the selection they show
-// follow the controller, updated in place so keyboard focus and scrolling
-// stay where they are.
+// rows offer (selecting, focusing, renaming) follows the members' protocol
+// level, and the selection they show follows the selection, updated in place
+// so keyboard focus and scrolling stay where they are.
 class MemberListBody : public QWidget
 {
     Q_OBJECT
 
 public:
-    MemberListBody(ClassroomSessionController &controller, QList<RoomMemberInfo> members, bool supportsBatchQuestion,
-                   QWidget *parent = nullptr);
+    MemberListBody(MembersSlice &members, MemberSelection &selection, QList<RoomMemberInfo> memberRows,
+                   bool supportsBatchQuestion, QWidget *parent = nullptr);
 
 signals:
     // The close button, the push button, or a focus made from a row.
     void closeRequested();
 
 private:
-    // Shows the controller's multi-select mode, selection and protocol level.
+    // Shows the multi-select mode, the selection and the protocol level.
     void showState();
     void onTapped(const MemberListRow &row);
     void onMenu(MemberListRow &row, const QString &entry);
@@ -45,15 +46,17 @@ private:
     // Opens the rename dialog; the row's menu button has the focus afterwards.
     QCoro::Task<> rename(MemberListRow *row);
 
-    ClassroomSessionController &m_controller;
+    MembersSlice &m_members;
+    MemberSelection &m_selection;
     QLabel *m_title;
     ThemedButton *m_batchButton = nullptr; // absent without batch support
     ThemedButton *m_pushButton;
     QList<MemberListRow *> m_rows;
 };
 
-// Opens the member list in a sheet rising from the bottom of context's window;
-// completes when the sheet closes. It closes with its close button, Esc, a
-// press outside it, and when context or the controller goes away.
-QCoro::Task<> showMemberListDrawer(QWidget *context, ClassroomSessionController &controller,
-                                   QList<RoomMemberInfo> members);
+// Opens the member list with these rows in a sheet rising from the bottom of
+// context's window; completes when the sheet closes. It closes with its close
+// button, Esc, a press outside it, and when context, the members or the
+// selection go away.
+QCoro::Task<> showMemberListDrawer(QWidget *context, MembersSlice &members, MemberSelection &selection,
+                                   QList<RoomMemberInfo> memberRows, bool supportsBatchQuestion);

@@ -1,7 +1,7 @@
 #include "features/classroom/rename_member_dialog.h"
 
 #include "core/network/api_exception.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_members.h"
 #include "ui/dialog_actions.h"
 #include "ui/labels.h"
 #include "ui/notice.h"
@@ -53,19 +53,19 @@ QString RenameMemberDialog::name() const
     return m_field->text().trimmed();
 }
 
-QCoro::Task<> showRenameMemberDialog(QWidget *context, ClassroomSessionController &controller, QString currentName,
+QCoro::Task<> showRenameMemberDialog(QWidget *context, MembersSlice &members, QString currentName,
                                      QString memberClientId)
 {
     const QPointer<QWidget> caller(context);
-    const QPointer<ClassroomSessionController> session(&controller);
+    const QPointer<MembersSlice> slice(&members);
     auto *dialog = new RenameMemberDialog(currentName, context);
     QString saved;
     co_await runDialog(dialog, [dialog, &saved] { saved = dialog->name(); });
 
-    if (saved.isEmpty() || !caller || !session)
+    if (saved.isEmpty() || !caller || !slice)
         co_return;
     try {
-        co_await session->updateMemberNickname(saved, memberClientId);
+        co_await slice->updateMemberNickname(saved, memberClientId);
     } catch (const ApiException &error) {
         if (caller)
             Notice::showIn(caller, error.message());

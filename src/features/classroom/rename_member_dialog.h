@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-class ClassroomSessionController;
+class MembersSlice;
 class QLineEdit;
 
 // Asks the teacher for a member's new display name: "修改昵称" with one
@@ -30,5 +30,5 @@ private:
 // Opens the dialog over context's window. When the teacher saves a name that
 // is not blank and context still exists, awaits updateMemberNickname with it;
 // a refused rename shows the server's message as a notice. Completes after that.
-QCoro::Task<> showRenameMemberDialog(QWidget *context, ClassroomSessionController &controller, QString currentName,
+QCoro::Task<> showRenameMemberDialog(QWidget *context, MembersSlice &members, QString currentName,
                                      QString memberClientId);

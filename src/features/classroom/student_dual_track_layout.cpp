@@ -25,7 +25,7 @@ StudentDualTrackLayout::StudentDualTrackLayout(ClassroomSessionController &contr
                                                FastboardHostSettings boardSettings, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_scoreBanner(new ScoreNoticeBanner([this] { m_controller.dismissScoreNotification(); }, this))
+    , m_scoreBanner(new ScoreNoticeBanner([this] { m_controller.scores().dismissScoreNotification(); }, this))
     , m_body(new QWidget(this))
     , m_expandButton(
           new ThemedButton(ButtonVariant::text, QStringLiteral("展开教师讲解"), QStringLiteral("expand_more"), m_body))
@@ -70,8 +70,9 @@ QWidget *StudentDualTrackLayout::buildLectureTrack(const FastboardHostSettings &
     connect(m_foldButton, &QPushButton::clicked, this, &StudentDualTrackLayout::toggleLectureFolded);
     header->addWidget(m_foldButton);
     column->addLayout(header);
-    m_lectureBoard = new ClassroomWhiteboardSurface(m_controller.whiteboardViewModel(), AgoraWhiteboardScope::shared,
-                                                    QString(), QStringLiteral("教师讲解"), boardSettings, track);
+    m_lectureBoard = new ClassroomWhiteboardSurface(m_controller.boards().whiteboardViewModel(),
+                                                    AgoraWhiteboardScope::shared, QString(), QStringLiteral("教师讲解"),
+                                                    boardSettings, track);
     column->addWidget(m_lectureBoard, 1);
     return track;
 }
@@ -83,21 +84,21 @@ QWidget *StudentDualTrackLayout::buildAnswerTrack(const FastboardHostSettings &b
     m_answerColumn = new QVBoxLayout(track);
     m_answerColumn->setContentsMargins(0, 0, 0, 0);
     m_answerColumn->setSpacing(0);
-    m_answerBoard = new ClassroomWhiteboardSurface(m_controller.whiteboardViewModel(),
-                                                   AgoraWhiteboardScope::studentAnswer, m_controller.clientId(),
-                                                   QStringLiteral("我的答题"), boardSettings, track);
+    m_answerBoard = new ClassroomWhiteboardSurface(
+        m_controller.boards().whiteboardViewModel(), AgoraWhiteboardScope::studentAnswer,
+        m_controller.routeArgs().clientId(), QStringLiteral("我的答题"), boardSettings, track);
     m_answerColumn->addWidget(m_answerBoard, 1);
     return track;
 }
 
 void StudentDualTrackLayout::showState()
 {
-    const std::optional<QString> &notice = m_controller.scoreNotification();
+    const std::optional<QString> &notice = m_controller.scores().scoreNotification();
     m_scoreBanner->setVisible(notice.has_value());
     if (notice)
         m_scoreBanner->setMessage(*notice);
-    showAssignedQuestion(m_controller.myStudentQuestion());
-    const ClassroomWhiteboardControllerViewModel viewModel = m_controller.whiteboardViewModel();
+    showAssignedQuestion(m_controller.questions().myStudentQuestion());
+    const ClassroomWhiteboardControllerViewModel viewModel = m_controller.boards().whiteboardViewModel();
     m_lectureBoard->setViewModel(viewModel);
     m_answerBoard->setViewModel(viewModel);
     arrangeTracks();

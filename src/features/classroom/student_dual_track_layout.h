@@ -24,8 +24,10 @@ class TrackResizeHandle;
 // above the other; the lecture track takes 45 % of the space beside the
 // 12-pixel handle, and dragging the handle moves that share within 30 % to
 // 70 %. The lecture can be shown alone ("全屏讲解" / "返回双轨") or folded away
-// ("折叠" / "展开教师讲解", kept by the controller). Boards are hidden, never
-// rebuilt, as the arrangement changes, so they stay in their rooms.
+// ("折叠" / "展开教师讲解", kept by the layout). Boards are hidden, never
+// rebuilt, as the arrangement changes, so they stay in their rooms. It shows
+// three slices of the classroom (scores, questions, boards), so it reads the
+// controller.
 class StudentDualTrackLayout : public QWidget
 {
     Q_OBJECT

@@ -16,8 +16,8 @@
 namespace {
 
 // What the view shows: a board's frames and the answer board's pages do not change it.
-constexpr ClassroomChanges kShownParts = ClassroomChange::lesson | ClassroomChange::members | ClassroomChange::scores
-    | ClassroomChange::connection | ClassroomChange::view;
+constexpr ClassroomChanges kShownParts = ClassroomChange::lesson | ClassroomChange::questions | ClassroomChange::members
+    | ClassroomChange::scores | ClassroomChange::boards | ClassroomChange::connection;
 
 } // namespace
 
@@ -42,17 +42,19 @@ void StudentLessonView::buildContent()
     m_dualTrack = nullptr;
     m_plus = nullptr;
     m_plusBoard = nullptr;
-    m_topBar = new StudentTopBar(m_controller.routeArgs().roomCode(), int(m_controller.memberCount()));
+    m_topBar = new StudentTopBar(m_controller.routeArgs().roomCode(), int(m_controller.members().memberCount()));
     m_banner = new ConnectionBanner(m_controller.bannerState());
     connect(m_banner, &ConnectionBanner::reconnectRequested, this, [this] { m_controller.reconnectNow(); });
     if (m_controller.lesson().supportsDualTrack()) {
         m_dualTrack = new StudentDualTrackLayout(m_controller, m_topBar, m_banner, m_settings.board);
         m_content = m_dualTrack;
     } else {
-        m_plusBoard = new ClassroomWhiteboardSurface(m_controller.whiteboardViewModel(), AgoraWhiteboardScope::shared,
-                                                     QString(), QStringLiteral("教师讲解"), m_settings.board);
-        m_plus = new ClassroomLandscapeLayout(m_topBar, m_banner, m_plusBoard, new QuestionDisplayPanel(m_controller),
-                                              new QuestionDisplayPanel(m_controller), false, {});
+        m_plusBoard = new ClassroomWhiteboardSurface(m_controller.boards().whiteboardViewModel(),
+                                                     AgoraWhiteboardScope::shared, QString(),
+                                                     QStringLiteral("教师讲解"), m_settings.board);
+        m_plus = new ClassroomLandscapeLayout(m_topBar, m_banner, m_plusBoard,
+                                              new QuestionDisplayPanel(m_controller.questions()),
+                                              new QuestionDisplayPanel(m_controller.questions()), false, {});
         m_content = m_plus;
     }
     layout()->addWidget(m_content);
@@ -68,12 +70,12 @@ void StudentLessonView::rebuild()
     ++m_rebuildCount;
     if ((m_controller.lesson().supportsDualTrack()) != (m_dualTrack != nullptr))
         buildContent();
-    m_topBar->setOnlineCount(int(m_controller.memberCount()));
+    m_topBar->setOnlineCount(int(m_controller.members().memberCount()));
     m_banner->setState(m_controller.bannerState(), m_controller.timeToReconnect());
     if (m_dualTrack)
         m_dualTrack->showState();
     else
-        m_plusBoard->setViewModel(m_controller.whiteboardViewModel());
+        m_plusBoard->setViewModel(m_controller.boards().whiteboardViewModel());
 }
 
 void StudentLessonView::leaveWhenRoomEnded()

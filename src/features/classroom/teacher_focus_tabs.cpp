@@ -1,6 +1,6 @@
 #include "features/classroom/teacher_focus_tabs.h"
 
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_members.h"
 #include "ui/chip.h"
 #include "ui/theme.h"
 
@@ -39,10 +39,10 @@ Chip *tabChip(const QString &text, QWidget *parent)
 
 } // namespace
 
-TeacherFocusTabs::TeacherFocusTabs(ClassroomSessionController &controller, std::function<void()> onShared,
+TeacherFocusTabs::TeacherFocusTabs(const MembersSlice &members, std::function<void()> onShared,
                                    std::function<void(const QString &)> onStudent, QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
+    , m_members(members)
     , m_onShared(std::move(onShared))
     , m_onStudent(std::move(onStudent))
     , m_scroll(new QScrollArea(this))
@@ -68,21 +68,17 @@ TeacherFocusTabs::TeacherFocusTabs(ClassroomSessionController &controller, std::
     m_scroll->setWidget(row);
     layout->addWidget(m_scroll);
 
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (changes.testAnyFlags(ClassroomChange::lesson | ClassroomChange::members | ClassroomChange::scores
-                                 | ClassroomChange::answers))
-            showState();
-    });
+    connect(&m_members, &MembersSlice::changed, this, &TeacherFocusTabs::showState);
     showState();
 }
 
 void TeacherFocusTabs::showState()
 {
-    const bool shown = m_controller.lesson().supportsPatrol();
+    const bool shown = m_members.supportsPatrol();
     m_scroll->setVisible(shown);
     if (!shown)
         return;
-    if (m_controller.studentMembers() != m_students)
+    if (m_members.studentMembers() != m_students)
         rebuildStudentChips();
     showSelection();
     fitHeight();
@@ -106,7 +102,7 @@ void TeacherFocusTabs::rebuildStudentChips()
 {
     qDeleteAll(m_studentChips);
     m_studentChips.clear();
-    m_students = m_controller.studentMembers();
+    m_students = m_members.studentMembers();
     QWidget *row = m_scroll->widget();
     for (qsizetype i = 0; i < m_students.size(); ++i) {
         const RoomMemberInfo &student = m_students[i];
@@ -129,8 +125,8 @@ void TeacherFocusTabs::rebuildStudentChips()
 
 void TeacherFocusTabs::showSelection()
 {
-    const std::optional<QString> &focused = m_controller.focusedStudentClientId();
-    m_sharedChip->setChecked(m_controller.patrolView() == TeacherPatrolView::shared);
+    const std::optional<QString> &focused = m_members.focusedStudentClientId();
+    m_sharedChip->setChecked(m_members.patrolView() == TeacherPatrolView::shared);
     for (qsizetype i = 0; i < m_studentChips.size(); ++i)
         m_studentChips[i]->setChecked(focused == m_students[i].clientId);
 }

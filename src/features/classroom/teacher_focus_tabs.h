@@ -9,7 +9,7 @@
 #include <functional>
 
 class Chip;
-class ClassroomSessionController;
+class MembersSlice;
 class QHBoxLayout;
 class QScrollArea;
 
@@ -20,14 +20,14 @@ class QScrollArea;
 // its action whether it was highlighted or not. The row scrolls sideways when
 // the chips do not fit. Nothing is shown below protocol level 2.
 //
-// It follows the controller: the chips are made again only when the students
-// change, the highlight moves in place.
+// It follows the room's members: the chips are made again only when the
+// students change, the highlight moves in place.
 class TeacherFocusTabs : public QWidget
 {
     Q_OBJECT
 
 public:
-    TeacherFocusTabs(ClassroomSessionController &controller, std::function<void()> onShared,
+    TeacherFocusTabs(const MembersSlice &members, std::function<void()> onShared,
                      std::function<void(const QString &studentClientId)> onStudent, QWidget *parent = nullptr);
 
 protected:
@@ -40,7 +40,7 @@ private:
     // Highlights the chip of what the board shows.
     void showSelection();
 
-    ClassroomSessionController &m_controller;
+    const MembersSlice &m_members;
     std::function<void()> m_onShared;
     std::function<void(const QString &)> m_onStudent;
     QScrollArea *m_scroll;

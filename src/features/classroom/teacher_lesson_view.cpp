@@ -12,6 +12,7 @@
 #include "features/classroom/teacher_focus_tabs.h"
 #include "features/classroom/teacher_patrol_side_panel.h"
 #include "features/classroom/teacher_top_bar.h"
+#include "features/questions/member_selection.h"
 #include "features/questions/question_list_panel.h"
 #include "features/scoring/score_dialog.h"
 #include "features/scoring/scoreboard_route.h"
@@ -31,8 +32,8 @@ namespace {
 const QString kHintMessage = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
 
 // What the view shows: a board's frames and the answer caches do not change it.
-constexpr ClassroomChanges kShownParts = ClassroomChange::lesson | ClassroomChange::members
-    | ClassroomChange::connection | ClassroomChange::view;
+constexpr ClassroomChanges kShownParts = ClassroomChange::lesson | ClassroomChange::members | ClassroomChange::boards
+    | ClassroomChange::connection;
 
 QString boardTitle(AgoraWhiteboardScope scope)
 {
@@ -48,17 +49,22 @@ TeacherLessonView::TeacherLessonView(ClassroomSessionController &controller, Nav
     , m_controller(controller)
     , m_navigator(navigator)
     , m_settings(std::move(settings))
+    , m_selection(new MemberSelection(this))
     , m_updates(new LessonViewUpdates(
           controller, kShownParts, [this] { rebuild(); }, [this] { leaveWhenRoomEnded(); }, this))
 {
-    m_topBar = new TeacherTopBar(
-        topBarState(),
-        {
-            [this] { startDetached(showMemberListDrawer(this, m_controller, m_controller.memberList())); },
-            [this](bool enabled) { startDetached(changeCollaboration(enabled)); },
-            [this] { startDetached(confirmEndRoom()); },
-            [this] { openScoreboard(); },
-        });
+    m_topBar = new TeacherTopBar(topBarState(),
+                                 {
+                                     [this] {
+                                         startDetached(
+                                             showMemberListDrawer(this, m_controller.members(), *m_selection,
+                                                                  m_controller.members().memberList(),
+                                                                  m_controller.questions().supportsBatchQuestion()));
+                                     },
+                                     [this](bool enabled) { startDetached(changeCollaboration(enabled)); },
+                                     [this] { startDetached(confirmEndRoom()); },
+                                     [this] { openScoreboard(); },
+                                 });
 
     auto *banners = new QWidget;
     auto *bannerColumn = new QVBoxLayout(banners);
@@ -68,10 +74,10 @@ TeacherLessonView::TeacherLessonView(ClassroomSessionController &controller, Nav
     connect(m_connectionBanner, &ConnectionBanner::reconnectRequested, this, [this] { m_controller.reconnectNow(); });
     bannerColumn->addWidget(m_connectionBanner);
     m_hintBanner = new CollaborationHintBanner(
-        kHintMessage, [this] { m_controller.dismissCollaborationHint(); }, banners);
+        kHintMessage, [this] { m_controller.boards().dismissCollaborationHint(); }, banners);
     bannerColumn->addWidget(m_hintBanner);
     m_focusTabs = new TeacherFocusTabs(
-        m_controller, [this] { startDetached(focus(std::nullopt)); },
+        m_controller.members(), [this] { startDetached(focus(std::nullopt)); },
         [this](const QString &studentClientId) { startDetached(focus(studentClientId)); }, banners);
     bannerColumn->addWidget(m_focusTabs);
 
@@ -80,7 +86,7 @@ TeacherLessonView::TeacherLessonView(ClassroomSessionController &controller, Nav
     m_boardRow->setContentsMargins(0, 0, 0, 0);
     m_boardRow->setSpacing(0);
     m_patrolPanel = new TeacherPatrolSidePanel(
-        m_controller, [this] { setQuestionBankOpen(true); }, [this] { startDetached(scoreFocusedStudent()); },
+        m_controller.members(), [this] { setQuestionBankOpen(true); }, [this] { startDetached(scoreFocusedStudent()); },
         [this] { startDetached(clearFocusedStudentBoard()); }, board);
     m_patrolPanel->setFixedWidth(patrolPanelWidth);
     m_boardRow->addWidget(m_patrolPanel);
@@ -117,7 +123,7 @@ void TeacherLessonView::rebuild()
     ++m_rebuildCount;
     m_topBar->setState(topBarState());
     m_connectionBanner->setState(m_controller.bannerState(), m_controller.timeToReconnect());
-    m_hintBanner->setVisible(m_controller.collaborationHint().has_value());
+    m_hintBanner->setVisible(m_controller.boards().collaborationHint().has_value());
     m_patrolPanel->setVisible(patrolling());
     showMainBoard();
 
@@ -135,11 +141,11 @@ TeacherTopBarState TeacherLessonView::topBarState() const
 {
     TeacherTopBarState state;
     state.roomCode = m_controller.routeArgs().roomCode();
-    state.memberCount = int(m_controller.memberCount());
+    state.memberCount = int(m_controller.members().memberCount());
     state.connectionState = m_controller.connectionState();
-    state.collaborationEnabled = m_controller.collaborationEnabled();
+    state.collaborationEnabled = m_controller.boards().collaborationEnabled();
     state.collaborationBusy = m_collaborationBusy;
-    state.showScoreboard = m_controller.lesson().supportsScoreboard();
+    state.showScoreboard = m_controller.scores().supportsScoreboard();
     return state;
 }
 
@@ -149,20 +155,21 @@ QList<ClassroomLeftRailAction> TeacherLessonView::railActions()
         {QStringLiteral("题库"), QStringLiteral("library_books"), [this] { setQuestionBankOpen(!m_questionBankOpen); },
          m_questionBankOpen},
     };
-    if (m_controller.lesson().supportsScoreboard())
+    if (m_controller.scores().supportsScoreboard())
         actions.append({QStringLiteral("成绩单"), QStringLiteral("assignment"), [this] { openScoreboard(); }, false});
     return actions;
 }
 
 bool TeacherLessonView::patrolling() const
 {
-    return m_controller.lesson().patrolling();
+    return m_controller.members().patrolling();
 }
 
 TeacherLessonView::BoardChoice TeacherLessonView::boardChoice() const
 {
-    const std::optional<QString> &focused = m_controller.focusedStudentClientId();
-    if (m_controller.patrolView() == TeacherPatrolView::student && focused)
+    const MembersSlice &members = m_controller.members();
+    const std::optional<QString> &focused = members.focusedStudentClientId();
+    if (members.patrolView() == TeacherPatrolView::student && focused)
         return {AgoraWhiteboardScope::studentAnswer, *focused};
     return {AgoraWhiteboardScope::shared, QString()};
 }
@@ -178,14 +185,14 @@ void TeacherLessonView::showMainBoard()
         m_mainBoard = nullptr;
     }
     if (!m_mainBoard) {
-        m_mainBoard = new ClassroomWhiteboardSurface(m_controller.whiteboardViewModel(), choice.scope,
+        m_mainBoard = new ClassroomWhiteboardSurface(m_controller.boards().whiteboardViewModel(), choice.scope,
                                                      choice.studentClientId, boardTitle(choice.scope),
                                                      m_settings.board);
         m_boardRow->addWidget(m_mainBoard, 1);
     } else {
         if (choice != m_shownBoard)
             m_mainBoard->setBoard(choice.scope, choice.studentClientId);
-        m_mainBoard->setViewModel(m_controller.whiteboardViewModel());
+        m_mainBoard->setViewModel(m_controller.boards().whiteboardViewModel());
     }
     m_shownBoard = choice;
 }
@@ -199,7 +206,8 @@ QuestionListPanel *TeacherLessonView::createQuestionBank(bool sideRail)
         options.assignToFocusedStudent = patrolling();
     }
     std::unique_ptr<ApiClient> apiClient = m_settings.apiClientFactory();
-    auto *panel = new QuestionListPanel(m_controller, *apiClient, std::move(options));
+    auto *panel = new QuestionListPanel(m_controller.questions(), m_controller.members(), *m_selection, *apiClient,
+                                        std::move(options));
     // Each panel has its own client, released after everything of the panel that uses it.
     apiClient.release()->setParent(panel);
     return panel;
@@ -215,7 +223,7 @@ QCoro::Task<> TeacherLessonView::focus(std::optional<QString> studentClientId)
 {
     // A failed focus leaves the board as it was; it is not reported.
     try {
-        co_await m_controller.focusStudent(std::move(studentClientId));
+        co_await m_controller.members().focusStudent(std::move(studentClientId));
     } catch (const ApiException &) {
     }
 }
@@ -228,7 +236,7 @@ QCoro::Task<> TeacherLessonView::changeCollaboration(bool enabled)
     m_collaborationBusy = true;
     m_updates->request();
     try {
-        co_await m_controller.setCollaboration(enabled);
+        co_await m_controller.boards().setCollaboration(enabled);
     } catch (const ApiException &error) {
         if (self)
             Notice::showIn(this, error.message());
@@ -237,18 +245,19 @@ QCoro::Task<> TeacherLessonView::changeCollaboration(bool enabled)
     }
     if (!self)
         co_return;
-    // The switch moves only when the server's answer or its event changes the controller.
+    // The switch moves only when the server's answer or its event changes the boards.
     m_collaborationBusy = false;
     m_updates->request();
 }
 
 QCoro::Task<> TeacherLessonView::scoreFocusedStudent()
 {
-    const std::optional<QString> student = m_controller.focusedStudentClientId();
-    const std::optional<QuestionSnapshot> question = m_controller.focusedStudentQuestion();
+    const MembersSlice &members = m_controller.members();
+    const std::optional<QString> student = members.focusedStudentClientId();
+    const std::optional<QuestionSnapshot> question = members.focusedStudentQuestion();
     if (!student || !question)
         co_return;
-    QString name = m_controller.memberDisplayNames().value(*student);
+    QString name = members.memberDisplayNames().value(*student);
     if (name.isEmpty())
         name = QStringLiteral("学生");
 
@@ -257,7 +266,7 @@ QCoro::Task<> TeacherLessonView::scoreFocusedStudent()
     if (!self || !result)
         co_return;
     try {
-        co_await m_controller.submitScore(result->comment, question->itemId, result->score, *student);
+        co_await m_controller.scores().submitScore(result->comment, question->itemId, result->score, *student);
         if (self)
             Notice::showIn(this, QStringLiteral("评分已保存"));
     } catch (const ApiException &error) {
@@ -268,7 +277,7 @@ QCoro::Task<> TeacherLessonView::scoreFocusedStudent()
 
 QCoro::Task<> TeacherLessonView::clearFocusedStudentBoard()
 {
-    const std::optional<QString> student = m_controller.focusedStudentClientId();
+    const std::optional<QString> student = m_controller.members().focusedStudentClientId();
     if (!student)
         co_return;
     const QPointer<TeacherLessonView> self(this);
@@ -278,7 +287,7 @@ QCoro::Task<> TeacherLessonView::clearFocusedStudentBoard()
     if (!self || !clear)
         co_return;
     try {
-        co_await m_controller.clearStudentWhiteboard(*student);
+        co_await m_controller.boards().clearStudentWhiteboard(*student);
     } catch (const ApiException &error) {
         if (self)
             Notice::showIn(this, error.message());
@@ -312,7 +321,7 @@ void TeacherLessonView::openScoreboard()
 void TeacherLessonView::maybeShowProtocolDialog()
 {
     // Looked at once, right after the room was entered.
-    if (!m_controller.serverOutdated())
+    if (!m_controller.lesson().serverOutdated())
         return;
     // Shown once the first frame of the lesson has been drawn.
     QTimer::singleShot(0, this, [this] {

@@ -15,6 +15,7 @@ class ClassroomWhiteboardSurface;
 class CollaborationHintBanner;
 class ConnectionBanner;
 class LessonViewUpdates;
+class MemberSelection;
 class Navigator;
 class QHBoxLayout;
 class QuestionListPanel;
@@ -29,8 +30,10 @@ struct TeacherTopBarState;
 // patrolled student's answer board), the question bank at the side or below,
 // and the rail's "题库" and "成绩单".
 //
-// It shows the controller's state and rebuilds in place at most once per
-// frame, so a board that is still the same board keeps its room. When the
+// It composes every slice of the controller, handing each part the slice it
+// shows, and keeps the member list's selection for a batch push, which the
+// member list and the question banks share. It rebuilds in place at most once
+// per frame, so a board that is still the same board keeps its room. When the
 // room ends it leads home.
 class TeacherLessonView : public QWidget
 {
@@ -57,6 +60,9 @@ public:
     int rebuildCount() const { return m_rebuildCount; }
     // Whether a change waits for the next rebuild.
     bool rebuildPending() const;
+
+    // The member list's pick of students for a batch push.
+    MemberSelection &memberSelection() const { return *m_selection; }
 
     // The page's actions, as the top bar, the rail and the patrol panel run them.
     void setQuestionBankOpen(bool open);
@@ -88,6 +94,7 @@ private:
     ClassroomSessionController &m_controller;
     Navigator &m_navigator;
     const ClassroomPageSettings m_settings;
+    MemberSelection *m_selection;
     bool m_collaborationBusy = false;
     bool m_questionBankOpen = false;
     bool m_leaving = false;

@@ -2,7 +2,7 @@
 
 #include "features/questions/question_body.h"
 #include "features/questions/question_content_view.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_members.h"
 #include "ui/labels.h"
 #include "ui/themed_button.h"
 
@@ -23,11 +23,11 @@ ThemedButton *actionButton(ButtonVariant variant, const QString &text, const QSt
 
 } // namespace
 
-TeacherPatrolSidePanel::TeacherPatrolSidePanel(ClassroomSessionController &controller,
-                                               std::function<void()> onPushQuestion, std::function<void()> onScore,
-                                               std::function<void()> onClear, QWidget *parent)
+TeacherPatrolSidePanel::TeacherPatrolSidePanel(const MembersSlice &members, std::function<void()> onPushQuestion,
+                                               std::function<void()> onScore, std::function<void()> onClear,
+                                               QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
+    , m_members(members)
     , m_content(new QWidget(this))
     , m_title(plainLabel(QString(), 16, QFont::DemiBold, m_content))
     , m_questionCaption(plainLabel(QString(), 14, QFont::Medium, m_content))
@@ -57,24 +57,20 @@ TeacherPatrolSidePanel::TeacherPatrolSidePanel(ClassroomSessionController &contr
                                    QStringLiteral("delete_sweep"), onClear, m_content));
     layout->addStretch(1);
 
-    // Focus, assigned questions and the protocol level are lesson state; names are members.
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (changes.testAnyFlags(ClassroomChange::lesson | ClassroomChange::members))
-            showState();
-    });
+    connect(&m_members, &MembersSlice::changed, this, &TeacherPatrolSidePanel::showState);
     showState();
 }
 
 void TeacherPatrolSidePanel::showState()
 {
-    const std::optional<QString> &focused = m_controller.focusedStudentClientId();
-    const bool shown = m_controller.lesson().patrolling();
+    const std::optional<QString> &focused = m_members.focusedStudentClientId();
+    const bool shown = m_members.patrolling();
     m_content->setVisible(shown);
     if (!shown)
         return;
-    const QString name = m_controller.memberDisplayNames().value(*focused);
+    const QString name = m_members.memberDisplayNames().value(*focused);
     m_title->setText(QStringLiteral("关注 · ") + (name.isEmpty() ? QStringLiteral("学生") : name));
-    showQuestion(m_controller.focusedStudentQuestion());
+    showQuestion(m_members.focusedStudentQuestion());
 }
 
 void TeacherPatrolSidePanel::showQuestion(const std::optional<QuestionSnapshot> &question)

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class ClassroomSessionController;
+class MembersSlice;
 class QLabel;
 class QVBoxLayout;
 class ThemedButton;
@@ -20,21 +20,22 @@ class ThemedButton;
 // which call the given callbacks. Nothing is shown at protocol level 1 or
 // below, nor while no student is focused.
 //
-// It follows the controller in place: the stem is made again only when the
+// It follows the room's members (the focus, the names and the focused
+// student's question) in place: the stem is made again only when the
 // assigned question changes, and the buttons stay, keeping keyboard focus.
 class TeacherPatrolSidePanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    TeacherPatrolSidePanel(ClassroomSessionController &controller, std::function<void()> onPushQuestion,
+    TeacherPatrolSidePanel(const MembersSlice &members, std::function<void()> onPushQuestion,
                            std::function<void()> onScore, std::function<void()> onClear, QWidget *parent = nullptr);
 
 private:
     void showState();
     void showQuestion(const std::optional<QuestionSnapshot> &question);
 
-    ClassroomSessionController &m_controller;
+    const MembersSlice &m_members;
     QWidget *m_content;
     QLabel *m_title;
     QLabel *m_questionCaption;

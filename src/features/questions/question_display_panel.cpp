@@ -1,7 +1,7 @@
 #include "features/questions/question_display_panel.h"
 
 #include "features/questions/question_body.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_questions.h"
 #include "ui/panel_placeholder.h"
 #include "ui/theme.h"
 
@@ -20,9 +20,9 @@ constexpr int kVerticalPadding = 12;
 
 } // namespace
 
-QuestionDisplayPanel::QuestionDisplayPanel(ClassroomSessionController &controller, QWidget *parent)
+QuestionDisplayPanel::QuestionDisplayPanel(const QuestionsSlice &questions, QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
+    , m_questions(questions)
     , m_heightAnimation(new QVariantAnimation(this))
 {
     const AppColorScheme colors = createAppTheme().colors;
@@ -44,11 +44,8 @@ QuestionDisplayPanel::QuestionDisplayPanel(ClassroomSessionController &controlle
         updateGeometry();
     });
 
-    connect(&controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (changes.testFlag(ClassroomChange::lesson))
-            showQuestion(m_controller.currentQuestion());
-    });
-    showQuestion(controller.currentQuestion());
+    connect(&m_questions, &QuestionsSlice::changed, this, [this] { showQuestion(m_questions.currentQuestion()); });
+    showQuestion(m_questions.currentQuestion());
 }
 
 QSize QuestionDisplayPanel::sizeHint() const

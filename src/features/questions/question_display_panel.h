@@ -7,14 +7,14 @@
 
 #include <optional>
 
-class ClassroomSessionController;
+class QuestionsSlice;
 class QVariantAnimation;
 
 // The question the teacher displays to the room, as the student page shows it:
 // a box in the surface colour with a thin top line (outline at 60 %), holding
 // the question's QuestionBody in a vertical scroll area, or a book icon and
 // "等待教师展示题目" while no question is displayed. It follows the
-// controller and rebuilds only when the displayed question itself changes.
+// room's questions and rebuilds only when the displayed question itself changes.
 //
 // At least 100 pixels tall, it asks its layout for the height of its content
 // and moves there over 220 ms, easing out, whenever the content changes on
@@ -30,7 +30,8 @@ public:
     static constexpr int kMinimumHeight = 100;
     static constexpr int kAnimationMs = 220;
 
-    explicit QuestionDisplayPanel(ClassroomSessionController &controller, QWidget *parent = nullptr);
+    // The questions must outlive the panel.
+    explicit QuestionDisplayPanel(const QuestionsSlice &questions, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -48,7 +49,7 @@ private:
     // only takes the new end.
     void followContent(bool animate);
 
-    ClassroomSessionController &m_controller;
+    const QuestionsSlice &m_questions;
     QColor m_surface;
     QColor m_topLine;
     std::optional<QuestionSnapshot> m_shown;

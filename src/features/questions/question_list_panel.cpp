@@ -2,11 +2,12 @@
 
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
+#include "features/questions/member_selection.h"
 #include "features/questions/question_content_view.h"
 #include "features/questions/question_image_loader.h"
 #include "features/questions/question_item_tile.h"
 #include "features/questions/question_search_model.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_members.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
 #include "ui/notice.h"
@@ -134,10 +135,12 @@ private:
 
 } // namespace
 
-QuestionListPanel::QuestionListPanel(ClassroomSessionController &controller, ApiClient &apiClient,
-                                     QuestionListPanelOptions options, QWidget *parent)
+QuestionListPanel::QuestionListPanel(QuestionsSlice &questions, const MembersSlice &members, MemberSelection &selection,
+                                     ApiClient &apiClient, QuestionListPanelOptions options, QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
+    , m_questions(questions)
+    , m_members(members)
+    , m_selection(selection)
     , m_options(std::move(options))
     , m_model(new QuestionSearchModel(apiClient, this))
     , m_imageLoader(new QuestionImageLoader(this))
@@ -181,18 +184,16 @@ QuestionListPanel::QuestionListPanel(ClassroomSessionController &controller, Api
     connect(m_model, &QuestionSearchModel::searchStateChanged, this, &QuestionListPanel::showSearchState);
     connect(m_model, &QuestionSearchModel::resultsChanged, this, &QuestionListPanel::rebuildTiles);
     connect(m_model, &QuestionSearchModel::itemChanged, this, &QuestionListPanel::showItem);
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (changes.testAnyFlags(ClassroomChange::lesson | ClassroomChange::view))
-            showControllerState();
-    });
+    connect(&m_questions, &QuestionsSlice::changed, this, &QuestionListPanel::showRoomState);
+    connect(&m_selection, &MemberSelection::changed, this, &QuestionListPanel::showRoomState);
     showSearchState();
-    showControllerState();
+    showRoomState();
 }
 
 void QuestionListPanel::setAssignToFocusedStudent(bool assign)
 {
     m_options.assignToFocusedStudent = assign;
-    showControllerState();
+    showRoomState();
 }
 
 // Opening grows the search body from the top, closing shrinks it away.
@@ -363,7 +364,7 @@ QWidget *QuestionListPanel::buildResultsList()
 
 QWidget *QuestionListPanel::buildCurrentQuestionBanner()
 {
-    const QuestionSnapshot &question = *m_controller.currentQuestion();
+    const QuestionSnapshot &question = *m_questions.currentQuestion();
     const AppColorScheme colors = createAppTheme().colors;
     auto *banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("currentQuestionBanner"));
@@ -457,11 +458,11 @@ void QuestionListPanel::showItem(const QString &itemId)
     }
 }
 
-// The banner follows the controller's current question; hints follow its
-// selection and focus.
-void QuestionListPanel::showControllerState()
+// The banner follows the room's current question; hints follow the
+// selection and the panel's input.
+void QuestionListPanel::showRoomState()
 {
-    const std::optional<QuestionSnapshot> &question = m_controller.currentQuestion();
+    const std::optional<QuestionSnapshot> &question = m_questions.currentQuestion();
     const QString key = question ? question->itemId + u'\n' + question->stem + u'\n' + question->stemImages.join(u'\n')
                                  : QString();
     if (key != m_bannerKey) {
@@ -476,11 +477,17 @@ void QuestionListPanel::showControllerState()
         tile->setHint(hint);
 }
 
+QuestionTargets QuestionListPanel::targets() const
+{
+    return {m_selection.memberMultiSelectMode(), m_selection.selectedStudentIds(), m_options.assignToFocusedStudent,
+            m_members.focusedStudentClientId()};
+}
+
 QString QuestionListPanel::tileHint() const
 {
-    switch (m_controller.questionAudience(m_options.assignToFocusedStudent)) {
+    switch (m_questions.questionAudience(targets())) {
     case QuestionAudience::selectedStudents:
-        return QStringLiteral("发给选中 %1 人").arg(m_controller.selectedStudentIds().size());
+        return QStringLiteral("发给选中 %1 人").arg(m_selection.selectedStudentIds().size());
     case QuestionAudience::focusedStudent:
         return QStringLiteral("发给该生");
     case QuestionAudience::room:
@@ -492,8 +499,12 @@ QString QuestionListPanel::tileHint() const
 QCoro::Task<> QuestionListPanel::displayItem(QString itemId)
 {
     const QPointer<QuestionListPanel> self(this);
+    const QPointer<MemberSelection> selection(&m_selection);
     try {
-        const QuestionPushed pushed = co_await m_controller.pushQuestion(itemId, m_options.assignToFocusedStudent);
+        const QuestionPushed pushed = co_await m_questions.pushQuestion(itemId, targets());
+        // Students who have their question are no longer picked, also when the panel went meanwhile.
+        if (selection && pushed.audience == QuestionAudience::selectedStudents && pushed.studentCount > 0)
+            selection->setMemberMultiSelectMode(false);
         if (!self)
             co_return;
         switch (pushed.audience) {
@@ -520,7 +531,7 @@ QCoro::Task<> QuestionListPanel::closeQuestion()
 {
     const QPointer<QuestionListPanel> self(this);
     try {
-        co_await m_controller.closeQuestion();
+        co_await m_questions.closeQuestion();
     } catch (const ApiException &error) {
         if (self)
             Notice::showIn(this, error.message());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/classroom/classroom_questions.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -7,7 +9,9 @@
 
 class ApiClient;
 class ExpandChevron;
-class ClassroomSessionController;
+class MemberSelection;
+class MembersSlice;
+class QuestionsSlice;
 class QComboBox;
 class QLineEdit;
 class QPropertyAnimation;
@@ -33,21 +37,23 @@ struct QuestionListPanelOptions
 
 // The teacher's question bank: pick a subject, type a keyword, search; each
 // hit is a tile whose full detail loads in the background. A tap on a tile
-// sends the item to the students selected in the member list (multi-select
-// with batch support), to the focused student (assignToFocusedStudent) or to
-// the whole room; failures and missing targets show as notices. While a
-// question is shown to the room, a banner above the search offers "关闭".
-// The search state lives in a QuestionSearchModel owned by the panel, so it
-// stays while the panel does; the controller's question, selection and focus
-// are read again whenever its lesson or view state moves. The controller and
+// sends the item where the questions' audience rule says: to the students
+// selected in the member list (multi-select with batch support; the member
+// list leaves multi-select once they have it), to the focused student
+// (assignToFocusedStudent) or to the whole room; failures and missing targets
+// show as notices. While a question is shown to the room, a banner above the
+// search offers "关闭". The search state lives in a QuestionSearchModel owned
+// by the panel, so it stays while the panel does; the room's question and the
+// selection are read again whenever they move. The slices, the selection and
 // the client must outlive the panel.
 class QuestionListPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    QuestionListPanel(ClassroomSessionController &controller, ApiClient &apiClient, QuestionListPanelOptions options,
-                      QWidget *parent = nullptr);
+    // The members give the focused student.
+    QuestionListPanel(QuestionsSlice &questions, const MembersSlice &members, MemberSelection &selection,
+                      ApiClient &apiClient, QuestionListPanelOptions options, QWidget *parent = nullptr);
 
     // The teacher page's input as the focus moves.
     void setAssignToFocusedStudent(bool assign);
@@ -73,12 +79,15 @@ private:
     void showSearchState();
     void rebuildTiles();
     void showItem(const QString &itemId);
-    void showControllerState();
+    void showRoomState();
+    QuestionTargets targets() const;
     QString tileHint() const;
     QCoro::Task<> displayItem(QString itemId);
     QCoro::Task<> closeQuestion();
 
-    ClassroomSessionController &m_controller;
+    QuestionsSlice &m_questions;
+    const MembersSlice &m_members;
+    MemberSelection &m_selection;
     QuestionListPanelOptions m_options;
     QuestionSearchModel *m_model;
     QuestionImageLoader *m_imageLoader;

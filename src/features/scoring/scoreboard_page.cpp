@@ -3,7 +3,8 @@
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
 #include "features/scoring/csv_file_name.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_members.h"
+#include "session/classroom/classroom_scores.h"
 #include "ui/elided_label.h"
 #include "ui/file_dialogs.h"
 #include "ui/icons.h"
@@ -128,9 +129,10 @@ std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-ScoreboardPage::ScoreboardPage(ClassroomSessionController &controller, QWidget *parent)
+ScoreboardPage::ScoreboardPage(ScoresSlice &scores, const MembersSlice &members, QWidget *parent)
     : QWidget(parent)
-    , m_controller(controller)
+    , m_scores(scores)
+    , m_members(members)
     , m_topBar(new TopBar(QStringLiteral("本课成绩单"), this))
     , m_exportButton(new QToolButton(m_topBar))
     , m_exportSpinner(new ProgressSpinner(exportSpinnerSize, m_exportButton))
@@ -174,24 +176,34 @@ ScoreboardPage::ScoreboardPage(ClassroomSessionController &controller, QWidget *
     m_body->addWidget(scroll);
     m_body->addWidget(emptyState(m_body));
 
-    connect(&m_controller, &ClassroomSessionController::changed, this, &ScoreboardPage::showExportState);
-    connect(&m_controller, &ClassroomSessionController::partsChanged, this, [this](ClassroomChanges changes) {
-        if (changes.testAnyFlags(ClassroomChange::scores | ClassroomChange::members))
+    // The export button follows the level, which the scores slice shows.
+    connect(&m_scores, &ScoresSlice::changed, this, [this] {
+        showExportState();
+        rebuildRows();
+    });
+    // The rows show names; the members' other changes leave them as they are.
+    connect(&m_members, &MembersSlice::changed, this, [this] {
+        if (m_members.memberDisplayNames() != m_shownNames)
             rebuildRows();
     });
     showExportState();
     rebuildRows();
 }
 
-// Follows the controller at once, so a second press cannot start a second download.
 void ScoreboardPage::showExportState()
 {
-    const bool exporting = m_controller.exportingScores();
-    m_exportButton->setVisible(m_controller.lesson().supportsScoreExport());
-    m_exportButton->setEnabled(!exporting);
+    m_exportButton->setVisible(m_scores.supportsScoreExport());
+    m_exportButton->setEnabled(!m_exporting);
     m_exportButton->setIcon(
-        exporting ? QIcon() : materialIcon(QStringLiteral("download"), palette().color(QPalette::WindowText)));
-    m_exportSpinner->setVisible(exporting);
+        m_exporting ? QIcon() : materialIcon(QStringLiteral("download"), palette().color(QPalette::WindowText)));
+    m_exportSpinner->setVisible(m_exporting);
+}
+
+// Shown at once, so a second press cannot start a second download.
+void ScoreboardPage::setExporting(bool exporting)
+{
+    m_exporting = exporting;
+    showExportState();
 }
 
 void ScoreboardPage::rebuildRows()
@@ -201,7 +213,8 @@ void ScoreboardPage::rebuildRows()
         delete item;
     }
     QWidget *column = m_rows->parentWidget();
-    const QList<StudentScore> &scores = m_controller.scores();
+    m_shownNames = m_members.memberDisplayNames();
+    const QList<StudentScore> &scores = m_scores.scores();
     for (qsizetype i = 0; i < scores.size(); ++i) {
         if (i > 0)
             m_rows->addWidget(divider(column));
@@ -213,7 +226,7 @@ void ScoreboardPage::rebuildRows()
 
 QString ScoreboardPage::nameFor(const QString &clientId) const
 {
-    const QString name = m_controller.memberDisplayNames().value(clientId);
+    const QString name = m_members.memberDisplayNames().value(clientId);
     return name.isEmpty() ? QStringLiteral("学生") : name;
 }
 
@@ -221,7 +234,7 @@ QString ScoreboardPage::nameFor(const QString &clientId) const
 QCoro::Task<> ScoreboardPage::refresh()
 {
     try {
-        co_await m_controller.refreshRoomScores();
+        co_await m_scores.refreshRoomScores();
     } catch (const std::exception &) {
         // Dropped: the list keeps what it showed.
     }
@@ -232,8 +245,9 @@ QCoro::Task<> ScoreboardPage::exportCsv()
     const QPointer<ScoreboardPage> self(this);
     std::optional<CsvDownloadResult> file;
     QString failure;
+    setExporting(true);
     try {
-        file = co_await m_controller.exportScoresCsv();
+        file = co_await m_scores.exportScoresCsv();
     } catch (const ApiException &error) {
         failure = error.toString();
     } catch (const std::exception &error) {
@@ -241,6 +255,7 @@ QCoro::Task<> ScoreboardPage::exportCsv()
     }
     if (!self)
         co_return;
+    setExporting(false);
     if (!file) {
         Notice::showIn(this, QStringLiteral("导出失败：") + failure);
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/whiteboard/agora_fastboard_host.h"
-#include "session/classroom/classroom_session_controller.h"
+#include "session/classroom/classroom_boards.h"
 
 #include <QWidget>
 

@@ -2,143 +2,44 @@
 
 #include "wire/records/health_info.h"
 #include "wire/records/protocol_level.h"
-#include "wire/records/room_records.h"
 
-namespace {
-
-constexpr qint64 kCollaborationHintThreshold = 5;
-
-} // namespace
-
-bool ClassroomLesson::useAgoraWhiteboard() const
+LessonSlice::LessonSlice(ClassroomSliceContext context)
+    : ClassroomSlice(std::move(context), ClassroomChange::lesson)
 {
-    return protocolVersion >= protocol_level::capabilitiesAndExport
-        && capabilities.contains(capability::agoraWhiteboard);
 }
 
-bool ClassroomLesson::supportsBatchQuestion() const
+bool LessonSlice::supportsDualTrack() const
 {
-    return protocolVersion >= protocol_level::capabilitiesAndExport && capabilities.contains(capability::batchQuestion);
+    return offers(protocol_level::lessonTools);
 }
 
-bool ClassroomLesson::supportsDualTrack() const
+bool LessonSlice::offers(int level, QLatin1String capability) const
 {
-    return protocolVersion >= protocol_level::lessonTools;
+    return offers(level) && m_capabilities.contains(capability);
 }
 
-bool ClassroomLesson::supportsPatrol() const
+void LessonSlice::apply(const RoomJoinedPayload &joined)
 {
-    return protocolVersion >= protocol_level::lessonTools;
-}
-
-bool ClassroomLesson::supportsScoreboard() const
-{
-    return protocolVersion >= protocol_level::lessonTools;
-}
-
-bool ClassroomLesson::supportsScoreExport() const
-{
-    return protocolVersion >= protocol_level::capabilitiesAndExport;
-}
-
-bool ClassroomLesson::patrolling() const
-{
-    return supportsPatrol() && focusedStudentClientId.has_value();
-}
-
-void apply(ClassroomLesson &lesson, const RoomJoinedPayload &joined, WhiteboardRole role)
-{
-    lesson.currentQuestion = joined.currentQuestion;
     if (joined.protocolVersion)
-        lesson.protocolVersion = *joined.protocolVersion;
+        m_protocolVersion = *joined.protocolVersion;
     if (joined.capabilities)
-        lesson.capabilities = *joined.capabilities;
-    if (lesson.protocolVersion < 2)
-        lesson.serverOutdated = true;
-    if (joined.agoraWhiteboards)
-        lesson.agoraWhiteboards = *joined.agoraWhiteboards;
-    if (role == WhiteboardRole::teacher) {
-        // A join without focus keeps the current one.
-        if (joined.focusedStudentClientId)
-            apply(lesson, FocusChanged{joined.focusedStudentClientId});
-        lesson.studentQuestions = joined.studentQuestions;
-    } else {
-        lesson.myStudentQuestion = joined.myStudentQuestion;
-    }
-    lesson.collaborationEnabled = joined.collaborationEnabled;
-    lesson.maxWhiteboardPages = joined.maxWhiteboardPages;
+        m_capabilities = *joined.capabilities;
+    if (m_protocolVersion < protocol_level::lessonTools)
+        m_serverOutdated = true;
 }
 
-void apply(ClassroomLesson &lesson, const HealthInfo &health)
+void LessonSlice::apply(const HealthInfo &health)
 {
     if (health.protocolVersion < protocol_level::capabilitiesAndExport) {
-        lesson.serverOutdated = true;
+        m_serverOutdated = true;
         return;
     }
-    lesson.protocolVersion = health.protocolVersion;
+    m_protocolVersion = health.protocolVersion;
     if (health.usesAgoraWhiteboard())
-        lesson.capabilities.unite({capability::agoraWhiteboard, capability::latexSnapshot, capability::batchQuestion});
+        m_capabilities.unite({capability::agoraWhiteboard, capability::latexSnapshot, capability::batchQuestion});
 }
 
-void apply(ClassroomLesson &lesson, const RoomSnapshot &snapshot)
+void LessonSlice::apply(const RoomEnded &)
 {
-    lesson.currentQuestion = snapshot.currentQuestion;
-    lesson.collaborationEnabled = snapshot.collaborationEnabled;
-    lesson.maxWhiteboardPages = snapshot.maxPages;
-}
-
-void apply(ClassroomLesson &lesson, const CollaborationChanged &event)
-{
-    lesson.collaborationEnabled = event.enabled;
-}
-
-void apply(ClassroomLesson &lesson, const QuestionDisplayed &event)
-{
-    lesson.currentQuestion = event.question;
-}
-
-void apply(ClassroomLesson &lesson, const QuestionClosed &)
-{
-    lesson.currentQuestion.reset();
-}
-
-bool apply(ClassroomLesson &lesson, const StudentQuestionDisplayed &event, WhiteboardRole role)
-{
-    if (role != WhiteboardRole::teacher) {
-        lesson.myStudentQuestion = event.question;
-        return true;
-    }
-    if (!event.studentClientId)
-        return false;
-    lesson.studentQuestions.insert(*event.studentClientId, event.question);
-    return true;
-}
-
-bool apply(ClassroomLesson &lesson, const StudentQuestionClosed &event, WhiteboardRole role)
-{
-    if (role != WhiteboardRole::teacher) {
-        lesson.myStudentQuestion.reset();
-        return true;
-    }
-    return event.studentClientId && lesson.studentQuestions.remove(*event.studentClientId) > 0;
-}
-
-void apply(ClassroomLesson &lesson, const FocusChanged &event)
-{
-    lesson.patrolView = event.studentClientId ? TeacherPatrolView::student : TeacherPatrolView::shared;
-    lesson.focusedStudentClientId = event.studentClientId;
-}
-
-void apply(ClassroomLesson &lesson, const RoomEnded &)
-{
-    lesson.roomEnded = true;
-}
-
-bool applyMemberCountChange(ClassroomLesson &lesson, qint64 previous, qint64 current)
-{
-    if (!lesson.collaborationEnabled || previous > kCollaborationHintThreshold
-        || current <= kCollaborationHintThreshold)
-        return false;
-    lesson.collaborationHint = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
-    return true;
+    m_roomEnded = true;
 }

@@ -12,7 +12,7 @@ StrokePageBoards::StrokePageBoards(WhiteboardRole role, const QString &clientId,
           role, m_syncPort.get(), clientId, [onChanged](qint64) { onChanged(ClassroomChange::whiteboard); }))
 {
     if (role == WhiteboardRole::teacher) {
-        m_teacherAnswerBoards = std::make_unique<TeacherAnswerBoards>(clientId);
+        m_teacherAnswerBoards = std::make_unique<TeacherAnswerBoards>();
     } else {
         m_studentAnswerBoard = std::make_unique<StudentAnswerBoard>(
             clientId, wsClient, [onChanged] { onChanged(ClassroomChange::answers); });
@@ -21,11 +21,6 @@ StrokePageBoards::StrokePageBoards(WhiteboardRole role, const QString &clientId,
 }
 
 StrokePageBoards::~StrokePageBoards() = default;
-
-ClassroomChanges StrokePageBoards::take(const WsEnvelope &envelope, ClassroomMembers &members)
-{
-    return m_teacherAnswerBoards ? m_teacherAnswerBoards->take(envelope, members) : ClassroomChanges();
-}
 
 void StrokePageBoards::applyJoined(const RoomJoinedPayload &joined, bool strokePages)
 {

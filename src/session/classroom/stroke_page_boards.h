@@ -15,7 +15,6 @@ class NetworkWhiteboardSyncPort;
 class RoomWsClient;
 class WhiteboardSession;
 class WsEnvelope;
-struct ClassroomMembers;
 struct RoomJoinedPayload;
 struct RoomSnapshot;
 
@@ -24,7 +23,7 @@ struct RoomSnapshot;
 // role sees them (a student's own board, or the teacher's cache of
 // everyone's). The classroom screens show the interactive board instead and
 // only hold these; the whiteboard demo page draws stroke pages. The
-// controller reaches them through this one object.
+// classroom's boards slice reaches them through this one object.
 class StrokePageBoards
 {
 public:
@@ -43,8 +42,6 @@ public:
     // The teacher's cache of every student's board; null for a student.
     TeacherAnswerBoards *teacherAnswerBoards() const { return m_teacherAnswerBoards.get(); }
 
-    // The teacher's cache takes every room message; returns what it changed.
-    ClassroomChanges take(const WsEnvelope &envelope, ClassroomMembers &members);
     // The pages of a join. With stroke pages in use (no interactive board),
     // the current pages are drawn as they are.
     void applyJoined(const RoomJoinedPayload &joined, bool strokePages);

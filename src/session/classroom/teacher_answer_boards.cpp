@@ -1,23 +1,14 @@
 #include "session/classroom/teacher_answer_boards.h"
 
-#include "session/classroom/classroom_members.h"
 #include "session/classroom/room_joined_payload.h"
 #include "wire/json/json_read.h"
 
-TeacherAnswerBoards::TeacherAnswerBoards(QString teacherClientId)
-    : m_teacherClientId(std::move(teacherClientId))
-{
-}
-
-ClassroomChanges TeacherAnswerBoards::take(const WsEnvelope &envelope, ClassroomMembers &members)
+std::optional<QString> TeacherAnswerBoards::take(const WsEnvelope &envelope)
 {
     if (!m_cache.handleWsMessage(envelope))
-        return {};
+        return std::nullopt;
     // The cache took it, so it names its student.
-    const QString studentId = json::ObjectReader(envelope.payloadObject()).text("student_client_id");
-    if (studentId != m_teacherClientId && addStudentName(members, studentId))
-        return ClassroomChange::answers | ClassroomChange::members;
-    return ClassroomChange::answers;
+    return json::ObjectReader(envelope.payloadObject()).text("student_client_id");
 }
 
 void TeacherAnswerBoards::applyJoined(const RoomJoinedPayload &joined)

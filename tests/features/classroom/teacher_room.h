@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/questions/member_selection.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
 #include "support/test_theme.h"
@@ -13,7 +14,8 @@
 #include <vector>
 
 // A real sorvaly-server at one protocol level, a room with its teacher and
-// one student connected, and a window with a page for the teacher's widgets.
+// one student connected, and a window with a page for the teacher's widgets,
+// with the member list's selection the teacher's lesson view would keep.
 class TeacherRoom
 {
 public:
@@ -35,7 +37,7 @@ public:
             return false;
         m_pair = m_rig.openTeacherAndStudent();
         m_window.show();
-        return QTest::qWaitFor([this] { return teacher().studentMembers().size() == 1; }, wait);
+        return QTest::qWaitFor([this] { return teacher().members().studentMembers().size() == 1; }, wait);
     }
 
     ClassroomRig &rig() { return m_rig; }
@@ -46,6 +48,7 @@ public:
     const ClassroomRouteArgs &teacherArgs() const { return m_pair->teacherArgs; }
     QString studentId() const { return m_pair->studentArgs.clientId(); }
     QWidget &window() { return m_window; }
+    MemberSelection &selection() { return m_selection; }
     QWidget *page() const { return m_page; }
 
     // Connects one more student and waits until the teacher knows it; its
@@ -59,7 +62,7 @@ public:
 
     bool knows(const QString &studentId)
     {
-        for (const RoomMemberInfo &member : teacher().studentMembers()) {
+        for (const RoomMemberInfo &member : teacher().members().studentMembers()) {
             if (member.clientId == studentId)
                 return true;
         }
@@ -68,7 +71,7 @@ public:
 
     void rename(const QString &clientId, const QString &name)
     {
-        awaitTask(teacher().updateMemberNickname(name, clientId));
+        awaitTask(teacher().members().updateMemberNickname(name, clientId));
     }
 
     // The id of a question of the built-in bank with this type, empty when none.
@@ -78,6 +81,7 @@ private:
     ClassroomRig m_rig;
     std::optional<ConnectedPair> m_pair;
     std::vector<std::unique_ptr<ClassroomSessionController>> m_extraStudents;
+    MemberSelection m_selection;
     QWidget m_window;
     QWidget *m_page;
 };

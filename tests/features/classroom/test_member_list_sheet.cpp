@@ -24,11 +24,12 @@ class OpenSheet
 public:
     OpenSheet(TeacherRoom &room, QList<RoomMemberInfo> members)
         : m_room(room)
-        , m_closed(showMemberListDrawer(room.page(), room.teacher(), std::move(members)))
+        , m_closed(showMemberListDrawer(room.page(), room.teacher().members(), room.selection(), std::move(members),
+                                        room.teacher().questions().supportsBatchQuestion()))
     {
     }
     explicit OpenSheet(TeacherRoom &room)
-        : OpenSheet(room, room.teacher().memberList())
+        : OpenSheet(room, room.teacher().members().memberList())
     {
     }
 
@@ -106,7 +107,7 @@ private slots:
         const QString high = qMax(first, second);
         room.rename(low, QStringLiteral("乙 <b>x</b>"));
         room.rename(high, QStringLiteral("甲"));
-        awaitTask(room.teacher().submitScore(std::nullopt, QStringLiteral("item-x"), 90, high));
+        awaitTask(room.teacher().scores().submitScore(std::nullopt, QStringLiteral("item-x"), 90, high));
 
         OpenSheet sheet(room);
         const QList<TapFrame *> rows = sheet.rows();
@@ -135,7 +136,7 @@ private slots:
     void rowsWithoutActions_data()
     {
         QTest::addColumn<int>("version");
-        QTest::addColumn<qint64>("memberCount"); // 0: the controller's own list
+        QTest::addColumn<qint64>("memberCount"); // 0: the members' own list
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("placeholders") << 3 << qint64(4)
                                       << QStringList({QStringLiteral("我（教师）"), QStringLiteral("学生 1"),
@@ -153,7 +154,7 @@ private slots:
         QVERIFY(room.open());
         const QList<RoomMemberInfo> members = memberCount > 0
             ? buildMemberList({}, {}, true, memberCount, {}, room.teacherArgs().clientId(), WhiteboardRole::teacher)
-            : room.teacher().memberList();
+            : room.teacher().members().memberList();
         OpenSheet sheet(room, members);
 
         QStringList shown;
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(shown, titles);
         QCOMPARE(sheet.title(), QStringLiteral("在线成员（%1）").arg(titles.size()));
         QVERIFY(sheet.isOpen());
-        QCOMPARE(room.teacher().focusedStudentClientId(), std::nullopt);
+        QCOMPARE(room.teacher().members().focusedStudentClientId(), std::nullopt);
     }
 
     // The switch shows only with batch support; multi-select counts the
@@ -219,13 +220,14 @@ private slots:
         QTest::mouseClick(rows[1], Qt::LeftButton);
         QTRY_COMPARE(sheet.title(), QStringLiteral("选择学生（已选 1）"));
         QVERIFY(!first->isChecked());
-        QCOMPARE(room.teacher().selectedStudentIds(), QSet<QString>({*room.teacher().memberList()[2].clientId}));
+        QCOMPARE(room.selection().selectedStudentIds(),
+                 QSet<QString>({*room.teacher().members().memberList()[2].clientId}));
 
         // The push itself is made from the question bank: the selection stays.
         sheet.pushButton()->click();
         sheet.waitClosed();
-        QCOMPARE(room.teacher().selectedStudentIds().size(), 1);
-        QVERIFY(room.teacher().memberMultiSelectMode());
+        QCOMPARE(room.selection().selectedStudentIds().size(), 1);
+        QVERIFY(room.selection().memberMultiSelectMode());
     }
 
     // Focus from a tap or from the menu reaches the server, loads the
@@ -250,10 +252,10 @@ private slots:
             QTest::mouseClick(row, Qt::LeftButton);
         sheet.waitClosed();
 
-        QCOMPARE(room.teacher().focusedStudentClientId(), std::optional(room.studentId()));
-        QVERIFY(room.teacher().answerCache()->knownStudentIds().contains(room.studentId()));
+        QCOMPARE(room.teacher().members().focusedStudentClientId(), std::optional(room.studentId()));
+        QVERIFY(room.teacher().boards().answerCache()->knownStudentIds().contains(room.studentId()));
         const auto rejoined = room.rig().open(room.teacherArgs());
-        QTRY_COMPARE_WITH_TIMEOUT(rejoined->focusedStudentClientId(), std::optional(room.studentId()),
+        QTRY_COMPARE_WITH_TIMEOUT(rejoined->members().focusedStudentClientId(), std::optional(room.studentId()),
                                   TeacherRoom::wait);
     }
 
@@ -276,8 +278,8 @@ private slots:
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral(" Hong "));
         buttonWithText(dialog, QStringLiteral("保存"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(room.student().memberDisplayNames().value(room.studentId()), QStringLiteral("Hong"),
-                                  TeacherRoom::wait);
+        QTRY_COMPARE_WITH_TIMEOUT(room.student().members().memberDisplayNames().value(room.studentId()),
+                                  QStringLiteral("Hong"), TeacherRoom::wait);
         QVERIFY(sheet.isOpen());
     }
 
@@ -302,7 +304,7 @@ private slots:
         TeacherRoom room(2);
         QVERIFY(room.open());
         room.rename(room.studentId(), QStringLiteral("旧名"));
-        QCoro::Task<> renamed = showRenameMemberDialog(room.page(), room.teacher(), QStringLiteral("旧名"),
+        QCoro::Task<> renamed = showRenameMemberDialog(room.page(), room.teacher().members(), QStringLiteral("旧名"),
                                                        room.studentId());
         auto *field = renameDialog(room)->findChild<QLineEdit *>(QStringLiteral("renameField"));
         field->clear();
@@ -310,7 +312,7 @@ private slots:
         buttonWithText(renameDialog(room), button)->click();
         awaitTask(std::move(renamed));
 
-        QCOMPARE(room.teacher().memberDisplayNames().value(room.studentId()), name);
+        QCOMPARE(room.teacher().members().memberDisplayNames().value(room.studentId()), name);
         QVERIFY(!Notice::current(room.page()));
         QTRY_VERIFY(!renameDialog(room));
     }
@@ -320,7 +322,7 @@ private slots:
     {
         TeacherRoom room(2);
         QVERIFY(room.open());
-        QCoro::Task<> renamed = showRenameMemberDialog(room.page(), room.teacher(), QStringLiteral("学生"),
+        QCoro::Task<> renamed = showRenameMemberDialog(room.page(), room.teacher().members(), QStringLiteral("学生"),
                                                        QStringLiteral("nobody"));
         renameDialog(room)->findChild<QLineEdit *>()->setText(QStringLiteral("小明"));
         buttonWithText(renameDialog(room), QStringLiteral("保存"))->click();

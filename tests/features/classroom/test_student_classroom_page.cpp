@@ -211,10 +211,10 @@ private slots:
         const QString studentId = pages.students.front()->args->clientId();
         const QString itemId = pages.anyQuestionId();
 
-        awaitTask(teacher->submitScore(u"好"_s, itemId, 90, studentId));
+        awaitTask(teacher->scores().submitScore(u"好"_s, itemId, 90, studentId));
         QTRY_VERIFY_WITH_TIMEOUT(shows(view, &banner), kWait);
         QVERIFY(banner.message().contains(u"90"_s));
-        awaitTask(teacher->submitScore(std::nullopt, itemId, 75, studentId));
+        awaitTask(teacher->scores().submitScore(std::nullopt, itemId, 75, studentId));
         QTRY_VERIFY_WITH_TIMEOUT(banner.message().contains(u"75"_s), kWait);
         QVERIFY(shows(view, &banner));
 

@@ -61,7 +61,7 @@ QString noticeText(const QWidget *page)
 
 void drawStroke(ClassroomSessionController &student)
 {
-    DrawingController &canvas = *student.answerSession()->controller();
+    DrawingController &canvas = *student.boards().answerSession()->controller();
     canvas.beginStroke({10, 10});
     canvas.extendStroke({40, 30});
     canvas.endStroke();
@@ -94,7 +94,7 @@ struct TeacherWithStudent
         const QString id = args.clientId();
         const bool known = QTest::qWaitFor(
             [&] {
-                for (const RoomMemberInfo &member : teacher.studentMembers()) {
+                for (const RoomMemberInfo &member : teacher.members().studentMembers()) {
                     if (member.clientId == id)
                         return true;
                 }
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(room.open());
         TeacherLessonView &view = *room.view;
         const QString studentId = room.students.front()->clientId();
-        const QString name = room.teacher().memberDisplayNames().value(studentId, u"学生"_s);
+        const QString name = room.teacher().members().memberDisplayNames().value(studentId, u"学生"_s);
         QTRY_VERIFY_WITH_TIMEOUT(studentTab(view, name), kWait);
 
         studentTab(view, name)->click();
@@ -227,12 +227,12 @@ private slots:
         TeacherWithStudent room(3);
         QVERIFY(room.open());
         TeacherLessonView &view = *room.view;
-        QVERIFY(!room.teacher().collaborationEnabled());
+        QVERIFY(!room.teacher().boards().collaborationEnabled());
         startDetached(view.changeCollaboration(true));
         startDetached(view.changeCollaboration(false));
-        QTRY_VERIFY_WITH_TIMEOUT(room.student->collaborationEnabled(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(room.student->boards().collaborationEnabled(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!view.topBar()->state().collaborationBusy, kWait);
-        QVERIFY(room.teacher().collaborationEnabled());
+        QVERIFY(room.teacher().boards().collaborationEnabled());
         QVERIFY(view.topBar()->state().collaborationEnabled);
     }
 
@@ -245,20 +245,20 @@ private slots:
         TeacherLessonView &view = *room.view;
         ClassroomSessionController &teacher = room.teacher();
         const QString studentId = room.students.front()->clientId();
-        awaitTask(teacher.assignQuestionToStudent(room.pages.anyQuestionId(), studentId));
-        awaitTask(teacher.focusStudent(studentId));
+        awaitTask(teacher.questions().assignQuestionToStudent(room.pages.anyQuestionId(), studentId));
+        awaitTask(teacher.members().focusStudent(studentId));
         QTRY_VERIFY_WITH_TIMEOUT(buttonWithText(view.patrolPanel(), u"打分"_s)->isVisibleTo(&view), kWait);
 
         buttonWithText(view.patrolPanel(), u"打分"_s)->click();
         QTRY_VERIFY(view.window()->findChild<ScoreDialog *>());
         view.window()->findChild<ScoreDialog *>()->accept();
         QTRY_COMPARE_WITH_TIMEOUT(noticeText(&view), u"评分已保存"_s, kWait);
-        QCOMPARE(teacher.scores().size(), 1);
-        QCOMPARE(teacher.scores().front().score, ScoreDialog::defaultScore);
+        QCOMPARE(teacher.scores().scores().size(), 1);
+        QCOMPARE(teacher.scores().scores().front().score, ScoreDialog::defaultScore);
         delete Notice::current(&view);
 
         drawStroke(*room.student);
-        QTRY_COMPARE_WITH_TIMEOUT(teacher.answerCache()->strokesForPage(studentId, 0).size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.boards().answerCache()->strokesForPage(studentId, 0).size(), 1, kWait);
         const auto clear = [&](const QString &choice) {
             buttonWithText(view.patrolPanel(), u"清空答题板"_s)->click();
             QTRY_COMPARE(openDialogs(&view).size(), 1);
@@ -269,7 +269,7 @@ private slots:
         };
         clear(u"取消"_s);
         clear(u"清空"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(room.student->answerSession()->controller()->historyLength(), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(room.student->boards().answerSession()->controller()->historyLength(), 0, kWait);
         QCOMPARE(noticeText(&view), QString());
     }
 
@@ -291,8 +291,8 @@ private slots:
         QVERIFY(room.pages.teacherNavigator.wentTo.isEmpty());
 
         answer(u"结束"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(room.student->roomEnded(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(room.teacher().roomEnded(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(room.student->lesson().roomEnded(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(room.teacher().lesson().roomEnded(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(room.pages.teacherNavigator.wentTo, QStringList{u"/"_s}, kWait);
     }
 
@@ -311,21 +311,21 @@ private slots:
         const int before = view.rebuildCount();
         ClassroomSessionController *second = room.addStudent();
         QVERIFY(second);
-        awaitTask(teacher.updateMemberNickname(u"小明"_s, second->clientId()));
+        awaitTask(teacher.members().updateMemberNickname(u"小明"_s, second->clientId()));
         startDetached(view.changeCollaboration(true));
-        QTRY_VERIFY_WITH_TIMEOUT(teacher.collaborationEnabled(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(teacher.boards().collaborationEnabled(), kWait);
         QTRY_VERIFY(!view.rebuildPending());
         QVERIFY(view.rebuildCount() > before);
         QCOMPARE(view.mainBoard()->host(), lectureHost.data());
 
-        awaitTask(teacher.focusStudent(room.students.front()->clientId()));
+        awaitTask(teacher.members().focusStudent(room.students.front()->clientId()));
         QTRY_COMPARE_WITH_TIMEOUT(view.mainBoardTitle(), u"学生答题 · 巡视"_s, kWait);
         QVERIFY(!lectureHost);
         QTRY_VERIFY_WITH_TIMEOUT(view.mainBoard()->host(), kWait);
         const QPointer<ClassroomWhiteboardSurface> patrolArea(view.mainBoard());
         const QPointer<QWidget> patrolHost(view.mainBoard()->host());
-        awaitTask(teacher.focusStudent(second->clientId()));
-        QTRY_COMPARE_WITH_TIMEOUT(teacher.focusedStudentClientId(), std::optional(second->clientId()), kWait);
+        awaitTask(teacher.members().focusStudent(second->clientId()));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.members().focusedStudentClientId(), std::optional(second->clientId()), kWait);
         QTRY_VERIFY(!view.rebuildPending());
         QCOMPARE(view.mainBoard(), patrolArea.data());
         QCOMPARE(view.mainBoard()->host(), patrolHost.data());
@@ -347,7 +347,7 @@ private slots:
             return QTest::qWaitFor(
                 [&] {
                     return std::all_of(room.students.begin(), room.students.end(), [&](const auto &student) {
-                        return teacher.answerCache()->strokesForPage(student->clientId(), 0).size() == strokes;
+                        return teacher.boards().answerCache()->strokesForPage(student->clientId(), 0).size() == strokes;
                     });
                 },
                 kWait);
@@ -374,9 +374,9 @@ private slots:
         ClassroomSessionController &teacher = room.teacher();
         const QString studentId = room.students.front()->clientId();
         const QString name = u"<b>x</b>"_s;
-        awaitTask(teacher.updateMemberNickname(name, studentId));
-        awaitTask(teacher.assignQuestionToStudent(room.pages.anyQuestionId(), studentId));
-        awaitTask(teacher.focusStudent(studentId));
+        awaitTask(teacher.members().updateMemberNickname(name, studentId));
+        awaitTask(teacher.questions().assignQuestionToStudent(room.pages.anyQuestionId(), studentId));
+        awaitTask(teacher.members().focusStudent(studentId));
         QTRY_VERIFY_WITH_TIMEOUT(studentTab(view, name), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(buttonWithText(view.patrolPanel(), u"打分"_s)->isVisibleTo(&view), kWait);
 

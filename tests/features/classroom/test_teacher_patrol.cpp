@@ -17,7 +17,8 @@ struct FocusTabs
 {
     explicit FocusTabs(TeacherRoom &room)
         : tabs(new TeacherFocusTabs(
-            room.teacher(), [this] { ++sharedCalls; }, [this](const QString &id) { studentCalls << id; }, room.page()))
+            room.teacher().members(), [this] { ++sharedCalls; }, [this](const QString &id) { studentCalls << id; },
+            room.page()))
     {
         tabs->resize(room.page()->width(), 48);
         tabs->show();
@@ -53,7 +54,7 @@ struct PatrolPanel
 {
     explicit PatrolPanel(TeacherRoom &room)
         : panel(new TeacherPatrolSidePanel(
-            room.teacher(), [this] { ++pushes; }, [this] { ++scores; }, [this] { ++clears; }, room.page()))
+            room.teacher().members(), [this] { ++pushes; }, [this] { ++scores; }, [this] { ++clears; }, room.page()))
     {
         panel->resize(320, 560);
         panel->show();
@@ -86,7 +87,7 @@ private slots:
         QVERIFY(room.open());
         FocusTabs tabs(room);
         PatrolPanel patrol(room);
-        awaitTask(room.teacher().focusStudent(room.studentId()));
+        awaitTask(room.teacher().members().focusStudent(room.studentId()));
         QVERIFY(!tabs.shown());
         QVERIFY(!patrol.showsAnything());
     }
@@ -105,7 +106,7 @@ private slots:
         QCOMPARE(tabs.selected(), QStringList({QStringLiteral("共享")}));
         QVERIFY(tabs.chips()[1]->icon().isNull());
 
-        awaitTask(room.teacher().focusStudent(room.studentId()));
+        awaitTask(room.teacher().members().focusStudent(room.studentId()));
         QTRY_COMPARE(tabs.selected(), QStringList({QStringLiteral("<b>x</b>&&y")}));
         QPointer<Chip> student = tabs.chips()[1];
         for (int tap = 1; tap <= 2; ++tap) {
@@ -119,11 +120,11 @@ private slots:
         QTest::mouseClick(tabs.chips()[0], Qt::LeftButton);
         QCOMPARE(tabs.sharedCalls, 1);
         QCOMPARE(tabs.selected(), QStringList({QStringLiteral("<b>x</b>&&y")}));
-        awaitTask(room.teacher().focusStudent(std::nullopt));
+        awaitTask(room.teacher().members().focusStudent(std::nullopt));
         QTRY_COMPARE(tabs.selected(), QStringList({QStringLiteral("共享")}));
         // A score adds the dot; the chips are made again only then.
         QVERIFY(student);
-        awaitTask(room.teacher().submitScore(std::nullopt, QStringLiteral("item-x"), 75, room.studentId()));
+        awaitTask(room.teacher().scores().submitScore(std::nullopt, QStringLiteral("item-x"), 75, room.studentId()));
         QTRY_VERIFY(!student);
         QVERIFY(!tabs.chips()[1]->icon().isNull());
     }
@@ -136,7 +137,7 @@ private slots:
         PatrolPanel patrol(room);
         QVERIFY(!patrol.showsAnything());
 
-        awaitTask(room.teacher().focusStudent(room.studentId()));
+        awaitTask(room.teacher().members().focusStudent(room.studentId()));
         QTRY_VERIFY(patrol.showsAnything());
         QCOMPARE(patrol.label(QStringLiteral("patrolTitle")), QStringLiteral("关注 · 学生"));
         QCOMPARE(patrol.label(QStringLiteral("patrolQuestionCaption")), QStringLiteral("尚未推送题目"));
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(patrol.panel->findChild<QLabel *>(QStringLiteral("patrolTitle"))->textFormat(), Qt::PlainText);
 
         const QString itemId = room.itemOfType(QStringLiteral("single_choice"));
-        awaitTask(room.teacher().assignQuestionToStudent(itemId, room.studentId()));
+        awaitTask(room.teacher().questions().assignQuestionToStudent(itemId, room.studentId()));
         QTRY_VERIFY_WITH_TIMEOUT(patrol.shows(patrol.button(QStringLiteral("打分"))), TeacherRoom::wait);
         // A widget added to a shown layout shows itself on the next turn of the event loop.
         QTRY_VERIFY(patrol.shows(patrol.panel->findChild<QuestionContentView *>()));
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(patrol.scores, 1);
         QCOMPARE(patrol.clears, 1);
 
-        awaitTask(room.teacher().focusStudent(std::nullopt));
+        awaitTask(room.teacher().members().focusStudent(std::nullopt));
         QTRY_VERIFY(!patrol.showsAnything());
     }
 
@@ -193,8 +194,8 @@ private slots:
         PatrolPanel patrol(room);
         const QString itemId = room.itemOfType(type);
         QVERIFY(!itemId.isEmpty());
-        awaitTask(room.teacher().focusStudent(room.studentId()));
-        awaitTask(room.teacher().assignQuestionToStudent(itemId, room.studentId()));
+        awaitTask(room.teacher().members().focusStudent(room.studentId()));
+        awaitTask(room.teacher().questions().assignQuestionToStudent(itemId, room.studentId()));
         QTRY_COMPARE_WITH_TIMEOUT(patrol.label(QStringLiteral("patrolQuestionCaption")), caption, TeacherRoom::wait);
     }
 };

@@ -2,6 +2,7 @@
 // the hits' details, where a tap sends an item, and the current-question banner.
 #include "core/network/api_client.h"
 #include "core/network/api_exception.h"
+#include "features/questions/member_selection.h"
 #include "features/questions/question_item_tile.h"
 #include "features/questions/question_list_panel.h"
 #include "features/questions/question_search_model.h"
@@ -42,7 +43,8 @@ public:
         if (!m_rig.start())
             return false;
         m_pair = m_rig.openTeacherAndStudent();
-        m_panel = new QuestionListPanel(teacher(), bank ? *bank : teacher().apiClient(), std::move(options), &m_window);
+        m_panel = new QuestionListPanel(teacher().questions(), teacher().members(), m_selection,
+                                        bank ? *bank : teacher().apiClient(), std::move(options), &m_window);
         m_panel->setExpanded(true);
         m_window.resize(480, 720);
         m_panel->resize(m_window.size());
@@ -52,6 +54,8 @@ public:
 
     ClassroomRig &rig() { return m_rig; }
     ClassroomSessionController &teacher() { return *m_pair->teacher; }
+    // The member list's selection, as the teacher's lesson view keeps it.
+    MemberSelection &selection() { return m_selection; }
     const ClassroomRouteArgs &teacherArgs() const { return m_pair->teacherArgs; }
     const ClassroomRouteArgs &studentArgs() const { return m_pair->studentArgs; }
     QuestionListPanel *panel() const { return m_panel; }
@@ -119,6 +123,7 @@ public:
 private:
     ClassroomRig m_rig;
     std::optional<ConnectedPair> m_pair;
+    MemberSelection m_selection;
     QWidget m_window;
     QPointer<QuestionListPanel> m_panel;
 };
@@ -286,7 +291,7 @@ private slots:
         QVERIFY(!tile->error());
     }
 
-    // Where a tap sends the item, by the controller's mode and the panel's input.
+    // Where a tap sends the item, by the selection's mode and the panel's input.
     void tapTargets_data()
     {
         QTest::addColumn<int>("protocol");
@@ -326,11 +331,11 @@ private slots:
         QStringList students{harness.studentArgs().clientId()};
         while (students.size() < selected)
             students.append(harness.rig().joinStudent(harness.teacherArgs()).clientId());
-        teacher.setMemberMultiSelectMode(multiSelect);
+        harness.selection().setMemberMultiSelectMode(multiSelect);
         for (int i = 0; i < selected; ++i)
-            teacher.toggleStudentSelection(students[i]);
+            harness.selection().toggleStudentSelection(students[i]);
         if (focused)
-            awaitTask(teacher.focusStudent(students.first()));
+            awaitTask(teacher.members().focusStudent(students.first()));
 
         harness.searchFor(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!harness.tileIds().isEmpty(), kWait);
@@ -341,19 +346,19 @@ private slots:
 
         if (notice.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(harness.banner(), kWait);
-            QCOMPARE(teacher.currentQuestion()->itemId, tile->itemId());
+            QCOMPARE(teacher.questions().currentQuestion()->itemId, tile->itemId());
             QCOMPARE(harness.noticeText(), QString());
-            QCOMPARE(teacher.memberMultiSelectMode(), multiSelect);
+            QCOMPARE(harness.selection().memberMultiSelectMode(), multiSelect);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(harness.noticeText(), notice, kWait);
         QVERIFY(!harness.banner());
         if (notice == QStringLiteral("已发给 3 人")) {
-            // The controller leaves multi-select mode, and the hint goes with it.
-            QTRY_VERIFY_WITH_TIMEOUT(!teacher.memberMultiSelectMode(), kWait);
+            // The selection leaves multi-select mode, and the hint goes with it.
+            QTRY_VERIFY_WITH_TIMEOUT(!harness.selection().memberMultiSelectMode(), kWait);
             QCOMPARE(tile->hint(), QString());
             for (const QString &student : students)
-                QTRY_VERIFY_WITH_TIMEOUT(teacher.studentQuestions().contains(student), kWait);
+                QTRY_VERIFY_WITH_TIMEOUT(teacher.questions().studentQuestions().contains(student), kWait);
         }
     }
 
@@ -364,7 +369,7 @@ private slots:
         PanelHarness harness;
         QVERIFY(harness.open());
         const QString itemId = bankIds(harness, QString(), QStringLiteral("math")).first();
-        awaitTask(harness.teacher().displayQuestion(itemId));
+        awaitTask(harness.teacher().questions().displayQuestion(itemId));
         QTRY_VERIFY_WITH_TIMEOUT(harness.banner(), kWait);
         QVERIFY(harness.banner()->findChild<QPushButton *>(QStringLiteral("closeQuestionButton")));
 
@@ -380,7 +385,7 @@ private slots:
         harness.banner()->findChild<QPushButton *>(QStringLiteral("closeQuestionButton"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(harness.noticeText(), refusal, kWait);
         QVERIFY(harness.banner());
-        QVERIFY(harness.teacher().currentQuestion());
+        QVERIFY(harness.teacher().questions().currentQuestion());
 
         QVERIFY(harness.rig().server().start());
         QTRY_COMPARE_WITH_TIMEOUT(harness.teacher().connectionState(), WsConnectionState::connected, 30000);

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(600, 700);
         auto *layout = new QVBoxLayout(&window);
-        auto *panel = new QuestionDisplayPanel(*room.student, &window);
+        auto *panel = new QuestionDisplayPanel(room.student->questions(), &window);
         layout->addWidget(panel);
         layout->addStretch();
         window.show();
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutCubic);
         const QSignalSpy moves(animation, &QAbstractAnimation::stateChanged);
 
-        awaitTask(room.teacher->displayQuestion(page.items.first().id));
+        awaitTask(room.teacher->questions().displayQuestion(page.items.first().id));
         QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QuestionBody *>(), kWait);
         QVERIFY(panel->findChild<QScrollArea *>());
         QCOMPARE(panel->findChild<PanelPlaceholder *>(), nullptr);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(panel->height() > QuestionDisplayPanel::kMinimumHeight);
         QCOMPARE(body->height(), body->heightForWidth(body->width()));
 
-        awaitTask(room.teacher->closeQuestion());
+        awaitTask(room.teacher->questions().closeQuestion());
         QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<PanelPlaceholder *>(), kWait);
         QTRY_COMPARE(panel->height(), QuestionDisplayPanel::kMinimumHeight);
     }

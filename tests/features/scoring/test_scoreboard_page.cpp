@@ -1,5 +1,5 @@
 // The scoreboard page against a real sorvaly-server: the rows as the teacher's
-// controller holds them, refreshing, and exporting the CSV file to disk.
+// scores and members slices hold them, refreshing, and exporting the CSV file to disk.
 #include "core/network/api_client.h"
 #include "features/scoring/csv_file_name.h"
 #include "features/scoring/scoreboard_page.h"
@@ -45,7 +45,7 @@ public:
         if (!m_rig.start())
             return false;
         m_pair = m_rig.openTeacherAndStudent();
-        m_page = new ScoreboardPage(teacher(), &m_window);
+        m_page = new ScoreboardPage(teacher().scores(), teacher().members(), &m_window);
         m_window.resize(720, 600);
         m_page->resize(m_window.size());
         m_window.show();
@@ -129,8 +129,8 @@ private slots:
         QVERIFY(harness.showsEmptyState());
     }
 
-    // Scores the controller never heard of come with a refresh; names come
-    // from the controller, the question from the preview or else the item id.
+    // Scores the classroom never heard of come with a refresh; names come
+    // from the members, the question from the preview or else the item id.
     void refreshBringsScoresWithNamesAndQuestions()
     {
         ScoreboardHarness harness(3);
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!itemId.isEmpty());
         const ClassroomRouteArgs unnamed = harness.rig().joinStudent(harness.teacherArgs());
         const QString named = harness.studentArgs().clientId();
-        awaitTask(harness.teacher().updateMemberNickname(QStringLiteral("小明"), named));
+        awaitTask(harness.teacher().members().updateMemberNickname(QStringLiteral("小明"), named));
         QVERIFY(harness.showsEmptyState());
 
         // The teacher's controller stops listening, so only a refresh shows what follows.
@@ -182,8 +182,8 @@ private slots:
     {
         ScoreboardHarness harness(3);
         QVERIFY(harness.open());
-        awaitTask(harness.teacher().submitScore(std::nullopt, QStringLiteral("item-x"), 60,
-                                                harness.studentArgs().clientId()));
+        awaitTask(harness.teacher().scores().submitScore(std::nullopt, QStringLiteral("item-x"), 60,
+                                                         harness.studentArgs().clientId()));
         QTRY_COMPARE_WITH_TIMEOUT(harness.rows().size(), 1, kWait);
         QCOMPARE(rowPart(harness.rows().first(), QStringLiteral("scoreRowTitle")), QStringLiteral("学生 · 60 分"));
     }
@@ -209,8 +209,8 @@ private slots:
         QFETCH(bool, written);
         ScoreboardHarness harness(3);
         QVERIFY(harness.open());
-        awaitTask(harness.teacher().submitScore(QStringLiteral("=1+1"), QStringLiteral("item-x"), 88,
-                                                harness.studentArgs().clientId()));
+        awaitTask(harness.teacher().scores().submitScore(QStringLiteral("=1+1"), QStringLiteral("item-x"), 88,
+                                                         harness.studentArgs().clientId()));
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = chosen.isEmpty() ? QString() : folder.filePath(chosen);
@@ -262,10 +262,11 @@ private slots:
     {
         ScoreboardHarness harness(3);
         QVERIFY(harness.open());
-        harness.exportButton()->click();
-        QVERIFY(harness.teacher().exportingScores());
+        QCoro::Task<> exported = harness.page()->exportCsv();
+        QVERIFY(harness.page()->exporting());
+        QVERIFY(!harness.exportButton()->isEnabled());
         harness.closePage();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.teacher().exportingScores(), kWait);
+        awaitTask(std::move(exported));
         QVERIFY(!harness.saveDialog());
     }
 

@@ -56,7 +56,7 @@ public:
     {
     }
 
-    AgoraWhiteboardSession &session() { return *m_controller->agoraSession(); }
+    AgoraWhiteboardSession &session() { return *m_controller->boards().agoraSession(); }
 
     FastboardHostSettings settings(std::chrono::milliseconds joinTimeout = std::chrono::seconds(45)) const
     {
@@ -101,7 +101,7 @@ private slots:
         ConnectedPair pair = m_rig->openTeacherAndStudent();
         m_teacherArgs = pair.teacherArgs;
         m_studentArgs = pair.studentArgs;
-        QTRY_VERIFY_WITH_TIMEOUT(pair.teacher->agoraSession() && pair.student->agoraSession(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(pair.teacher->boards().agoraSession() && pair.student->boards().agoraSession(), kWait);
         m_teacher = std::make_unique<Member>(std::move(pair.teacher), m_rig->server().origin());
         m_student = std::make_unique<Member>(std::move(pair.student), m_rig->server().origin());
     }

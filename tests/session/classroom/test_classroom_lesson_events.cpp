@@ -7,6 +7,7 @@
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 #include "session/whiteboard/student_answer_whiteboard_session.h"
 #include "support/await_task.h"
+#include "support/recording_http_server.h"
 #include "support/ws_test_servers.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ private slots:
     void endRoomWaitsForDisconnect();
     void partsChangedOncePerTurn();
     void answerFrameTellsOnlyAnswers();
+    void answerPageByRestNamesItsStudent();
 };
 
 void TestClassroomLessonEvents::joinedSetsProtocolLevel_data()
@@ -114,8 +116,8 @@ void TestClassroomLessonEvents::joinedSetsProtocolLevel()
     ScriptedClassroom room(WhiteboardRole::teacher);
     const QString key = version.isEmpty() ? QString() : QString::fromUtf8(R"("protocol_version":%1,)").arg(version);
     room.send(QStringLiteral("room_joined"), QString::fromUtf8(R"({%1"member_count":1})").arg(key));
-    QCOMPARE(room.controller->protocolVersion(), expected);
-    QCOMPARE(room.controller->serverOutdated(), outdated);
+    QCOMPARE(room.controller->lesson().protocolVersion(), expected);
+    QCOMPARE(room.controller->lesson().serverOutdated(), outdated);
 }
 
 void TestClassroomLessonEvents::joinedReplacesHealthCapabilities()
@@ -124,15 +126,15 @@ void TestClassroomLessonEvents::joinedReplacesHealthCapabilities()
     ClassroomRig rig;
     QVERIFY(rig.start());
     ScriptedClassroom room(WhiteboardRole::teacher, rig.apiClientFactory());
-    QVERIFY(room.controller->useAgoraWhiteboard());
-    QVERIFY(room.controller->agoraSession());
+    QVERIFY(room.controller->boards().useAgoraWhiteboard());
+    QVERIFY(room.controller->boards().agoraSession());
 
     // ...and a join that lists only the batch push takes it away.
     room.send(QStringLiteral("room_joined"),
               QString::fromUtf8(R"({"protocol_version":3,"capabilities":["batch_question"]})"));
-    QVERIFY(!room.controller->useAgoraWhiteboard());
-    QVERIFY(room.controller->supportsBatchQuestion());
-    QCOMPARE(room.controller->capabilities(), QSet<QString>{QStringLiteral("batch_question")});
+    QVERIFY(!room.controller->boards().useAgoraWhiteboard());
+    QVERIFY(room.controller->questions().supportsBatchQuestion());
+    QCOMPARE(room.controller->lesson().capabilities(), QSet<QString>{QStringLiteral("batch_question")});
 }
 
 void TestClassroomLessonEvents::joinedAppliesTeacherState()
@@ -149,29 +151,29 @@ void TestClassroomLessonEvents::joinedAppliesTeacherState()
                               {"student_client_id": "s2"}, 5],
         "scores": [{"student_client_id": "s2", "item_id": "q2", "score": 3}]})"));
 
-    QCOMPARE(c.memberCount(), 3);
-    QCOMPARE(c.currentQuestion()->itemId, QStringLiteral("q1"));
-    QCOMPARE(c.currentQuestion()->stem, QStringLiteral("1+1=?"));
-    QCOMPARE(c.memberDisplayNames().value(QStringLiteral("s2")), QStringLiteral("7"));
-    QVERIFY(c.collaborationEnabled());
-    QCOMPARE(c.maxWhiteboardPages(), 4);
-    QCOMPARE(c.focusedStudentClientId(), std::optional(QStringLiteral("s1")));
-    QCOMPARE(c.patrolView(), TeacherPatrolView::student);
-    QCOMPARE(c.studentQuestions().keys(), QStringList{QStringLiteral("s1")});
-    QCOMPARE(c.focusedStudentQuestion()->itemId, QStringLiteral("q2"));
-    QCOMPARE(c.scores().size(), 1);
-    QVERIFY(c.studentMembers().at(1).hasScore);
+    QCOMPARE(c.members().memberCount(), 3);
+    QCOMPARE(c.questions().currentQuestion()->itemId, QStringLiteral("q1"));
+    QCOMPARE(c.questions().currentQuestion()->stem, QStringLiteral("1+1=?"));
+    QCOMPARE(c.members().memberDisplayNames().value(QStringLiteral("s2")), QStringLiteral("7"));
+    QVERIFY(c.boards().collaborationEnabled());
+    QCOMPARE(c.boards().maxWhiteboardPages(), 4);
+    QCOMPARE(c.members().focusedStudentClientId(), std::optional(QStringLiteral("s1")));
+    QCOMPARE(c.members().patrolView(), TeacherPatrolView::student);
+    QCOMPARE(c.questions().studentQuestions().keys(), QStringList{QStringLiteral("s1")});
+    QCOMPARE(c.members().focusedStudentQuestion()->itemId, QStringLiteral("q2"));
+    QCOMPARE(c.scores().scores().size(), 1);
+    QVERIFY(c.members().studentMembers().at(1).hasScore);
 
     // A later join without focus keeps it; a hidden question is no question.
     room.send(QStringLiteral("room_joined"),
               QString::fromUtf8(R"({"current_question": {"is_visible": false, "item_id": "q1"}})"));
-    QCOMPARE(c.focusedStudentClientId(), std::optional(QStringLiteral("s1")));
-    QCOMPARE(c.currentQuestion(), std::nullopt);
-    QVERIFY(!c.collaborationEnabled());
+    QCOMPARE(c.members().focusedStudentClientId(), std::optional(QStringLiteral("s1")));
+    QCOMPARE(c.questions().currentQuestion(), std::nullopt);
+    QVERIFY(!c.boards().collaborationEnabled());
 
     room.send(QStringLiteral("focus_changed"), QString::fromUtf8(R"({"focused_student_client_id": null})"));
-    QCOMPARE(c.focusedStudentClientId(), std::nullopt);
-    QCOMPARE(c.patrolView(), TeacherPatrolView::shared);
+    QCOMPARE(c.members().focusedStudentClientId(), std::nullopt);
+    QCOMPARE(c.members().patrolView(), TeacherPatrolView::shared);
 }
 
 void TestClassroomLessonEvents::joinedAppliesStudentState()
@@ -187,11 +189,11 @@ void TestClassroomLessonEvents::joinedAppliesStudentState()
         "my_scores": [{"student_client_id": "student-id", "item_id": "q3", "score": 5}],
         "scores": "teacher's key, not read for a student"})"));
 
-    QCOMPARE(c.myStudentQuestion()->itemId, QStringLiteral("q3"));
-    QCOMPARE(c.myScores().size(), 1);
-    QCOMPARE(c.answerSyncPort()->revisionForPage(0), 4);
-    QCOMPARE(c.answerSession()->revision(), 4);
-    QVERIFY(c.memberList().isEmpty());
+    QCOMPARE(c.questions().myStudentQuestion()->itemId, QStringLiteral("q3"));
+    QCOMPARE(c.scores().myScores().size(), 1);
+    QCOMPARE(c.boards().answerSyncPort()->revisionForPage(0), 4);
+    QCOMPARE(c.boards().answerSession()->revision(), 4);
+    QVERIFY(c.members().memberList().isEmpty());
 }
 
 void TestClassroomLessonEvents::malformedEventsChangeNothing_data()
@@ -239,12 +241,12 @@ void TestClassroomLessonEvents::malformedEventsChangeNothing()
     // announces; the lesson state itself must not move.
     if (type != QLatin1String("room_joined"))
         QCOMPARE(changed.size(), 0);
-    QCOMPARE(room.controller->memberCount(), 2);
-    QVERIFY(!room.controller->collaborationEnabled());
-    QCOMPARE(room.controller->memberDisplayNames().value(QStringLiteral("s")), QStringLiteral("甲"));
-    QCOMPARE(room.controller->currentQuestion(), std::nullopt);
-    QVERIFY(room.controller->scores().isEmpty());
-    QCOMPARE(room.controller->focusedStudentClientId(), std::nullopt);
+    QCOMPARE(room.controller->members().memberCount(), 2);
+    QVERIFY(!room.controller->boards().collaborationEnabled());
+    QCOMPARE(room.controller->members().memberDisplayNames().value(QStringLiteral("s")), QStringLiteral("甲"));
+    QCOMPARE(room.controller->questions().currentQuestion(), std::nullopt);
+    QVERIFY(room.controller->scores().scores().isEmpty());
+    QCOMPARE(room.controller->members().focusedStudentClientId(), std::nullopt);
 }
 
 void TestClassroomLessonEvents::renameNeedsBothKeys()
@@ -254,11 +256,11 @@ void TestClassroomLessonEvents::renameNeedsBothKeys()
     room.send(QStringLiteral("member_renamed"), QString::fromUtf8(R"({"client_id":"s"})"));
     room.send(QStringLiteral("member_renamed"), QString::fromUtf8(R"({"display_name":"乙"})"));
     QCOMPARE(changed.size(), 0);
-    QVERIFY(room.controller->memberDisplayNames().isEmpty());
+    QVERIFY(room.controller->members().memberDisplayNames().isEmpty());
 
     room.send(QStringLiteral("member_renamed"), QString::fromUtf8(R"({"client_id":"s","display_name":"乙"})"));
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(room.controller->memberDisplayNames().value(QStringLiteral("s")), QStringLiteral("乙"));
+    QCOMPARE(room.controller->members().memberDisplayNames().value(QStringLiteral("s")), QStringLiteral("乙"));
 }
 
 void TestClassroomLessonEvents::collaborationHintOnceOverFive()
@@ -272,20 +274,20 @@ void TestClassroomLessonEvents::collaborationHintOnceOverFive()
 
     count(5);
     count(6); // collaboration off: no hint
-    QCOMPARE(c.collaborationHint(), std::nullopt);
+    QCOMPARE(c.boards().collaborationHint(), std::nullopt);
 
     room.send(QStringLiteral("wb_collaboration_changed"), QString::fromUtf8(R"({"enabled":true})"));
     count(5);
     count(6);
-    QCOMPARE(c.collaborationHint(), std::optional(hint));
-    c.dismissCollaborationHint();
+    QCOMPARE(c.boards().collaborationHint(), std::optional(hint));
+    c.boards().dismissCollaborationHint();
     count(7);
-    QCOMPARE(c.collaborationHint(), std::nullopt);
+    QCOMPARE(c.boards().collaborationHint(), std::nullopt);
 
     // The names are the teacher's to replace.
     room.send(QStringLiteral("member_count_changed"),
               QString::fromUtf8(R"({"member_count":7,"member_display_names":{"a":"甲"}})"));
-    QCOMPARE(c.memberDisplayNames(), (QMap<QString, QString>{{QStringLiteral("a"), QStringLiteral("甲")}}));
+    QCOMPARE(c.members().memberDisplayNames(), (QMap<QString, QString>{{QStringLiteral("a"), QStringLiteral("甲")}}));
 }
 
 void TestClassroomLessonEvents::scoresOfOneItemReplaced()
@@ -294,15 +296,15 @@ void TestClassroomLessonEvents::scoresOfOneItemReplaced()
     student.send(QStringLiteral("score_received"), scoreJson(kStudentId, QStringLiteral("q"), 6));
     student.send(QStringLiteral("score_received"), scoreJson(kStudentId, QStringLiteral("r"), 2));
     student.send(QStringLiteral("score_received"), scoreJson(kStudentId, QStringLiteral("q"), 8));
-    QCOMPARE(student.controller->myScores().size(), 2);
-    QCOMPARE(student.controller->myScores().last().score, 8);
-    QCOMPARE(student.controller->scoreNotification(), std::optional(QStringLiteral("得分 8 分")));
+    QCOMPARE(student.controller->scores().myScores().size(), 2);
+    QCOMPARE(student.controller->scores().myScores().last().score, 8);
+    QCOMPARE(student.controller->scores().scoreNotification(), std::optional(QStringLiteral("得分 8 分")));
 
     ScriptedClassroom teacher(WhiteboardRole::teacher);
     teacher.send(QStringLiteral("student_score_updated"), scoreJson(QStringLiteral("a"), QStringLiteral("q"), 1));
     teacher.send(QStringLiteral("student_score_updated"), scoreJson(QStringLiteral("b"), QStringLiteral("q"), 2));
     teacher.send(QStringLiteral("student_score_updated"), scoreJson(QStringLiteral("a"), QStringLiteral("q"), 3));
-    const QList<StudentScore> &scores = teacher.controller->scores();
+    const QList<StudentScore> &scores = teacher.controller->scores().scores();
     QCOMPARE(scores.size(), 2);
     QCOMPARE(scores.first().studentClientId, QStringLiteral("b"));
     QCOMPARE(scores.last().score, 3);
@@ -314,17 +316,17 @@ void TestClassroomLessonEvents::studentQuestionsPerRole()
 
     ScriptedClassroom teacher(WhiteboardRole::teacher);
     teacher.send(QStringLiteral("student_question_displayed"), question.arg(QStringLiteral("new")));
-    QCOMPARE(teacher.controller->studentMembers().size(), 1);
-    QCOMPARE(teacher.controller->studentMembers().first().displayName, QStringLiteral("学生"));
+    QCOMPARE(teacher.controller->members().studentMembers().size(), 1);
+    QCOMPARE(teacher.controller->members().studentMembers().first().displayName, QStringLiteral("学生"));
     teacher.send(QStringLiteral("student_question_closed"), QString::fromUtf8(R"({"student_client_id":"new"})"));
-    QVERIFY(teacher.controller->studentQuestions().isEmpty());
+    QVERIFY(teacher.controller->questions().studentQuestions().isEmpty());
 
     // A student takes any assigned question as its own.
     ScriptedClassroom student(WhiteboardRole::student);
     student.send(QStringLiteral("student_question_displayed"), question.arg(QStringLiteral("whoever")));
-    QCOMPARE(student.controller->myStudentQuestion()->stem, QStringLiteral("题"));
+    QCOMPARE(student.controller->questions().myStudentQuestion()->stem, QStringLiteral("题"));
     student.send(QStringLiteral("student_question_closed"), QStringLiteral("{}"));
-    QCOMPARE(student.controller->myStudentQuestion(), std::nullopt);
+    QCOMPARE(student.controller->questions().myStudentQuestion(), std::nullopt);
 }
 
 void TestClassroomLessonEvents::answerBoardMessagesListStudents()
@@ -334,8 +336,8 @@ void TestClassroomLessonEvents::answerBoardMessagesListStudents()
     teacher.send(QStringLiteral("student_wb_snapshot"),
                  QString::fromUtf8(R"({"student_client_id":"s9","page_index":0,"revision":1,"strokes":[]})"));
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(teacher.controller->memberDisplayNames().value(QStringLiteral("s9")), QStringLiteral("学生"));
-    QCOMPARE(teacher.controller->studentMembers().size(), 1);
+    QCOMPARE(teacher.controller->members().memberDisplayNames().value(QStringLiteral("s9")), QStringLiteral("学生"));
+    QCOMPARE(teacher.controller->members().studentMembers().size(), 1);
 }
 
 void TestClassroomLessonEvents::levelNamesTheLessonTools_data()
@@ -356,12 +358,12 @@ void TestClassroomLessonEvents::levelNamesTheLessonTools()
     ScriptedClassroom room(WhiteboardRole::teacher);
     room.send(QStringLiteral("room_joined"),
               QStringLiteral(R"({"protocol_version":%1,"focused_student_client_id":"s1"})").arg(level));
-    const ClassroomLesson &lesson = room.controller->lesson();
-    QCOMPARE(lesson.supportsDualTrack(), lessonTools);
-    QCOMPARE(lesson.supportsPatrol(), lessonTools);
-    QCOMPARE(lesson.supportsScoreboard(), lessonTools);
-    QCOMPARE(lesson.supportsScoreExport(), scoreExport);
-    QCOMPARE(lesson.patrolling(), lessonTools);
+    const ClassroomSessionController &c = *room.controller;
+    QCOMPARE(c.lesson().supportsDualTrack(), lessonTools);
+    QCOMPARE(c.members().supportsPatrol(), lessonTools);
+    QCOMPARE(c.scores().supportsScoreboard(), lessonTools);
+    QCOMPARE(c.scores().supportsScoreExport(), scoreExport);
+    QCOMPARE(c.members().patrolling(), lessonTools);
 }
 
 void TestClassroomLessonEvents::questionAudienceFollowsSelectionAndFocus_data()
@@ -387,8 +389,8 @@ void TestClassroomLessonEvents::questionAudienceFollowsSelectionAndFocus()
     ScriptedClassroom room(WhiteboardRole::teacher);
     room.send(QStringLiteral("room_joined"),
               QStringLiteral(R"({"protocol_version":3,"capabilities":%1})").arg(capabilities));
-    room.controller->setMemberMultiSelectMode(multiSelect);
-    QCOMPARE(room.controller->questionAudience(toFocusedStudent), audience);
+    const QuestionTargets targets{multiSelect, {}, toFocusedStudent, std::nullopt};
+    QCOMPARE(room.controller->questions().questionAudience(targets), audience);
 }
 
 void TestClassroomLessonEvents::failedConnectionRestoresFromSnapshot()
@@ -398,13 +400,13 @@ void TestClassroomLessonEvents::failedConnectionRestoresFromSnapshot()
     QVERIFY(rig.start());
     const ClassroomRouteArgs teacherArgs = rig.createRoom();
     const auto teacher = rig.open(teacherArgs);
-    awaitTask(teacher->setCollaboration(true));
+    awaitTask(teacher->boards().setCollaboration(true));
 
     ScriptedClassroom room(WhiteboardRole::student, rig.apiClientFactory(), teacherArgs.roomId());
     ClassroomSessionController &c = *room.controller;
     room.send(QStringLiteral("room_joined"), QString::fromUtf8(R"({"member_count":7})"));
     room.send(QStringLiteral("member_count_changed"), QString::fromUtf8(R"({"member_count":9})"));
-    QTRY_COMPARE_WITH_TIMEOUT(c.memberCount(), 9, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(c.members().memberCount(), 9, kWait);
 
     QSignalSpy changed(&c, &ClassroomSessionController::changed);
     room.server.stopListening();
@@ -412,9 +414,9 @@ void TestClassroomLessonEvents::failedConnectionRestoresFromSnapshot()
     QTRY_COMPARE_WITH_TIMEOUT(c.connectionState(), WsConnectionState::failed, kWait);
     // The banner says so; the room comes from the REST snapshot.
     QCOMPARE(c.bannerState(), ConnectionBannerState::failed);
-    QTRY_VERIFY_WITH_TIMEOUT(c.collaborationEnabled(), kWait);
-    QCOMPARE(c.memberCount(), 1);
-    QVERIFY(c.syncPort()->collaborationEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(c.boards().collaborationEnabled(), kWait);
+    QCOMPARE(c.members().memberCount(), 1);
+    QVERIFY(c.boards().syncPort()->collaborationEnabled());
 }
 
 void TestClassroomLessonEvents::endRoomWaitsForDisconnect()
@@ -431,11 +433,11 @@ void TestClassroomLessonEvents::endRoomWaitsForDisconnect()
 
     bool endedWhileConnected = false;
     connect(&c, &ClassroomSessionController::changed, this, [&] {
-        if (c.roomEnded() && c.wsClient()->currentState() != WsConnectionState::disconnected)
+        if (c.lesson().roomEnded() && c.wsClient()->currentState() != WsConnectionState::disconnected)
             endedWhileConnected = true;
     });
     awaitTask(c.endRoom());
-    QVERIFY(c.roomEnded());
+    QVERIFY(c.lesson().roomEnded());
     QVERIFY(!endedWhileConnected);
     QTRY_COMPARE_WITH_TIMEOUT(room.server.openConnections(), 0, kWait);
 }
@@ -448,19 +450,27 @@ void TestClassroomLessonEvents::partsChangedOncePerTurn()
     connect(&c, &ClassroomSessionController::partsChanged, this,
             [&](ClassroomChanges changes) { parts.append(changes); });
     QSignalSpy changed(&c, &ClassroomSessionController::changed);
+    QSignalSpy scoresChanged(&c.scores(), &ClassroomSlice::changed);
+    QSignalSpy boardsChanged(&c.boards(), &ClassroomSlice::changed);
+    QSignalSpy questionsChanged(&c.questions(), &ClassroomSlice::changed);
 
-    c.toggleStudentSelection(QStringLiteral("a"));
-    c.toggleStudentSelection(QStringLiteral("b"));
-    c.dismissCollaborationHint();
+    c.scores().dismissScoreNotification();
+    c.scores().dismissScoreNotification();
+    c.boards().dismissCollaborationHint();
     QCOMPARE(changed.size(), 3);
     // Nothing within the turn; then one delivery with both parts.
     QVERIFY(parts.isEmpty());
-    const ClassroomChanges both = ClassroomChange::view | ClassroomChange::lesson;
+    QCOMPARE(scoresChanged.size(), 0);
+    const ClassroomChanges both = ClassroomChange::scores | ClassroomChange::boards;
     QTRY_VERIFY_WITH_TIMEOUT(!parts.isEmpty(), kWait);
     QCOMPARE((parts.first() & both).toInt(), both.toInt());
-    const auto viewDeliveries = std::count_if(parts.cbegin(), parts.cend(),
-                                              [](ClassroomChanges p) { return p.testFlag(ClassroomChange::view); });
-    QCOMPARE(viewDeliveries, 1);
+    const auto scoreDeliveries = std::count_if(parts.cbegin(), parts.cend(),
+                                               [](ClassroomChanges p) { return p.testFlag(ClassroomChange::scores); });
+    QCOMPARE(scoreDeliveries, 1);
+    // Each slice hears of its own part once; one whose parts did not move, not at all.
+    QCOMPARE(scoresChanged.size(), 1);
+    QCOMPARE(boardsChanged.size(), 1);
+    QCOMPARE(questionsChanged.size(), 0);
 }
 
 void TestClassroomLessonEvents::answerFrameTellsOnlyAnswers()
@@ -485,6 +495,36 @@ void TestClassroomLessonEvents::answerFrameTellsOnlyAnswers()
     QTRY_VERIFY_WITH_TIMEOUT(delivered(ClassroomChange::answers), kWait);
     for (const ClassroomChanges p : parts)
         QVERIFY(!p.testAnyFlags(ClassroomChange::members | ClassroomChange::scores));
+}
+
+// The patrolled student of a join, known to the room by nothing else, joins the
+// member list with the answer page loaded for it by REST.
+void TestClassroomLessonEvents::answerPageByRestNamesItsStudent()
+{
+    RecordingHttpServer rest;
+    QVERIFY(rest.listen());
+    rest.answerWith(
+        CannedResponse(QByteArrayLiteral(R"({"student_client_id":"s7","page_index":0,"revision":1,"strokes":[]})")));
+    const QString baseUrl = rest.baseUrl();
+    ScriptedClassroom room(WhiteboardRole::teacher, [baseUrl] { return std::make_unique<ApiClient>(baseUrl); });
+    ClassroomSessionController &c = *room.controller;
+    QList<ClassroomChanges> parts;
+    connect(&c, &ClassroomSessionController::partsChanged, this,
+            [&](ClassroomChanges changes) { parts.append(changes); });
+
+    room.send(QStringLiteral("room_joined"),
+              QStringLiteral(R"({"protocol_version":2,"focused_student_client_id":"s7"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(parts.cbegin(), parts.cend(),
+                                         [](ClassroomChanges p) { return p.testFlag(ClassroomChange::answers); }),
+                             kWait);
+    QCOMPARE(c.boards().answerCache()->knownStudentIds(), QStringList{QStringLiteral("s7")});
+    for (const ClassroomChanges p : parts) {
+        if (p.testFlag(ClassroomChange::answers))
+            QVERIFY(p.testFlag(ClassroomChange::members));
+    }
+    const QList<RoomMemberInfo> students = c.members().studentMembers();
+    QCOMPARE(students.size(), 1);
+    QCOMPARE(students.first().clientId, std::optional(QStringLiteral("s7")));
 }
 
 QTEST_GUILESS_MAIN(TestClassroomLessonEvents)

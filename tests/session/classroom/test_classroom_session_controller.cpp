@@ -40,10 +40,10 @@ private slots:
     void collaborationByTeacherOnly();
     void collaborationRenewsLectureBoardToken();
     void questionsReachTheirAudience();
-    void batchPushEndsSelection();
+    void batchPushReachesTheSelection();
     void scoresAreReplacedByKey();
     void renameReachesTeacherAndMember();
-    void exportReportsProgress();
+    void exportGivesTheCsvFile();
     void bannerFollowsServerRestart();
     void endRoomEndsForEveryone();
     void startFailureIsCreateFailure();
@@ -80,19 +80,19 @@ void TestClassroomSessionController::protocolLevelDecidesFeatures()
     const auto teacher = rig.open(rig.createRoom());
 
     QVERIFY(teacher->started());
-    QCOMPARE(teacher->serverOutdated(), outdated);
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->protocolVersion(), joinedVersion, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->useAgoraWhiteboard(), agora, kWait);
-    QCOMPARE(teacher->supportsBatchQuestion(), batch);
-    QCOMPARE(teacher->agoraSession() != nullptr, agora);
-    QCOMPARE(teacher->capabilities().contains(QStringLiteral("latex_snapshot")), version >= 3);
+    QCOMPARE(teacher->lesson().serverOutdated(), outdated);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->lesson().protocolVersion(), joinedVersion, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->boards().useAgoraWhiteboard(), agora, kWait);
+    QCOMPARE(teacher->questions().supportsBatchQuestion(), batch);
+    QCOMPARE(teacher->boards().agoraSession() != nullptr, agora);
+    QCOMPARE(teacher->lesson().capabilities().contains(QStringLiteral("latex_snapshot")), version >= 3);
     QCOMPARE(teacher->connectionState(), WsConnectionState::connected);
-    QCOMPARE(teacher->pendingAgoraBootstrap(), !outdated && !agora);
-    QCOMPARE(teacher->whiteboardUnavailableMessage(), message);
+    QCOMPARE(teacher->boards().pendingAgoraBootstrap(), !outdated && !agora);
+    QCOMPARE(teacher->boards().whiteboardUnavailableMessage(), message);
 
-    const ClassroomWhiteboardControllerViewModel model = teacher->whiteboardViewModel();
+    const ClassroomWhiteboardControllerViewModel model = teacher->boards().whiteboardViewModel();
     QCOMPARE(model.useAgoraWhiteboard, agora);
-    QCOMPARE(model.agoraSession.data(), teacher->agoraSession());
+    QCOMPARE(model.agoraSession.data(), teacher->boards().agoraSession());
     QCOMPARE(model.whiteboardUnavailableMessage, message);
 }
 
@@ -102,19 +102,19 @@ void TestClassroomSessionController::eachRoleStartsWithItsBoards()
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
-    QVERIFY(student->answerSyncPort());
-    QVERIFY(student->answerSession());
-    QVERIFY(!student->answerCache());
+    QVERIFY(student->boards().answerSyncPort());
+    QVERIFY(student->boards().answerSession());
+    QVERIFY(!student->boards().answerCache());
     // The teacher follows every student's board instead.
-    QVERIFY(!teacher->answerSyncPort());
-    QVERIFY(!teacher->answerSession());
-    QVERIFY(teacher->answerCache());
-    QTRY_VERIFY_WITH_TIMEOUT(student->memberDisplayNames().contains(studentArgs.clientId()), kWait);
-    QVERIFY(student->memberList().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->memberCount(), 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->studentMembers().size(), 1, kWait);
-    QCOMPARE(teacher->studentMembers().first().clientId, studentArgs.clientId());
-    QCOMPARE(teacher->memberList().first().displayName, QStringLiteral("我（教师）"));
+    QVERIFY(!teacher->boards().answerSyncPort());
+    QVERIFY(!teacher->boards().answerSession());
+    QVERIFY(teacher->boards().answerCache());
+    QTRY_VERIFY_WITH_TIMEOUT(student->members().memberDisplayNames().contains(studentArgs.clientId()), kWait);
+    QVERIFY(student->members().memberList().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->members().memberCount(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->members().studentMembers().size(), 1, kWait);
+    QCOMPARE(teacher->members().studentMembers().first().clientId, studentArgs.clientId());
+    QCOMPARE(teacher->members().memberList().first().displayName, QStringLiteral("我（教师）"));
 }
 
 void TestClassroomSessionController::focusByCommandAndByEvent()
@@ -122,29 +122,30 @@ void TestClassroomSessionController::focusByCommandAndByEvent()
     ClassroomRig rig(ClassroomRig::level(2));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->protocolVersion(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->lesson().protocolVersion(), 2, kWait);
 
-    awaitTask(teacher->focusStudent(studentArgs.clientId()));
-    QCOMPARE(teacher->focusedStudentClientId(), std::optional(studentArgs.clientId()));
-    QCOMPARE(teacher->patrolView(), TeacherPatrolView::student);
+    awaitTask(teacher->members().focusStudent(studentArgs.clientId()));
+    QCOMPARE(teacher->members().focusedStudentClientId(), std::optional(studentArgs.clientId()));
+    QCOMPARE(teacher->members().patrolView(), TeacherPatrolView::student);
     // The focused student's page was loaded into the answer cache.
-    QVERIFY(teacher->answerCache()->knownStudentIds().contains(studentArgs.clientId()));
+    QVERIFY(teacher->boards().answerCache()->knownStudentIds().contains(studentArgs.clientId()));
 
-    awaitTask(teacher->focusStudent(std::nullopt));
-    QCOMPARE(teacher->patrolView(), TeacherPatrolView::shared);
+    awaitTask(teacher->members().focusStudent(std::nullopt));
+    QCOMPARE(teacher->members().patrolView(), TeacherPatrolView::shared);
 
     // The server's own focus event, caused by another client of the teacher's id.
     ApiClient other(rig.server().apiBaseUrl());
     awaitTask(other.setFocusedStudent(teacherArgs.clientId(), teacherArgs.roomId(), studentArgs.clientId()));
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->patrolView(), TeacherPatrolView::student, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->members().patrolView(), TeacherPatrolView::student, kWait);
     awaitTask(other.setFocusedStudent(teacherArgs.clientId(), teacherArgs.roomId(), std::nullopt));
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->patrolView(), TeacherPatrolView::shared, kWait);
-    QCOMPARE(teacher->focusedStudentClientId(), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->members().patrolView(), TeacherPatrolView::shared, kWait);
+    QCOMPARE(teacher->members().focusedStudentClientId(), std::nullopt);
 
     // A rejoin keeps the server's focus.
-    awaitTask(teacher->focusStudent(studentArgs.clientId()));
+    awaitTask(teacher->members().focusStudent(studentArgs.clientId()));
     const auto rejoined = rig.open(teacherArgs);
-    QTRY_COMPARE_WITH_TIMEOUT(rejoined->focusedStudentClientId(), std::optional(studentArgs.clientId()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(rejoined->members().focusedStudentClientId(), std::optional(studentArgs.clientId()),
+                              kWait);
 }
 
 void TestClassroomSessionController::focusWithoutRequestBeforeLevelTwo()
@@ -155,8 +156,8 @@ void TestClassroomSessionController::focusWithoutRequestBeforeLevelTwo()
     const auto teacher = rig.open(rig.createRoom());
     QSignalSpy changed(teacher.get(), &ClassroomSessionController::changed);
 
-    awaitTask(teacher->focusStudent(QStringLiteral("someone")));
-    QCOMPARE(teacher->patrolView(), TeacherPatrolView::student);
+    awaitTask(teacher->members().focusStudent(QStringLiteral("someone")));
+    QCOMPARE(teacher->members().patrolView(), TeacherPatrolView::student);
     QCOMPARE(changed.size(), 1);
 }
 
@@ -167,19 +168,19 @@ void TestClassroomSessionController::collaborationByTeacherOnly()
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
     QSignalSpy studentChanged(student.get(), &ClassroomSessionController::changed);
-    awaitTask(student->setCollaboration(true));
+    awaitTask(student->boards().setCollaboration(true));
     QCOMPARE(studentChanged.size(), 0);
-    QVERIFY(!student->collaborationEnabled());
+    QVERIFY(!student->boards().collaborationEnabled());
 
-    awaitTask(teacher->setCollaboration(true));
-    QVERIFY(teacher->collaborationEnabled());
-    QVERIFY(teacher->whiteboardSession()->collaborationEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(student->collaborationEnabled(), kWait);
-    QVERIFY(student->whiteboardSession()->canDrawOnBoard());
+    awaitTask(teacher->boards().setCollaboration(true));
+    QVERIFY(teacher->boards().collaborationEnabled());
+    QVERIFY(teacher->boards().whiteboardSession()->collaborationEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(student->boards().collaborationEnabled(), kWait);
+    QVERIFY(student->boards().whiteboardSession()->canDrawOnBoard());
 
-    awaitTask(teacher->setCollaboration(false));
-    QTRY_VERIFY_WITH_TIMEOUT(!student->collaborationEnabled(), kWait);
-    QVERIFY(!student->whiteboardSession()->canDrawOnBoard());
+    awaitTask(teacher->boards().setCollaboration(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!student->boards().collaborationEnabled(), kWait);
+    QVERIFY(!student->boards().whiteboardSession()->canDrawOnBoard());
 }
 
 void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
@@ -187,12 +188,12 @@ void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
     ClassroomRig rig(ClassroomRig::level(3, QStringLiteral("agora")));
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
-    AgoraWhiteboardSession *tokens = student->agoraSession();
+    AgoraWhiteboardSession *tokens = student->boards().agoraSession();
     QVERIFY(tokens);
 
     const auto readOnly = awaitTask(tokens->ensureToken(AgoraWhiteboardScope::shared));
     QVERIFY(readOnly && !readOnly->writable);
-    awaitTask(teacher->setCollaboration(true));
+    awaitTask(teacher->boards().setCollaboration(true));
     // The room's event makes the student's session fetch the lecture board's token again.
     QTRY_VERIFY_WITH_TIMEOUT(tokens->tokenFor(AgoraWhiteboardScope::shared)->writable, kWait);
     QVERIFY(tokens->tokenFor(AgoraWhiteboardScope::shared)->roomToken != readOnly->roomToken);
@@ -200,7 +201,7 @@ void TestClassroomSessionController::collaborationRenewsLectureBoardToken()
     const auto own = awaitTask(tokens->ensureToken(AgoraWhiteboardScope::studentAnswer, studentArgs.clientId()));
     QVERIFY(own && own->writable);
     const auto patrol = awaitTask(
-        teacher->agoraSession()->ensureToken(AgoraWhiteboardScope::studentAnswer, studentArgs.clientId()));
+        teacher->boards().agoraSession()->ensureToken(AgoraWhiteboardScope::studentAnswer, studentArgs.clientId()));
     QVERIFY(patrol && patrol->writable && patrol->uuid == own->uuid && patrol->uid != own->uid);
     // Another student's board is not this student's to see.
     QVERIFY(!awaitTask(tokens->ensureToken(AgoraWhiteboardScope::studentAnswer, QStringLiteral("other"))));
@@ -215,28 +216,28 @@ void TestClassroomSessionController::questionsReachTheirAudience()
     QVERIFY(!itemId.isEmpty());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
-    awaitTask(teacher->displayQuestion(itemId));
-    QTRY_VERIFY_WITH_TIMEOUT(student->currentQuestion().has_value(), kWait);
-    QCOMPARE(student->currentQuestion()->itemId, itemId);
-    QTRY_VERIFY_WITH_TIMEOUT(teacher->currentQuestion().has_value(), kWait);
-    awaitTask(teacher->closeQuestion());
-    QTRY_VERIFY_WITH_TIMEOUT(!student->currentQuestion().has_value(), kWait);
+    awaitTask(teacher->questions().displayQuestion(itemId));
+    QTRY_VERIFY_WITH_TIMEOUT(student->questions().currentQuestion().has_value(), kWait);
+    QCOMPARE(student->questions().currentQuestion()->itemId, itemId);
+    QTRY_VERIFY_WITH_TIMEOUT(teacher->questions().currentQuestion().has_value(), kWait);
+    awaitTask(teacher->questions().closeQuestion());
+    QTRY_VERIFY_WITH_TIMEOUT(!student->questions().currentQuestion().has_value(), kWait);
 
-    awaitTask(teacher->focusStudent(studentArgs.clientId()));
-    awaitTask(teacher->assignQuestionToStudent(itemId, studentArgs.clientId()));
-    QTRY_VERIFY_WITH_TIMEOUT(student->myStudentQuestion().has_value(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(teacher->focusedStudentQuestion().has_value(), kWait);
-    QCOMPARE(teacher->focusedStudentQuestion()->itemId, itemId);
-    QVERIFY(!student->myStudentQuestion()->stem.isEmpty());
+    awaitTask(teacher->members().focusStudent(studentArgs.clientId()));
+    awaitTask(teacher->questions().assignQuestionToStudent(itemId, studentArgs.clientId()));
+    QTRY_VERIFY_WITH_TIMEOUT(student->questions().myStudentQuestion().has_value(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(teacher->members().focusedStudentQuestion().has_value(), kWait);
+    QCOMPARE(teacher->members().focusedStudentQuestion()->itemId, itemId);
+    QVERIFY(!student->questions().myStudentQuestion()->stem.isEmpty());
 
     // Both come back with a rejoin.
     const auto rejoinedStudent = rig.open(studentArgs);
-    QTRY_VERIFY_WITH_TIMEOUT(rejoinedStudent->myStudentQuestion().has_value(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rejoinedStudent->questions().myStudentQuestion().has_value(), kWait);
     const auto rejoinedTeacher = rig.open(teacherArgs);
-    QTRY_VERIFY_WITH_TIMEOUT(rejoinedTeacher->studentQuestions().contains(studentArgs.clientId()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rejoinedTeacher->questions().studentQuestions().contains(studentArgs.clientId()), kWait);
 }
 
-void TestClassroomSessionController::batchPushEndsSelection()
+void TestClassroomSessionController::batchPushReachesTheSelection()
 {
     ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
@@ -247,28 +248,20 @@ void TestClassroomSessionController::batchPushEndsSelection()
     const ClassroomRouteArgs secondArgs = rig.joinStudent(teacherArgs);
     const auto first = rig.open(firstArgs);
     const auto second = rig.open(secondArgs);
+    QuestionsSlice &questions = teacher->questions();
 
-    teacher->setMemberMultiSelectMode(true);
-    teacher->toggleStudentSelection(firstArgs.clientId());
-    teacher->toggleStudentSelection(secondArgs.clientId());
-    teacher->toggleStudentSelection(secondArgs.clientId());
-    QCOMPARE(teacher->selectedStudentIds(), QSet<QString>{firstArgs.clientId()});
+    // An empty selection sends nothing.
+    QuestionPushed pushed = awaitTask(questions.pushQuestion(itemId, {true, {}, true, firstArgs.clientId()}));
+    QCOMPARE(pushed.audience, QuestionAudience::selectedStudents);
+    QCOMPARE(pushed.studentCount, 0);
 
-    // An empty list sends nothing and keeps the selection mode.
-    awaitTask(teacher->assignQuestionBatch(itemId, {}));
-    QVERIFY(teacher->memberMultiSelectMode());
-
-    awaitTask(teacher->assignQuestionBatch(itemId, {firstArgs.clientId(), secondArgs.clientId()}));
-    QVERIFY(!teacher->memberMultiSelectMode());
-    QVERIFY(teacher->selectedStudentIds().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(first->myStudentQuestion().has_value(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(second->myStudentQuestion().has_value(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->studentQuestions().size(), 2, kWait);
-
-    teacher->setMemberMultiSelectMode(true);
-    teacher->toggleStudentSelection(firstArgs.clientId());
-    teacher->setMemberMultiSelectMode(false);
-    QVERIFY(teacher->selectedStudentIds().isEmpty());
+    pushed = awaitTask(
+        questions.pushQuestion(itemId, {true, {firstArgs.clientId(), secondArgs.clientId()}, false, std::nullopt}));
+    QCOMPARE(pushed.audience, QuestionAudience::selectedStudents);
+    QCOMPARE(pushed.studentCount, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(first->questions().myStudentQuestion().has_value(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(second->questions().myStudentQuestion().has_value(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(questions.studentQuestions().size(), 2, kWait);
 }
 
 void TestClassroomSessionController::scoresAreReplacedByKey()
@@ -278,32 +271,33 @@ void TestClassroomSessionController::scoresAreReplacedByKey()
     const QString itemId = anyItemId(rig);
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
-    awaitTask(teacher->submitScore(QStringLiteral("好"), itemId, 6, studentArgs.clientId()));
-    const StudentScore saved = awaitTask(teacher->submitScore(std::nullopt, itemId, 8, studentArgs.clientId()));
+    awaitTask(teacher->scores().submitScore(QStringLiteral("好"), itemId, 6, studentArgs.clientId()));
+    const StudentScore saved = awaitTask(
+        teacher->scores().submitScore(std::nullopt, itemId, 8, studentArgs.clientId()));
     QCOMPARE(saved.score, 8);
-    QTRY_COMPARE_WITH_TIMEOUT(student->scoreNotification(), std::optional(QStringLiteral("得分 8 分")), kWait);
-    QCOMPARE(student->myScores().size(), 1);
-    QCOMPARE(student->myScores().first().score, 8);
+    QTRY_COMPARE_WITH_TIMEOUT(student->scores().scoreNotification(), std::optional(QStringLiteral("得分 8 分")), kWait);
+    QCOMPARE(student->scores().myScores().size(), 1);
+    QCOMPARE(student->scores().myScores().first().score, 8);
     // The command's answer and the server's event replace the same entry.
-    QTRY_COMPARE_WITH_TIMEOUT(teacher->scores().size(), 1, kWait);
-    QCOMPARE(teacher->scores().last().score, 8);
-    QVERIFY(teacher->studentMembers().first().hasScore);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->scores().scores().size(), 1, kWait);
+    QCOMPARE(teacher->scores().scores().last().score, 8);
+    QVERIFY(teacher->members().studentMembers().first().hasScore);
 
-    const QList<StudentScore> listed = awaitTask(teacher->refreshRoomScores());
+    const QList<StudentScore> listed = awaitTask(teacher->scores().refreshRoomScores());
     QCOMPARE(listed.size(), 1);
-    QCOMPARE(teacher->scores().size(), 1);
+    QCOMPARE(teacher->scores().scores().size(), 1);
 
-    student->dismissScoreNotification();
-    QCOMPARE(student->scoreNotification(), std::nullopt);
+    student->scores().dismissScoreNotification();
+    QCOMPARE(student->scores().scoreNotification(), std::nullopt);
 
     // A failed command changes nothing and passes the server's message on.
     try {
-        awaitTask(teacher->submitScore(std::nullopt, itemId, 8, QStringLiteral("nobody")));
+        awaitTask(teacher->scores().submitScore(std::nullopt, itemId, 8, QStringLiteral("nobody")));
         QFAIL("a score for someone outside the room was accepted");
     } catch (const ApiException &error) {
         QVERIFY(!error.message().isEmpty());
     }
-    QCOMPARE(teacher->scores().size(), 1);
+    QCOMPARE(teacher->scores().scores().size(), 1);
 }
 
 void TestClassroomSessionController::renameReachesTeacherAndMember()
@@ -312,31 +306,26 @@ void TestClassroomSessionController::renameReachesTeacherAndMember()
     QVERIFY(rig.start());
     const auto [teacherArgs, studentArgs, teacher, student] = rig.openTeacherAndStudent();
 
-    awaitTask(teacher->updateMemberNickname(QStringLiteral("小明"), studentArgs.clientId()));
-    QCOMPARE(teacher->memberDisplayNames().value(studentArgs.clientId()), QStringLiteral("小明"));
-    QTRY_COMPARE_WITH_TIMEOUT(student->memberDisplayNames().value(studentArgs.clientId()), QStringLiteral("小明"),
-                              kWait);
-    QCOMPARE(teacher->studentMembers().first().displayName, QStringLiteral("小明"));
+    awaitTask(teacher->members().updateMemberNickname(QStringLiteral("小明"), studentArgs.clientId()));
+    QCOMPARE(teacher->members().memberDisplayNames().value(studentArgs.clientId()), QStringLiteral("小明"));
+    QTRY_COMPARE_WITH_TIMEOUT(student->members().memberDisplayNames().value(studentArgs.clientId()),
+                              QStringLiteral("小明"), kWait);
+    QCOMPARE(teacher->members().studentMembers().first().displayName, QStringLiteral("小明"));
 }
 
-void TestClassroomSessionController::exportReportsProgress()
+void TestClassroomSessionController::exportGivesTheCsvFile()
 {
     ClassroomRig rig(ClassroomRig::level(3));
     QVERIFY(rig.start());
     const auto teacher = rig.open(rig.createRoom());
-    QList<bool> exporting;
-    connect(teacher.get(), &ClassroomSessionController::changed, this,
-            [&] { exporting.append(teacher->exportingScores()); });
 
-    const CsvDownloadResult file = awaitTask(teacher->exportScoresCsv());
+    const CsvDownloadResult file = awaitTask(teacher->scores().exportScoresCsv());
     QVERIFY(file.filename.endsWith(QLatin1String(".csv")));
     QVERIFY(file.bytes.startsWith("\xEF\xBB\xBF"));
-    QCOMPARE(exporting, (QList<bool>{true, false}));
 
-    // A student's id is refused; the flag still returns to false.
+    // A student's id is refused.
     auto student = rig.open(rig.joinStudent(teacher->routeArgs()));
-    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(student->exportScoresCsv()));
-    QVERIFY(!student->exportingScores());
+    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(student->scores().exportScoresCsv()));
 }
 
 void TestClassroomSessionController::bannerFollowsServerRestart()
@@ -372,13 +361,13 @@ void TestClassroomSessionController::endRoomEndsForEveryone()
 
     // Refused for a student: its socket stays connected.
     QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(student->endRoom()));
-    QVERIFY(!student->roomEnded());
+    QVERIFY(!student->lesson().roomEnded());
     QCOMPARE(student->connectionState(), WsConnectionState::connected);
 
     awaitTask(teacher->endRoom());
-    QVERIFY(teacher->roomEnded());
+    QVERIFY(teacher->lesson().roomEnded());
     QCOMPARE(teacher->wsClient()->currentState(), WsConnectionState::disconnected);
-    QTRY_VERIFY_WITH_TIMEOUT(student->roomEnded(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(student->lesson().roomEnded(), kWait);
 }
 
 void TestClassroomSessionController::startFailureIsCreateFailure()
@@ -398,7 +387,7 @@ void TestClassroomSessionController::startFailureIsCreateFailure()
         json::FormatError,
         awaitTask(ClassroomSessionController::create(teacherArgs, factory, ClassroomRig::fastTiming())));
     // The socket that start had opened is closed again.
-    QTRY_COMPARE_WITH_TIMEOUT(student->memberCount(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(student->members().memberCount(), 1, kWait);
 }
 
 QTEST_GUILESS_MAIN(TestClassroomSessionController)

@@ -44,30 +44,33 @@ QString tagsText(const DrawingController &canvas)
 QStringList lessonSeenBy(const ClassroomSessionController &member)
 {
     QStringList names;
-    for (auto it = member.memberDisplayNames().cbegin(); it != member.memberDisplayNames().cend(); ++it)
+    for (auto it = member.members().memberDisplayNames().cbegin(); it != member.members().memberDisplayNames().cend();
+         ++it)
         names.append(it.key() + QLatin1Char('=') + it.value());
     QStringList lines{
-        QStringLiteral("members %1: %2").arg(member.memberCount()).arg(names.join(QLatin1Char(' '))),
-        QStringLiteral("collaboration %1").arg(member.collaborationEnabled()),
-        QStringLiteral("question %1").arg(questionText(member.currentQuestion())),
-        QStringLiteral("lecture board %1").arg(tagsText(*member.whiteboardSession()->controller())),
+        QStringLiteral("members %1: %2").arg(member.members().memberCount()).arg(names.join(QLatin1Char(' '))),
+        QStringLiteral("collaboration %1").arg(member.boards().collaborationEnabled()),
+        QStringLiteral("question %1").arg(questionText(member.questions().currentQuestion())),
+        QStringLiteral("lecture board %1").arg(tagsText(*member.boards().whiteboardSession()->controller())),
     };
-    if (member.isTeacher()) {
+    if (member.routeArgs().role() == WhiteboardRole::teacher) {
         QStringList assigned;
-        for (auto it = member.studentQuestions().cbegin(); it != member.studentQuestions().cend(); ++it)
+        for (auto it = member.questions().studentQuestions().cbegin();
+             it != member.questions().studentQuestions().cend(); ++it)
             assigned.append(it.key() + QLatin1Char('=') + it.value().itemId);
-        lines << QStringLiteral("focus %1").arg(member.focusedStudentClientId().value_or(QStringLiteral("none")))
+        lines << QStringLiteral("focus %1")
+                     .arg(member.members().focusedStudentClientId().value_or(QStringLiteral("none")))
               << QStringLiteral("student questions %1").arg(assigned.join(QLatin1Char(' ')))
-              << QStringLiteral("scores %1").arg(scoresText(member.scores()));
-        for (const QString &id : member.memberDisplayNames().keys()) {
+              << QStringLiteral("scores %1").arg(scoresText(member.scores().scores()));
+        for (const QString &id : member.members().memberDisplayNames().keys()) {
             lines << QStringLiteral("answer board of %1: %2 strokes")
                          .arg(id)
-                         .arg(member.answerCache()->strokesForPage(id, 0).size());
+                         .arg(member.boards().answerCache()->strokesForPage(id, 0).size());
         }
     } else {
-        lines << QStringLiteral("my question %1").arg(questionText(member.myStudentQuestion()))
-              << QStringLiteral("my scores %1").arg(scoresText(member.myScores()))
-              << QStringLiteral("my answer board %1").arg(tagsText(*member.answerSession()->controller()));
+        lines << QStringLiteral("my question %1").arg(questionText(member.questions().myStudentQuestion()))
+              << QStringLiteral("my scores %1").arg(scoresText(member.scores().myScores()))
+              << QStringLiteral("my answer board %1").arg(tagsText(*member.boards().answerSession()->controller()));
     }
     return lines;
 }
@@ -101,33 +104,37 @@ private slots:
         ClassroomSessionController &student = *pair.student;
         const QString studentId = pair.studentArgs.clientId();
         const auto other = rig.open(rig.joinStudent(pair.teacherArgs));
-        QTRY_COMPARE_WITH_TIMEOUT(teacher.studentMembers().size(), qsizetype(2), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(student.memberCount(), 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.members().studentMembers().size(), qsizetype(2), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(student.members().memberCount(), 3, kWait);
 
         const QString roomQuestion = rig.questionOfType(QStringLiteral("single_choice"));
         const QString ownQuestion = rig.questionOfType(QStringLiteral("fill_blank"));
         QVERIFY(!roomQuestion.isEmpty() && !ownQuestion.isEmpty());
-        awaitTask(teacher.updateMemberNickname(QStringLiteral("小明"), studentId));
-        awaitTask(teacher.setCollaboration(true));
-        awaitTask(teacher.displayQuestion(roomQuestion));
-        awaitTask(teacher.assignQuestionToStudent(ownQuestion, studentId));
-        awaitTask(teacher.submitScore(QStringLiteral("好"), ownQuestion, 90, studentId));
-        awaitTask(teacher.focusStudent(studentId));
-        drawTagged(*teacher.whiteboardSession()->controller(), 10);
-        QTRY_VERIFY_WITH_TIMEOUT(student.whiteboardSession()->canDrawOnBoard(), kWait);
-        drawTagged(*student.whiteboardSession()->controller(), 20);
-        drawTagged(*student.answerSession()->controller(), 30);
-        drawTagged(*student.answerSession()->controller(), 40);
+        awaitTask(teacher.members().updateMemberNickname(QStringLiteral("小明"), studentId));
+        awaitTask(teacher.boards().setCollaboration(true));
+        awaitTask(teacher.questions().displayQuestion(roomQuestion));
+        awaitTask(teacher.questions().assignQuestionToStudent(ownQuestion, studentId));
+        awaitTask(teacher.scores().submitScore(QStringLiteral("好"), ownQuestion, 90, studentId));
+        awaitTask(teacher.members().focusStudent(studentId));
+        drawTagged(*teacher.boards().whiteboardSession()->controller(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(student.boards().whiteboardSession()->canDrawOnBoard(), kWait);
+        drawTagged(*student.boards().whiteboardSession()->controller(), 20);
+        drawTagged(*student.boards().answerSession()->controller(), 30);
+        drawTagged(*student.boards().answerSession()->controller(), 40);
 
         // Everything above is acknowledged once every member's client shows it.
-        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*teacher.whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*other->whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student.whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(teacher.answerCache()->strokesForPage(studentId, 0).size(), std::size_t(2), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(questionText(student.myStudentQuestion()), ownQuestion, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(student.myScores().size(), qsizetype(1), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(teacher.scores().size(), qsizetype(1), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(questionText(other->currentQuestion()), roomQuestion, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*teacher.boards().whiteboardSession()->controller()),
+                                  QStringLiteral("10 20"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*other->boards().whiteboardSession()->controller()), QStringLiteral("10 20"),
+                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student.boards().whiteboardSession()->controller()),
+                                  QStringLiteral("10 20"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.boards().answerCache()->strokesForPage(studentId, 0).size(), std::size_t(2),
+                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(student.questions().myStudentQuestion()), ownQuestion, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(student.scores().myScores().size(), qsizetype(1), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.scores().scores().size(), qsizetype(1), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(other->questions().currentQuestion()), roomQuestion, kWait);
         const QStringList teacherBefore = lessonSeenBy(teacher);
         const QStringList studentBefore = lessonSeenBy(student);
         const QStringList otherBefore = lessonSeenBy(*other);
@@ -150,8 +157,9 @@ private slots:
 
         // A student who joins only now finds the same lecture board.
         const auto late = rig.open(rig.joinStudent(pair.teacherArgs));
-        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*late->whiteboardSession()->controller()), QStringLiteral("10 20"), kWait);
-        QCOMPARE(questionText(late->currentQuestion()), roomQuestion);
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*late->boards().whiteboardSession()->controller()), QStringLiteral("10 20"),
+                                  kWait);
+        QCOMPARE(questionText(late->questions().currentQuestion()), roomQuestion);
     }
 
     // A student cut off from the room socket while the lesson goes on: once
@@ -169,23 +177,24 @@ private slots:
         QUrl relayedWsUrl(studentArgs.wsUrl());
         relayedWsUrl.setPort(QUrl(relay.origin()).port());
         const auto student = rig.open(ClassroomRig::withWsUrl(studentArgs, relayedWsUrl.toString()));
-        QTRY_COMPARE_WITH_TIMEOUT(student->memberCount(), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(student->members().memberCount(), 2, kWait);
 
         // What the server sends the student from now on stays in the relay.
         relay.pause();
         const QString question = rig.questionOfType(QStringLiteral("single_choice"));
-        awaitTask(teacher->setCollaboration(true));
-        awaitTask(teacher->displayQuestion(question));
-        drawTagged(*teacher->whiteboardSession()->controller(), 10);
-        QTRY_VERIFY_WITH_TIMEOUT(teacher->syncPort()->revisionForPage(0) > 0, kWait);
-        QVERIFY(!student->collaborationEnabled());
-        QCOMPARE(questionText(student->currentQuestion()), QStringLiteral("none"));
+        awaitTask(teacher->boards().setCollaboration(true));
+        awaitTask(teacher->questions().displayQuestion(question));
+        drawTagged(*teacher->boards().whiteboardSession()->controller(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->boards().syncPort()->revisionForPage(0) > 0, kWait);
+        QVERIFY(!student->boards().collaborationEnabled());
+        QCOMPARE(questionText(student->questions().currentQuestion()), QStringLiteral("none"));
 
         relay.cut();
         QTRY_COMPARE_WITH_TIMEOUT(student->connectionState(), WsConnectionState::failed, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(questionText(student->currentQuestion()), question, kWait);
-        QVERIFY(student->collaborationEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student->whiteboardSession()->controller()), QStringLiteral("10"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(student->questions().currentQuestion()), question, kWait);
+        QVERIFY(student->boards().collaborationEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(tagsText(*student->boards().whiteboardSession()->controller()), QStringLiteral("10"),
+                                  kWait);
         QCOMPARE(student->bannerState(), ConnectionBannerState::failed);
         QVERIFY(student->timeToReconnect().has_value());
     }

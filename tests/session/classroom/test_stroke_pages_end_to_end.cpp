@@ -32,7 +32,8 @@ QList<QByteArray> contentTexts(const DrawingController &canvas)
 QList<QByteArray> cachedAnswerTexts(const ClassroomSessionController &teacher, const QString &student)
 {
     QList<QByteArray> texts;
-    for (const PaintContentPtr &element : paintContentsFromJsonList(teacher.answerCache()->strokesForPage(student, 0)))
+    for (const PaintContentPtr &element :
+         paintContentsFromJsonList(teacher.boards().answerCache()->strokesForPage(student, 0)))
         texts.append(paintContentToJson(*element));
     return texts;
 }
@@ -51,8 +52,8 @@ bool bothJoined(const ConnectedPair &pair)
 {
     return QTest::qWaitFor(
         [&] {
-            return pair.student->memberDisplayNames().contains(pair.studentArgs.clientId())
-                && pair.teacher->studentMembers().size() == 1;
+            return pair.student->members().memberDisplayNames().contains(pair.studentArgs.clientId())
+                && pair.teacher->members().studentMembers().size() == 1;
         },
         kWait);
 }
@@ -72,8 +73,8 @@ private slots:
         QVERIFY(rig.start());
         const ConnectedPair pair = rig.openTeacherAndStudent();
         QVERIFY(bothJoined(pair));
-        DrawingController &teacher = *pair.teacher->whiteboardSession()->controller();
-        DrawingController &student = *pair.student->whiteboardSession()->controller();
+        DrawingController &teacher = *pair.teacher->boards().whiteboardSession()->controller();
+        DrawingController &student = *pair.student->boards().whiteboardSession()->controller();
         const auto bothShow = [&](const QList<int> &expected) {
             if (QTest::qWaitFor([&] { return visibleTags(teacher) == expected && visibleTags(student) == expected; },
                                 kWait))
@@ -86,8 +87,8 @@ private slots:
         // first stroke must not publish the teacher's again as its own.
         drawTagged(teacher, 10);
         QVERIFY(bothShow({10}));
-        awaitTask(pair.teacher->setCollaboration(true));
-        QTRY_VERIFY_WITH_TIMEOUT(pair.student->whiteboardSession()->canDrawOnBoard(), kWait);
+        awaitTask(pair.teacher->boards().setCollaboration(true));
+        QTRY_VERIFY_WITH_TIMEOUT(pair.student->boards().whiteboardSession()->canDrawOnBoard(), kWait);
 
         drawTagged(student, 20);
         QVERIFY(bothShow({10, 20}));
@@ -119,7 +120,7 @@ private slots:
         QCOMPARE(contentTexts(teacher).size(), 2);
 
         const auto late = rig.open(rig.joinStudent(pair.teacherArgs));
-        const DrawingController &lateCanvas = *late->whiteboardSession()->controller();
+        const DrawingController &lateCanvas = *late->boards().whiteboardSession()->controller();
         QTRY_COMPARE_WITH_TIMEOUT(visibleTags(lateCanvas), (QList<int>{70, 80}), kWait);
         QCOMPARE(contentTexts(lateCanvas), contentTexts(teacher));
     }
@@ -133,7 +134,7 @@ private slots:
         const ConnectedPair pair = rig.openTeacherAndStudent();
         QVERIFY(bothJoined(pair));
         const QString studentId = pair.studentArgs.clientId();
-        DrawingController &answer = *pair.student->answerSession()->controller();
+        DrawingController &answer = *pair.student->boards().answerSession()->controller();
         const auto teacherSeesTheCanvas = [&](qsizetype strokes) {
             return QTest::qWaitFor(
                 [&] {
@@ -152,7 +153,7 @@ private slots:
         drawTagged(answer, 30);
         QVERIFY(teacherSeesTheCanvas(2));
 
-        awaitTask(pair.teacher->clearStudentWhiteboard(studentId));
+        awaitTask(pair.teacher->boards().clearStudentWhiteboard(studentId));
         QVERIFY(teacherSeesTheCanvas(0));
         QCOMPARE(answer.historyLength(), 0);
 

@@ -1,8 +1,11 @@
-// The classroom's plain state and its apply functions, with no controller and
-// no server: each row applies room payloads to a fresh state and states the
-// whole state expected after them and the parts the last one reports changed.
-#include "session/classroom/classroom_state.h"
+// The classroom's state slices and the routing of room events to them, with
+// no controller and no server: each row applies room payloads to fresh
+// slices and states everything the slices hold after them and the parts the
+// last one reports changed.
+#include "session/classroom/classroom_slices.h"
 
+#include "session/classroom/classroom_connection.h"
+#include "session/classroom/room_api.h"
 #include "wire/json/json_read.h"
 #include "wire/records/health_info.h"
 
@@ -12,9 +15,60 @@
 
 namespace {
 
-using Edit = std::function<void(ClassroomState &)>;
-
 const QString kSelfId = QStringLiteral("self");
+
+// Everything the slices hold, as plain values that a row can edit.
+struct Seen
+{
+    struct Lesson
+    {
+        bool roomEnded = false;
+        int protocolVersion = 1;
+        QSet<QString> capabilities;
+        bool serverOutdated = false;
+    } lesson;
+    struct Questions
+    {
+        std::optional<QuestionSnapshot> currentQuestion;
+        std::optional<QuestionSnapshot> myStudentQuestion;
+        QMap<QString, QuestionSnapshot> studentQuestions;
+    } questions;
+    struct Members
+    {
+        qint64 memberCount = 1;
+        QMap<QString, QString> displayNames;
+        std::optional<QString> focusedStudentClientId;
+        TeacherPatrolView patrolView = TeacherPatrolView::shared;
+    } members;
+    struct Scores
+    {
+        QList<StudentScore> scores;
+        QList<StudentScore> myScores;
+        std::optional<QString> scoreNotification;
+    } scores;
+    struct Boards
+    {
+        bool collaborationEnabled = false;
+        qint64 maxWhiteboardPages = 10;
+        std::optional<QString> collaborationHint;
+    } boards;
+};
+
+using Edit = std::function<void(Seen &)>;
+
+Seen seen(ClassroomSlices &slices)
+{
+    const LessonSlice &l = slices.lesson();
+    const QuestionsSlice &q = slices.questions();
+    const MembersSlice &m = slices.members();
+    const ScoresSlice &s = slices.scores();
+    const BoardsSlice &b = slices.boards();
+    return {{l.roomEnded(), l.protocolVersion(), l.capabilities(), l.serverOutdated()},
+            {q.currentQuestion(), q.myStudentQuestion(), q.studentQuestions()},
+            {m.memberCount(), m.memberDisplayNames(), m.focusedStudentClientId(), m.patrolView()},
+            {s.scores(), s.myScores(), s.scoreNotification()},
+            {b.collaborationEnabled(), b.maxWhiteboardPages(), b.collaborationHint()}};
+}
 
 QString question(const std::optional<QuestionSnapshot> &q)
 {
@@ -30,33 +84,34 @@ QString scoreList(const QList<StudentScore> &scores)
 }
 
 // Every field in text form, so that a row also shows what must not have moved.
-QString dump(const ClassroomState &state)
+QString dump(const Seen &state)
 {
-    const ClassroomLesson &l = state.lesson;
     QStringList questions;
-    for (auto it = l.studentQuestions.cbegin(); it != l.studentQuestions.cend(); ++it)
+    for (auto it = state.questions.studentQuestions.cbegin(); it != state.questions.studentQuestions.cend(); ++it)
         questions.append(it.key() + QLatin1Char('>') + question(*it));
     QStringList names;
     for (auto it = state.members.displayNames.cbegin(); it != state.members.displayNames.cend(); ++it)
         names.append(it.key() + QLatin1Char('=') + *it);
-    QStringList capabilities(l.capabilities.cbegin(), l.capabilities.cend());
+    QStringList capabilities(state.lesson.capabilities.cbegin(), state.lesson.capabilities.cend());
     capabilities.sort();
     return QStringList{
-        QStringLiteral("ended=%1 collab=%2 pages=%3 hint=%4")
-            .arg(l.roomEnded)
-            .arg(l.collaborationEnabled)
-            .arg(l.maxWhiteboardPages)
-            .arg(l.collaborationHint.value_or(QStringLiteral("-"))),
-        QStringLiteral("question=%1 level=%2 caps=%3 outdated=%4")
-            .arg(question(l.currentQuestion))
-            .arg(l.protocolVersion)
+        QStringLiteral("ended=%1 level=%2 caps=%3 outdated=%4")
+            .arg(state.lesson.roomEnded)
+            .arg(state.lesson.protocolVersion)
             .arg(capabilities.join(QLatin1Char(',')))
-            .arg(l.serverOutdated),
-        QStringLiteral("mine=%1 assigned=%2").arg(question(l.myStudentQuestion), questions.join(QLatin1Char(','))),
-        QStringLiteral("focus=%1 patrol=%2")
-            .arg(l.focusedStudentClientId.value_or(QStringLiteral("-")))
-            .arg(int(l.patrolView)),
-        QStringLiteral("members=%1 names=%2").arg(state.members.memberCount).arg(names.join(QLatin1Char(','))),
+            .arg(state.lesson.serverOutdated),
+        QStringLiteral("collab=%1 pages=%2 hint=%3")
+            .arg(state.boards.collaborationEnabled)
+            .arg(state.boards.maxWhiteboardPages)
+            .arg(state.boards.collaborationHint.value_or(QStringLiteral("-"))),
+        QStringLiteral("question=%1 mine=%2 assigned=%3")
+            .arg(question(state.questions.currentQuestion), question(state.questions.myStudentQuestion),
+                 questions.join(QLatin1Char(','))),
+        QStringLiteral("members=%1 names=%2 focus=%3 patrol=%4")
+            .arg(state.members.memberCount)
+            .arg(names.join(QLatin1Char(',')))
+            .arg(state.members.focusedStudentClientId.value_or(QStringLiteral("-")))
+            .arg(int(state.members.patrolView)),
         QStringLiteral("scores=%1 my=%2 notice=%3")
             .arg(scoreList(state.scores.scores), scoreList(state.scores.myScores),
                  state.scores.scoreNotification.value_or(QStringLiteral("-"))),
@@ -64,24 +119,44 @@ QString dump(const ClassroomState &state)
         .join(QLatin1Char('\n'));
 }
 
-// As the controller does: a payload of the wrong form is dropped whole.
-ClassroomChanges applyMessage(ClassroomState &state, const QString &type, const QString &payload)
+// One member's slices, bound to a client that is never asked anything.
+class Classroom
 {
-    json::DocumentParser parser;
-    try {
-        const auto event = decodeClassroomEvent(type, parser.parseObject(payload.toUtf8()), state.role);
-        return event ? apply(state, *event) : ClassroomChanges();
-    } catch (const json::FormatError &) {
-        return {};
+public:
+    explicit Classroom(WhiteboardRole role)
+        : m_role(role)
+        , m_roomApi(m_api, kSelfId, QStringLiteral("room"))
+        , m_slices({m_roomApi, role, kSelfId, [](ClassroomChanges) {}}, 1, m_api, QStringLiteral("room"))
+    {
     }
-}
 
-// "type payload"
-ClassroomChanges applyLine(ClassroomState &state, const QString &line)
-{
-    const qsizetype space = line.indexOf(QLatin1Char(' '));
-    return applyMessage(state, line.left(space), line.mid(space + 1));
-}
+    ClassroomSlices &slices() { return m_slices; }
+
+    // As the controller does: a payload of the wrong form is dropped whole.
+    ClassroomChanges applyMessage(const QString &type, const QString &payload)
+    {
+        json::DocumentParser parser;
+        try {
+            const auto event = decodeClassroomEvent(type, parser.parseObject(payload.toUtf8()), m_role);
+            return event ? m_slices.apply(*event) : ClassroomChanges();
+        } catch (const json::FormatError &) {
+            return {};
+        }
+    }
+
+    // "type payload"
+    ClassroomChanges applyLine(const QString &line)
+    {
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        return applyMessage(line.left(space), line.mid(space + 1));
+    }
+
+private:
+    WhiteboardRole m_role;
+    ApiClient m_api;
+    RoomApi m_roomApi;
+    ClassroomSlices m_slices;
+};
 
 QuestionSnapshot questionOf(const QString &itemId, const QString &type, const QString &stem)
 {
@@ -102,14 +177,16 @@ StudentScore scoreOf(const QString &student, const QString &item, int points)
 }
 
 constexpr ClassroomChanges kLesson = ClassroomChange::lesson;
+constexpr ClassroomChanges kQuestions = ClassroomChange::questions;
 constexpr ClassroomChanges kMembers = ClassroomChange::members;
 constexpr ClassroomChanges kScores = ClassroomChange::scores;
+constexpr ClassroomChanges kBoards = ClassroomChange::boards;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
 
-class TestClassroomState : public QObject
+class TestClassroomSlices : public QObject
 {
     Q_OBJECT
 
@@ -122,7 +199,7 @@ private slots:
     void connectionBanner();
 };
 
-void TestClassroomState::events_data()
+void TestClassroomSlices::events_data()
 {
     QTest::addColumn<bool>("teacher");
     QTest::addColumn<QStringList>("given");
@@ -131,7 +208,7 @@ void TestClassroomState::events_data()
     QTest::addColumn<ClassroomChanges>("changes");
     QTest::addColumn<Edit>("expect");
 
-    const ClassroomChanges all = kLesson | kMembers | kScores;
+    const ClassroomChanges all = kLesson | kQuestions | kMembers | kScores | kBoards;
     const QString collabOnAtFive = QStringLiteral(R"(room_joined {"member_count":5,"collaboration_enabled":true})");
 
     QTest::newRow("teacher joins") << true << QStringList() << "room_joined"
@@ -143,16 +220,17 @@ void TestClassroomState::events_data()
         "student_questions": [{"student_client_id": "s1", "item_id": "q2", "snapshot": {"stem": "x"}}, 5],
         "scores": [{"student_client_id": "s2", "item_id": "q2", "score": 3}],
         "my_scores": [{"student_client_id": "s2", "item_id": "q9", "score": 1}]})"
-                                   << all << Edit([](ClassroomState &s) {
-                                          s.members = {3, {{"s1", "小明"}, {"s2", "7"}}};
+                                   << all << Edit([](Seen &s) {
+                                          s.members.memberCount = 3;
+                                          s.members.displayNames = {{"s1", "小明"}, {"s2", "7"}};
                                           s.lesson.protocolVersion = 2;
                                           s.lesson.capabilities = {"batch_question"};
-                                          s.lesson.currentQuestion = questionOf("q1", "single_choice", "1+1=?");
-                                          s.lesson.collaborationEnabled = true;
-                                          s.lesson.maxWhiteboardPages = 4;
-                                          s.lesson.focusedStudentClientId = "s1";
-                                          s.lesson.patrolView = TeacherPatrolView::student;
-                                          s.lesson.studentQuestions = {{"s1", questionOf("q2", "unknown", "x")}};
+                                          s.questions.currentQuestion = questionOf("q1", "single_choice", "1+1=?");
+                                          s.boards.collaborationEnabled = true;
+                                          s.boards.maxWhiteboardPages = 4;
+                                          s.members.focusedStudentClientId = "s1";
+                                          s.members.patrolView = TeacherPatrolView::student;
+                                          s.questions.studentQuestions = {{"s1", questionOf("q2", "unknown", "x")}};
                                           s.scores.scores = {scoreOf("s2", "q2", 3)};
                                       });
     QTest::newRow("student joins") << false << QStringList() << "room_joined"
@@ -161,97 +239,97 @@ void TestClassroomState::events_data()
         "my_student_question": {"item_id": "q3", "snapshot": {"type": "fill_blank", "stem": "____"}},
         "my_scores": [{"student_client_id": "self", "item_id": "q3", "score": 5}],
         "scores": "the teacher's key, not read"})"
-                                   << all << Edit([](ClassroomState &s) {
+                                   << all << Edit([](Seen &s) {
                                           s.members.memberCount = 2;
                                           s.lesson.protocolVersion = 3;
-                                          s.lesson.myStudentQuestion = questionOf("q3", "fill_blank", "____");
+                                          s.questions.myStudentQuestion = questionOf("q3", "fill_blank", "____");
                                           s.scores.myScores = {scoreOf("self", "q3", 5)};
                                       });
     QTest::newRow("join below level 2: outdated")
         << true << QStringList() << "room_joined"
-        << "{}" << all << Edit([](ClassroomState &s) { s.lesson.serverOutdated = true; });
+        << "{}" << all << Edit([](Seen &s) { s.lesson.serverOutdated = true; });
     QTest::newRow("later join keeps focus, hides a hidden question")
         << true << QStringList{R"(focus_changed {"focused_student_client_id":"s1"})", collabOnAtFive} << "room_joined"
-        << R"({"current_question": {"is_visible": false, "item_id": "q1"}})" << all << Edit([](ClassroomState &s) {
-               s.lesson.focusedStudentClientId = "s1";
-               s.lesson.patrolView = TeacherPatrolView::student;
+        << R"({"current_question": {"is_visible": false, "item_id": "q1"}})" << all << Edit([](Seen &s) {
+               s.members.focusedStudentClientId = "s1";
+               s.members.patrolView = TeacherPatrolView::student;
                s.members.memberCount = 5;
                s.lesson.serverOutdated = true;
            });
 
     QTest::newRow("count: teacher takes names")
         << true << QStringList() << "member_count_changed"
-        << R"({"member_count":4,"member_display_names":{"a":"甲"}})" << kMembers << Edit([](ClassroomState &s) {
-               s.members = {4, {{"a", "甲"}}};
+        << R"({"member_count":4,"member_display_names":{"a":"甲"}})" << kMembers << Edit([](Seen &s) {
+               s.members.memberCount = 4;
+               s.members.displayNames = {{"a", "甲"}};
            });
     QTest::newRow("count: student keeps names")
         << false << QStringList() << "member_count_changed"
-        << R"({"member_display_names":{"a":"甲"}})" << kMembers << Edit([](ClassroomState &) {});
+        << R"({"member_display_names":{"a":"甲"}})" << kMembers << Edit([](Seen &) {});
     QTest::newRow("count past five with collaboration: hint")
         << true << QStringList{collabOnAtFive} << "member_count_changed"
-        << R"({"member_count":6})" << (kMembers | kLesson) << Edit([](ClassroomState &s) {
-               s.lesson.collaborationEnabled = true;
+        << R"({"member_count":6})" << (kMembers | kBoards) << Edit([](Seen &s) {
+               s.boards.collaborationEnabled = true;
                s.lesson.serverOutdated = true;
-               s.lesson.collaborationHint = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
+               s.boards.collaborationHint = QStringLiteral("在线人数已超过 5 人，协作书写仍保持开启");
                s.members.memberCount = 6;
            });
     QTest::newRow("count past five, a student: no hint")
         << false << QStringList{collabOnAtFive} << "member_count_changed"
-        << R"({"member_count":6})" << kMembers << Edit([](ClassroomState &s) {
-               s.lesson.collaborationEnabled = true;
+        << R"({"member_count":6})" << kMembers << Edit([](Seen &s) {
+               s.boards.collaborationEnabled = true;
                s.lesson.serverOutdated = true;
                s.members.memberCount = 6;
            });
     QTest::newRow("count past five without collaboration: no hint")
         << true << QStringList{R"(member_count_changed {"member_count":5})"} << "member_count_changed"
-        << R"({"member_count":6})" << kMembers << Edit([](ClassroomState &s) { s.members.memberCount = 6; });
+        << R"({"member_count":6})" << kMembers << Edit([](Seen &s) { s.members.memberCount = 6; });
 
     QTest::newRow("collaboration on") << true << QStringList() << "wb_collaboration_changed"
-                                      << R"({"enabled":true})" << kLesson
-                                      << Edit([](ClassroomState &s) { s.lesson.collaborationEnabled = true; });
+                                      << R"({"enabled":true})" << kBoards
+                                      << Edit([](Seen &s) { s.boards.collaborationEnabled = true; });
     QTest::newRow("question shown") << false << QStringList() << "question_displayed"
-                                    << R"({"item_id":"q","snapshot":{"stem":"题"}})" << kLesson
-                                    << Edit([](ClassroomState &s) {
-                                           s.lesson.currentQuestion = questionOf("q", "unknown", "题");
+                                    << R"({"item_id":"q","snapshot":{"stem":"题"}})" << kQuestions << Edit([](Seen &s) {
+                                           s.questions.currentQuestion = questionOf("q", "unknown", "题");
                                        });
     QTest::newRow("question closed") << false << QStringList{R"(question_displayed {"item_id":"q"})"}
                                      << "question_closed"
-                                     << "{}" << kLesson << Edit([](ClassroomState &) {});
+                                     << "{}" << kQuestions << Edit([](Seen &) {});
 
     const QString assigned = QStringLiteral(R"({"student_client_id":"new","item_id":"q","snapshot":{"stem":"题"}})");
     QTest::newRow("teacher: assigned question names its student")
-        << true << QStringList() << "student_question_displayed" << assigned << (kLesson | kMembers)
-        << Edit([](ClassroomState &s) {
-               s.lesson.studentQuestions = {{"new", questionOf("q", "unknown", "题")}};
+        << true << QStringList() << "student_question_displayed" << assigned << (kQuestions | kMembers)
+        << Edit([](Seen &s) {
+               s.questions.studentQuestions = {{"new", questionOf("q", "unknown", "题")}};
                s.members.displayNames = {{"new", "学生"}};
            });
     QTest::newRow("teacher: assigned to a named student")
         << true << QStringList{R"(member_renamed {"client_id":"new","display_name":"乙"})"}
-        << "student_question_displayed" << assigned << kLesson << Edit([](ClassroomState &s) {
-               s.lesson.studentQuestions = {{"new", questionOf("q", "unknown", "题")}};
+        << "student_question_displayed" << assigned << kQuestions << Edit([](Seen &s) {
+               s.questions.studentQuestions = {{"new", questionOf("q", "unknown", "题")}};
                s.members.displayNames = {{"new", "乙"}};
            });
     QTest::newRow("teacher: assignment without a student")
         << true << QStringList() << "student_question_displayed"
-        << R"({"item_id":"q"})" << ClassroomChanges() << Edit([](ClassroomState &) {});
+        << R"({"item_id":"q"})" << ClassroomChanges() << Edit([](Seen &) {});
     QTest::newRow("teacher: assignment closed")
         << true << QStringList{"student_question_displayed " + assigned} << "student_question_closed"
-        << R"({"student_client_id":"new"})" << kLesson << Edit([](ClassroomState &s) {
+        << R"({"student_client_id":"new"})" << kQuestions << Edit([](Seen &s) {
                s.members.displayNames = {{"new", "学生"}};
            });
     QTest::newRow("student: any assignment is its own")
-        << false << QStringList() << "student_question_displayed" << assigned << kLesson
-        << Edit([](ClassroomState &s) { s.lesson.myStudentQuestion = questionOf("q", "unknown", "题"); });
+        << false << QStringList() << "student_question_displayed" << assigned << kQuestions
+        << Edit([](Seen &s) { s.questions.myStudentQuestion = questionOf("q", "unknown", "题"); });
     QTest::newRow("student: assignment closed")
         << false << QStringList{"student_question_displayed " + assigned} << "student_question_closed"
-        << "{}" << kLesson << Edit([](ClassroomState &) {});
+        << "{}" << kQuestions << Edit([](Seen &) {});
 
     const QString score = QStringLiteral(R"({"student_client_id":"%1","item_id":"%2","score":%3})");
     QTest::newRow("own score replaces the same item")
         << false
         << QStringList{"score_received " + score.arg("self", "q").arg(6),
                        "score_received " + score.arg("self", "r").arg(2)}
-        << "score_received" << score.arg("self", "q").arg(8) << kScores << Edit([](ClassroomState &s) {
+        << "score_received" << score.arg("self", "q").arg(8) << kScores << Edit([](Seen &s) {
                s.scores.myScores = {scoreOf("self", "r", 2), scoreOf("self", "q", 8)};
                s.scores.scoreNotification = QStringLiteral("得分 8 分");
            });
@@ -259,28 +337,26 @@ void TestClassroomState::events_data()
         << true
         << QStringList{"student_score_updated " + score.arg("a", "q").arg(1),
                        "student_score_updated " + score.arg("b", "q").arg(2)}
-        << "student_score_updated" << score.arg("a", "q").arg(3) << kScores << Edit([](ClassroomState &s) {
+        << "student_score_updated" << score.arg("a", "q").arg(3) << kScores << Edit([](Seen &s) {
                s.scores.scores = {scoreOf("b", "q", 2), scoreOf("a", "q", 3)};
            });
 
     QTest::newRow("rename") << true << QStringList() << "member_renamed"
-                            << R"({"client_id":"s","display_name":"乙"})" << kMembers << Edit([](ClassroomState &s) {
+                            << R"({"client_id":"s","display_name":"乙"})" << kMembers << Edit([](Seen &s) {
                                    s.members.displayNames = {{"s", "乙"}};
                                });
-    QTest::newRow("rename without a name")
-        << true << QStringList() << "member_renamed"
-        << R"({"client_id":"s"})" << ClassroomChanges() << Edit([](ClassroomState &) {});
+    QTest::newRow("rename without a name") << true << QStringList() << "member_renamed"
+                                           << R"({"client_id":"s"})" << ClassroomChanges() << Edit([](Seen &) {});
     QTest::newRow("focus back to the shared board")
         << true << QStringList{R"(focus_changed {"focused_student_client_id":"s1"})"} << "focus_changed"
-        << R"({"focused_student_client_id":null})" << kLesson << Edit([](ClassroomState &) {});
+        << R"({"focused_student_client_id":null})" << kMembers << Edit([](Seen &) {});
     QTest::newRow("room ended") << false << QStringList() << "room_ended"
-                                << "{}" << kLesson << Edit([](ClassroomState &s) { s.lesson.roomEnded = true; });
+                                << "{}" << kLesson << Edit([](Seen &s) { s.lesson.roomEnded = true; });
     QTest::newRow("other type") << true << QStringList() << "student_wb_snapshot"
-                                << R"({"student_client_id":"s"})" << ClassroomChanges()
-                                << Edit([](ClassroomState &) {});
+                                << R"({"student_client_id":"s"})" << ClassroomChanges() << Edit([](Seen &) {});
 
     // Wrong forms change nothing, also in the keys decoded before them.
-    const Edit nothing = [](ClassroomState &) {};
+    const Edit nothing = [](Seen &) {};
     for (const auto &[name, type, payload] : std::initializer_list<std::tuple<const char *, QString, QString>>{
              {"joined: count as text", "room_joined", R"({"member_count":"9","collaboration_enabled":true})"},
              {"joined: names not an object", "room_joined", R"({"member_count":9,"member_display_names":[1]})"},
@@ -296,7 +372,7 @@ void TestClassroomState::events_data()
     }
 }
 
-void TestClassroomState::events()
+void TestClassroomSlices::events()
 {
     QFETCH(bool, teacher);
     QFETCH(QStringList, given);
@@ -305,18 +381,17 @@ void TestClassroomState::events()
     QFETCH(ClassroomChanges, changes);
     QFETCH(Edit, expect);
 
-    ClassroomState state;
-    state.role = teacher ? WhiteboardRole::teacher : WhiteboardRole::student;
-    ClassroomState expected = state;
+    Classroom classroom(teacher ? WhiteboardRole::teacher : WhiteboardRole::student);
+    Seen expected;
     expect(expected);
     for (const QString &line : given)
-        QVERIFY(applyLine(state, line));
+        QVERIFY(classroom.applyLine(line));
 
-    QCOMPARE(applyMessage(state, type, payload).toInt(), changes.toInt());
-    QCOMPARE(dump(state), dump(expected));
+    QCOMPARE(classroom.applyMessage(type, payload).toInt(), changes.toInt());
+    QCOMPARE(dump(seen(classroom.slices())), dump(expected));
 }
 
-void TestClassroomState::healthLevel_data()
+void TestClassroomSlices::healthLevel_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("provider");
@@ -329,7 +404,7 @@ void TestClassroomState::healthLevel_data()
     QTest::newRow("level 3, interactive board") << 3 << "agora" << 3 << false << true;
 }
 
-void TestClassroomState::healthLevel()
+void TestClassroomSlices::healthLevel()
 {
     QFETCH(int, level);
     QFETCH(QString, provider);
@@ -337,15 +412,18 @@ void TestClassroomState::healthLevel()
     QFETCH(bool, outdated);
     QFETCH(bool, agora);
 
-    ClassroomLesson lesson;
-    apply(lesson, HealthInfo{level, provider});
-    QCOMPARE(lesson.protocolVersion, expectedLevel);
-    QCOMPARE(lesson.serverOutdated, outdated);
-    QCOMPARE(lesson.useAgoraWhiteboard(), agora);
-    QCOMPARE(lesson.supportsBatchQuestion(), agora);
+    Classroom classroom(WhiteboardRole::teacher);
+    ClassroomSlices &slices = classroom.slices();
+    QCOMPARE(slices.apply(HealthInfo{level, provider}).toInt(), ClassroomChanges(ClassroomChange::lesson).toInt());
+    QCOMPARE(slices.lesson().protocolVersion(), expectedLevel);
+    QCOMPARE(slices.lesson().serverOutdated(), outdated);
+    QCOMPARE(slices.boards().useAgoraWhiteboard(), agora);
+    QCOMPARE(slices.questions().supportsBatchQuestion(), agora);
+    // The boards draw from the interactive board's session once the level offers it.
+    QCOMPARE(slices.boards().agoraSession() != nullptr, agora);
 }
 
-void TestClassroomState::connectionBanner_data()
+void TestClassroomSlices::connectionBanner_data()
 {
     QTest::addColumn<QList<WsConnectionState>>("states");
     QTest::addColumn<ConnectionBannerState>("banner");
@@ -360,7 +438,7 @@ void TestClassroomState::connectionBanner_data()
         << QList<S>{S::reconnecting, S::failed, S::reconnecting, S::connected} << B::restored;
 }
 
-void TestClassroomState::connectionBanner()
+void TestClassroomSlices::connectionBanner()
 {
     QFETCH(QList<WsConnectionState>, states);
     QFETCH(ConnectionBannerState, banner);
@@ -375,5 +453,5 @@ void TestClassroomState::connectionBanner()
     QCOMPARE(connection.banner, banner == ConnectionBannerState::restored ? ConnectionBannerState::hidden : banner);
 }
 
-QTEST_GUILESS_MAIN(TestClassroomState)
-#include "test_classroom_state.moc"
+QTEST_GUILESS_MAIN(TestClassroomSlices)
+#include "test_classroom_slices.moc"
