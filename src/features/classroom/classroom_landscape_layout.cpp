@@ -1,5 +1,6 @@
 #include "features/classroom/classroom_landscape_layout.h"
 
+#include "ui/classroom_tokens.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -136,6 +137,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { place(); }
+    // The board area in the classroom's own background.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), classroomTokens(this).classroomBackground());
+    }
 
 private:
     LeftActionRail *m_rail;

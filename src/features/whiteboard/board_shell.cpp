@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kTitlePixelSize = 14; // small title style
 constexpr int kTitleGap = 8;
+constexpr int kTitleSideMargin = 16;
+constexpr int kTitleTopMargin = 8;
 constexpr int kSpinnerSize = 36;
 constexpr int kTextGap = 12;
 constexpr int kTextPixelSize = 14;
@@ -25,6 +27,8 @@ BoardShell::BoardShell(const QString &title, QWidget *board, QWidget *parent)
     if (!title.isEmpty()) {
         QLabel *heading = plainLabel(title, kTitlePixelSize, QFont::Medium, this);
         heading->setObjectName(QStringLiteral("boardTitle"));
+        // The page's margin: the title lines up with the top bar's text, not the window's edge.
+        heading->setContentsMargins(kTitleSideMargin, kTitleTopMargin, kTitleSideMargin, 0);
         layout->addWidget(heading);
     }
     layout->addWidget(board, 1);
