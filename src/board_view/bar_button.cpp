@@ -1,6 +1,7 @@
 #include "board_view/bar_button.h"
 
 #include "ui/icons.h"
+#include "ui/labels.h"
 
 #include <QIcon>
 #include <QPalette>
@@ -20,7 +21,7 @@ QToolButton *createBarButton(const QString &iconName, const QString &toolTip, QW
     icon.addPixmap(materialIcon(iconName, dimmed, iconSize).pixmap(iconSize), QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(QSize(iconSize, iconSize));
-    button->setToolTip(toolTip);
+    nameIconControl(button, toolTip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     if (!text.isEmpty()) {

@@ -32,3 +32,9 @@ void setFontSize(QWidget *widget, int pixelSize, QFont::Weight weight)
     font.setWeight(weight);
     widget->setFont(font);
 }
+
+void nameIconControl(QWidget *control, const QString &name)
+{
+    control->setToolTip(name);
+    control->setAccessibleName(name);
+}

@@ -1,6 +1,7 @@
 #include "ui/top_bar.h"
 
 #include "ui/icons.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ QToolButton *TopBar::addBackButton()
     button->setObjectName(QStringLiteral("topBarBack"));
     button->setIcon(materialIcon(QStringLiteral("arrow_back"), palette().color(QPalette::WindowText)));
     button->setIconSize(QSize(24, 24));
-    button->setToolTip(QStringLiteral("返回"));
+    nameIconControl(button, QStringLiteral("返回"));
     button->setAutoRaise(true);
     m_layout->insertWidget(0, button);
     m_layout->setContentsMargins(4, 8, 12, 8);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAccessible>
 #include <QLabel>
 #include <QList>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -54,4 +56,20 @@ QList<T *> visibleChildren(const QWidget *root)
             shown << child;
     }
     return shown;
+}
+
+// The controls shown below `root` that take the keyboard focus but would be
+// announced by a screen reader without a name, each as its class and object
+// name (empty when every control has a name).
+inline QStringList unnamedControls(const QWidget *root)
+{
+    QStringList unnamed;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible && accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName();
+    }
+    return unnamed;
 }

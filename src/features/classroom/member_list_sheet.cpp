@@ -119,7 +119,7 @@ public:
             m_menuButton->setObjectName(QStringLiteral("memberRowMenu"));
             m_menuButton->setIcon(materialIcon(QStringLiteral("more_vert"), palette().color(QPalette::WindowText)));
             m_menuButton->setIconSize(QSize(24, 24));
-            m_menuButton->setToolTip(QStringLiteral("显示菜单"));
+            nameIconControl(m_menuButton, QStringLiteral("显示菜单"));
             m_menuButton->setAutoRaise(true);
             m_menuButton->setPopupMode(QToolButton::InstantPopup);
             // The three dots are the whole button, without the menu's arrow.
@@ -190,7 +190,7 @@ MemberListBody::MemberListBody(MembersSlice &members, MemberSelection &selection
     close->setObjectName(QStringLiteral("memberListClose"));
     close->setIcon(materialIcon(QStringLiteral("close"), palette().color(QPalette::WindowText)));
     close->setIconSize(QSize(24, 24));
-    close->setToolTip(QStringLiteral("关闭"));
+    nameIconControl(close, QStringLiteral("关闭"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &MemberListBody::closeRequested);
     header->addWidget(close);
@@ -199,6 +199,7 @@ MemberListBody::MemberListBody(MembersSlice &members, MemberSelection &selection
 
     // The list is as tall as its rows; the sheet limits it and it scrolls beyond.
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("成员列表"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

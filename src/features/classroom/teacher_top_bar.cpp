@@ -3,6 +3,7 @@
 #include "features/classroom/classroom_top_bar.h"
 #include "features/classroom/collaboration_toggle.h"
 #include "features/classroom/room_code_label.h"
+#include "ui/labels.h"
 #include "ui/progress_spinner.h"
 #include "ui/themed_button.h"
 
@@ -44,8 +45,7 @@ TeacherTopBar::TeacherTopBar(const TeacherTopBarState &state, TeacherTopBarCallb
     m_members->setObjectName(QStringLiteral("membersButton"));
     m_members->setAccessibleName(QStringLiteral("成员"));
     m_scoreboard->setObjectName(QStringLiteral("scoreboardButton"));
-    m_scoreboard->setToolTip(QStringLiteral("本课成绩单"));
-    m_scoreboard->setAccessibleName(m_scoreboard->toolTip());
+    nameIconControl(m_scoreboard, QStringLiteral("本课成绩单"));
     m_end->setObjectName(QStringLiteral("endRoomButton"));
     // Compact: 40 pixels tall in place of the tonal button's 48.
     m_end->setStyleSheet(QStringLiteral("padding: 8px 16px; min-height: 24px;"));

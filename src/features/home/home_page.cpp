@@ -71,6 +71,7 @@ HomePage::HomePage(Navigator &navigator, ApiClientFactory apiClientFactory, std:
     layout->addWidget(topBar);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("首页"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(createBody());

@@ -61,6 +61,7 @@ PrivacyPage::PrivacyPage(Navigator &navigator, QWidget *parent)
     layout->addWidget(topBar);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("隐私政策全文"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(scroll, 1);

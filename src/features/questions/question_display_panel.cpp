@@ -66,6 +66,7 @@ void QuestionDisplayPanel::showQuestion(const std::optional<QuestionSnapshot> &q
         layout()->setAlignment(m_content, Qt::AlignCenter);
     } else {
         auto *scroll = new QScrollArea(this);
+        scroll->setAccessibleName(QStringLiteral("当前题目"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

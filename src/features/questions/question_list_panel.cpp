@@ -97,6 +97,7 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAccessibleName(QStringLiteral("搜索结果"));
         if (m_bound > 0) {
             setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
             setMaximumHeight(m_bound);
@@ -228,7 +229,7 @@ QWidget *QuestionListPanel::buildSideRailHeader()
     layout->addWidget(plainLabel(titleText, 16, QFont::Medium, header), 1);
     auto *collapse = new QToolButton(header);
     collapse->setObjectName(QStringLiteral("collapseQuestionBankButton"));
-    collapse->setToolTip(QStringLiteral("收起题库"));
+    nameIconControl(collapse, QStringLiteral("收起题库"));
     collapse->setIcon(materialIcon(QStringLiteral("chevron_right"), palette().color(QPalette::WindowText)));
     collapse->setIconSize(QSize(24, 24));
     collapse->setAutoRaise(true);

@@ -8,6 +8,7 @@
 #include "ui/elided_label.h"
 #include "ui/file_dialogs.h"
 #include "ui/icons.h"
+#include "ui/labels.h"
 #include "ui/notice.h"
 #include "ui/progress_spinner.h"
 #include "ui/theme.h"
@@ -147,7 +148,7 @@ ScoreboardPage::ScoreboardPage(ScoresSlice &scores, const MembersSlice &members,
 
     const QColor iconColor = palette().color(QPalette::WindowText);
     m_exportButton->setObjectName(QStringLiteral("exportScoresButton"));
-    m_exportButton->setToolTip(QStringLiteral("导出 CSV"));
+    nameIconControl(m_exportButton, QStringLiteral("导出 CSV"));
     m_exportButton->setIconSize(QSize(24, 24));
     // The spinner stands in the icon's place while a download runs.
     auto *spinnerPlace = new QHBoxLayout(m_exportButton);
@@ -159,13 +160,14 @@ ScoreboardPage::ScoreboardPage(ScoresSlice &scores, const MembersSlice &members,
 
     auto *refreshButton = new QToolButton(m_topBar);
     refreshButton->setObjectName(QStringLiteral("refreshScoresButton"));
-    refreshButton->setToolTip(QStringLiteral("刷新"));
+    nameIconControl(refreshButton, QStringLiteral("刷新"));
     refreshButton->setIcon(materialIcon(QStringLiteral("refresh"), iconColor));
     refreshButton->setIconSize(QSize(24, 24));
     connect(refreshButton, &QToolButton::clicked, this, [this] { startDetached(refresh()); });
     m_topBar->addTrailingWidget(refreshButton);
 
     auto *scroll = new QScrollArea(m_body);
+    scroll->setAccessibleName(QStringLiteral("成绩列表"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *column = new QWidget(scroll);

@@ -117,6 +117,8 @@ AgoraFastboardHost::AgoraFastboardHost(AgoraWhiteboardSession &session, AgoraWhi
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Named after its board, for the room view a screen reader announces.
+    setAccessibleName(title.isEmpty() ? QStringLiteral("白板") : title);
     layout->addWidget(new BoardShell(title, m_pages, this));
     m_joinTimer.setSingleShot(true);
     connect(&m_joinTimer, &QTimer::timeout, this, &AgoraFastboardHost::onJoinTimeout);
@@ -377,6 +379,7 @@ void AgoraFastboardHost::buildRoom()
                 bindRoomController(controller);
         },
         m_settings.origin, m_settings.room);
+    m_roomView->setAccessibleName(accessibleName());
     // Listened to from the start: a first join refused at once reports its
     // error before the view hands its controller over.
     m_errorSubscription = m_roomView->controller().errors().subscribe(

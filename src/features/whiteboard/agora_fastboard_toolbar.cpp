@@ -5,6 +5,7 @@
 #include "features/whiteboard/whiteboard_pdf_import.h"
 #include "ui/file_dialogs.h"
 #include "ui/icons.h"
+#include "ui/labels.h"
 #include "ui/notice.h"
 #include "ui/theme.h"
 
@@ -72,8 +73,7 @@ void AgoraFastboardToolbar::addTool(const QString &iconName, const QString &labe
     button->setAutoRaise(true);
     button->setIcon(materialIcon(iconName, m_colors.onSurface, kIconSize));
     button->setIconSize(QSize(kIconSize, kIconSize));
-    button->setToolTip(label);
-    button->setAccessibleName(label);
+    nameIconControl(button, label);
     connect(button, &QToolButton::clicked, this, std::move(action));
     layout()->addWidget(button);
 }

@@ -84,7 +84,7 @@ WhiteboardDemoPage::WhiteboardDemoPage(Navigator &navigator, QWidget *parent)
     resetView->setObjectName(QStringLiteral("resetViewButton"));
     resetView->setIcon(materialIcon(QStringLiteral("center_focus_strong"), palette().color(QPalette::WindowText)));
     resetView->setIconSize(QSize(24, 24));
-    resetView->setToolTip(QStringLiteral("重置视图"));
+    nameIconControl(resetView, QStringLiteral("重置视图"));
     resetView->setAutoRaise(true);
     connect(resetView, &QToolButton::clicked, this, [this] {
         if (m_session)

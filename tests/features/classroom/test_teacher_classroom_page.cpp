@@ -208,6 +208,9 @@ private slots:
         QVERIFY(!view.bottomQuestionBank()->assignsToFocusedStudent());
         // At the narrowest wide form the board gives way beside panel and bank.
         QTRY_VERIFY_WITH_TIMEOUT(view.mainBoard()->host() && view.mainBoard()->host()->roomController(), kWait);
+        // Every control of the page, the board's and the bank's among them, has a name to announce.
+        QTRY_VERIFY_WITH_TIMEOUT(toolButtonWithTip(view.mainBoard(), u"撤销"_s), kWait);
+        QCOMPARE(unnamedControls(&view).join(u", "), QString());
         room.pages.teacherPage->resize(600, 700);
         QTRY_VERIFY(view.layoutFrame()->isWide() && view.layoutFrame()->sideSlot()->width() > 0);
         QTRY_VERIFY(view.mainBoard()->geometry().left() > view.patrolPanel()->geometry().right());

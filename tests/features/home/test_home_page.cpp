@@ -7,6 +7,7 @@
 #include "support/page_harness.h"
 #include "support/preference_store.h"
 #include "support/test_server.h"
+#include "support/widget_lookup.h"
 #include "ui/app_router.h"
 #include "ui/icons.h"
 #include "ui/notice.h"
@@ -430,9 +431,12 @@ private slots:
         home.chooseStudent();
         QCOMPARE(openPreferences()->savedHomeRole(), std::optional<WhiteboardRole>(WhiteboardRole::student));
         QVERIFY(home.codeField()->isVisible());
+        // Each role's controls have a name a screen reader announces.
+        QCOMPARE(unnamedControls(home.page()).join(u", "), QString());
         home.roleSelector()->segmentButton(0)->click();
         QCOMPARE(openPreferences()->savedHomeRole(), std::optional<WhiteboardRole>(WhiteboardRole::teacher));
         QVERIFY(home.byText<QPushButton>(QStringLiteral("创建房间"))->isVisible());
+        QCOMPARE(unnamedControls(home.page()).join(u", "), QString());
     }
 
 private:
