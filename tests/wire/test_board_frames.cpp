@@ -210,69 +210,90 @@ private slots:
         }
     }
 
-    // The service answers what it cannot take with the refusal's code, naming
-    // the operation once its id has been read.
-    void memberFramesRefused_data()
+    // An operation that breaks the protocol's rules: the service refuses it
+    // with the refusal's code, naming the operation, and the engine drops it.
+    void operationsRefused_data()
     {
-        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("operation");
         QTest::addColumn<BoardError>("refusal");
-        QTest::addColumn<QString>("operationId");
-        const QByteArray op = q("{'t':'op','id':'u:1','op':");
-        const auto row = [](const char *name, const QByteArray &text, BoardError refusal, const char *id = "") {
-            QTest::newRow(name) << text << refusal << QString::fromLatin1(id);
+        const auto row = [](const char *name, const char *operation, BoardError refusal = BoardError::badFrame) {
+            QTest::newRow(name) << q(operation) << refusal;
         };
-        row("not JSON", "{\"t\":", BoardError::badFrame);
-        row("not an object", "[1]", BoardError::badFrame);
-        row("unknown frame", q("{'t':'hello'}"), BoardError::badFrame);
-        row("join without token", q("{'t':'join','v':1,'room':'r','uid':'u'}"), BoardError::badFrame);
-        row("operation without id", q("{'t':'op','id':'','op':{'k':'page','add':true}}"), BoardError::badFrame);
-        row("unknown operation", op + q("{'k':'paint'}}"), BoardError::unknownOp, "u:1");
-        row("reset from a member", op + q("{'k':'reset'}}"), BoardError::unknownOp, "u:1");
-        row("operation not an object", op + q("[]}"), BoardError::badFrame, "u:1");
-        row("odd coordinates", op + q("{'k':'stroke','page':0,'pts':[1,2,3],'w':4,'c':'#000000'}}"),
-            BoardError::badFrame, "u:1");
-        row("no points", op + q("{'k':'stroke','page':0,'pts':[],'w':4,'c':'#000000'}}"), BoardError::badFrame, "u:1");
-        row("text coordinate", op + q("{'k':'stroke','page':0,'pts':['1',2],'w':4,'c':'#000000'}}"),
-            BoardError::badFrame, "u:1");
-        row("width too small", op + q("{'k':'stroke','page':0,'pts':[1,2],'w':0.1,'c':'#000000'}}"),
-            BoardError::badFrame, "u:1");
-        row("colour with alpha", op + q("{'k':'stroke','page':0,'pts':[1,2],'w':4,'c':'#FF000000'}}"),
-            BoardError::badFrame, "u:1");
-        row("colour with sign", op + q("{'k':'stroke','page':0,'pts':[1,2],'w':4,'c':'#+12345'}}"),
-            BoardError::badFrame, "u:1");
-        row("page out of range", op + q("{'k':'stroke','page':50,'pts':[1,2],'w':4,'c':'#000000'}}"),
-            BoardError::badFrame, "u:1");
-        row("image without size", op + q("{'k':'image','page':0,'img':'i','x':0,'y':0,'w':0,'h':1}}"),
-            BoardError::badFrame, "u:1");
-        row("erase of nothing", op + q("{'k':'erase','page':0,'els':[]}}"), BoardError::badFrame, "u:1");
-        row("erase of a number", op + q("{'k':'erase','page':0,'els':[7]}}"), BoardError::badFrame, "u:1");
-        row("page add and go", op + q("{'k':'page','add':true,'go':1}}"), BoardError::badFrame, "u:1");
-        row("page go as real", op + q("{'k':'page','go':1.0}}"), BoardError::badFrame, "u:1");
-        row("live past the last point", q("{'t':'live','el':'u:2','page':0,'w':4,'c':'#000000','from':10000,'pts':[]}"),
-            BoardError::badFrame);
-        row("laser without position", q("{'t':'laser','page':0}"), BoardError::badFrame);
+        row("unknown kind", "{'k':'paint'}", BoardError::unknownOp);
+        row("not an object", "[]");
+        row("odd coordinates", "{'k':'stroke','page':0,'pts':[1,2,3],'w':4,'c':'#000000'}");
+        row("no points", "{'k':'stroke','page':0,'pts':[],'w':4,'c':'#000000'}");
+        row("text coordinate", "{'k':'stroke','page':0,'pts':['1',2],'w':4,'c':'#000000'}");
+        row("width too small", "{'k':'stroke','page':0,'pts':[1,2],'w':0.1,'c':'#000000'}");
+        row("colour with alpha", "{'k':'stroke','page':0,'pts':[1,2],'w':4,'c':'#FF000000'}");
+        row("colour with sign", "{'k':'stroke','page':0,'pts':[1,2],'w':4,'c':'#+12345'}");
+        row("page out of range", "{'k':'stroke','page':50,'pts':[1,2],'w':4,'c':'#000000'}");
+        row("image without size", "{'k':'image','page':0,'img':'i','x':0,'y':0,'w':0,'h':1}");
+        row("image without id", "{'k':'image','page':0,'img':'','x':0,'y':0,'w':1,'h':1}");
+        row("erase of nothing", "{'k':'erase','page':0,'els':[]}");
+        row("erase of a number", "{'k':'erase','page':0,'els':[7]}");
+        row("undo of no id", "{'k':'undo','of':''}");
+        row("page go out of range", "{'k':'page','go':-1}");
+        row("page go as real", "{'k':'page','go':1.0}");
+        row("page add and go", "{'k':'page','add':true,'go':1}");
 
         QByteArray many = q("{'k':'stroke','page':0,'w':4,'c':'#000000','pts':[");
         for (int i = 0; i <= board_limits::kMaxStrokePoints; ++i)
             many += i == 0 ? "1,2" : ",1,2";
-        many += "]}";
-        row("too many points", op + many + "}", BoardError::tooManyPoints, "u:1");
-        QByteArray live = q("{'t':'live','el':'u:2','page':0,'w':4,'c':'#000000','from':0,")
-            + many.mid(many.indexOf("\"pts\""));
-        row("live chunk of too many points", live, BoardError::tooManyPoints);
+        QTest::newRow("too many points") << many + "]}" << BoardError::tooManyPoints;
+    }
+    void operationsRefused()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(BoardError, refusal);
+        BoardFrameReader service(std::size_t(board_limits::kHardFrameBytes));
+        try {
+            (void)service.readMemberFrame(q("{'t':'op','id':'u:1','op':") + operation + '}', QStringLiteral("u"));
+            QFAIL("the service took it");
+        } catch (const BoardRefusal &refused) {
+            QCOMPARE(boardErrorCode(refused.error()), boardErrorCode(refusal));
+            QCOMPARE(refused.operationId(), QStringLiteral("u:1"));
+        }
+        BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+        QVERIFY_THROWS_EXCEPTION(
+            json::FormatError,
+            engine.readServiceFrame(q("{'t':'op','seq':1,'id':'u:1','by':'u','op':") + operation + '}'));
+    }
+
+    // Frames of a member the service refuses as a whole.
+    void memberFramesRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<BoardError>("refusal");
+        const auto row = [](const char *name, const QByteArray &text, BoardError refusal = BoardError::badFrame) {
+            QTest::newRow(name) << text << refusal;
+        };
+        row("not JSON", "{\"t\":");
+        row("not an object", "[1]");
+        row("unknown frame", q("{'t':'hello'}"));
+        row("join without token", q("{'t':'join','v':1,'room':'r','uid':'u'}"));
+        row("operation without id", q("{'t':'op','id':'','op':{'k':'page','add':true}}"));
+        row("reset from a member", q("{'t':'op','id':'u:1','op':{'k':'reset'}}"), BoardError::unknownOp);
+        row("live past the last point",
+            q("{'t':'live','el':'u:2','page':0,'w':4,'c':'#000000','from':10000,'pts':[]}"));
+        row("laser without position", q("{'t':'laser','page':0}"));
+        QByteArray live = q("{'t':'live','el':'u:2','page':0,'w':4,'c':'#000000','from':0,'pts':[1,2");
+        for (int i = 0; i < board_limits::kMaxStrokePoints; ++i)
+            live += ",1,2";
+        row("live chunk of too many points", live + "]}", BoardError::tooManyPoints);
     }
     void memberFramesRefused()
     {
         QFETCH(QByteArray, text);
         QFETCH(BoardError, refusal);
-        QFETCH(QString, operationId);
         BoardFrameReader service(std::size_t(board_limits::kHardFrameBytes));
         try {
             (void)service.readMemberFrame(text, QStringLiteral("u"));
-            QFAIL("read");
+            QFAIL("the service took it");
         } catch (const BoardRefusal &refused) {
             QCOMPARE(boardErrorCode(refused.error()), boardErrorCode(refusal));
-            QCOMPARE(refused.operationId(), operationId);
+            // A reset is refused as an operation the member named.
+            QCOMPARE(refused.operationId(), refusal == BoardError::unknownOp ? QStringLiteral("u:1") : QString());
         }
         // The parser goes on with the next frame.
         QVERIFY(std::holds_alternative<board_frame::Ping>(service.readMemberFrame(q("{'t':'ping'}"), QString())));
@@ -283,10 +304,9 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QByteArray op = q("{'t':'op','seq':1,'id':'a:1','by':'a','op':");
         QTest::newRow("not JSON") << QByteArray("{\"t\":");
+        QTest::newRow("not an object") << QByteArray("[1]");
         QTest::newRow("unknown frame") << q("{'t':'hello'}");
-        QTest::newRow("unknown operation") << op + q("{'k':'paint'}}");
         QTest::newRow("operation without author") << q("{'t':'op','seq':1,'id':'a:1','op':{'k':'reset'}}");
-        QTest::newRow("stroke of no points") << op + q("{'k':'stroke','page':0,'pts':[],'w':4,'c':'#000000'}}");
         QTest::newRow("joined page past count")
             << q("{'t':'joined','seq':1,'writable':true,'pages':2,'page':2,'scene':'full'}");
         QTest::newRow("joined scene of another form")
