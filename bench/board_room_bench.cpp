@@ -529,7 +529,7 @@ int joinRun()
 
     // The engine's path: the text as the socket hands it over, to the scene held.
     // A connection's owner keeps one reader, and so its parser, for all its frames.
-    BoardFrameReader reader(std::size_t(board_limits::kFrameCapBytes));
+    BoardFrameReader reader(board_limits::kFrameCapBytes);
     const Spread engine = repeat(kDecodeRepetitions, [&] {
         BoardSession session{BoardHistory(options.uid)};
         QElapsedTimer timer;

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    static BoardFrameReader service(std::size_t(board_limits::kHardFrameBytes));
-    static BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+    static BoardFrameReader service(board_limits::kHardFrameBytes);
+    static BoardFrameReader engine(board_limits::kFrameCapBytes);
     const QByteArray text(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     if (data[0] % 2 == 0) {
         std::optional<MemberFrame> frame;

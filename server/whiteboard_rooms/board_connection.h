@@ -97,7 +97,7 @@ private:
     std::unique_ptr<QWebSocket> m_socket;
     BoardConnectionSettings m_settings;
     FrameHandler m_onFrame;
-    BoardFrameReader m_reader{std::size_t(board_limits::kHardFrameBytes)};
+    BoardFrameReader m_reader{board_limits::kHardFrameBytes};
     std::optional<BoardMember> m_member;
     QTimer m_joinTimer;
     QTimer m_idleTimer;

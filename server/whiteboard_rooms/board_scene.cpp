@@ -43,7 +43,7 @@ BoardScene::BoardScene(const StoredBoard &stored)
         m_elementSeq.insert(element.id, element.seq);
         ++m_presentPerPage[element.page];
     }
-    BoardFrameReader reader(json::kMaxDocumentBytes);
+    BoardFrameReader reader(qsizetype(json::kMaxDocumentBytes));
     for (const StoredOp &op : stored.ops) {
         const BoardOp operation = reader.readStoredOperation(op.body, op.id, op.author);
         std::optional<StoredElement> element;

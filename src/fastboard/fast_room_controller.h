@@ -210,7 +210,7 @@ private:
 
     const FastRoomOptions m_options;
     const Timing m_timing;
-    BoardFrameReader m_frames{std::size_t(board_limits::kFrameCapBytes)};
+    BoardFrameReader m_frames{board_limits::kFrameCapBytes};
     BoardSession m_session;
     RemoteLiveLayer m_live;
     EventStream<FastRoomError> m_errors;

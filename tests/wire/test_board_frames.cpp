@@ -114,7 +114,7 @@ private slots:
     {
         QFETCH(QByteArray, direction);
         QFETCH(QByteArray, text);
-        BoardFrameReader reader(std::size_t(board_limits::kHardFrameBytes));
+        BoardFrameReader reader(board_limits::kHardFrameBytes);
         if (direction == "member")
             QCOMPARE(memberText(reader.readMemberFrame(text, QStringLiteral("sender"))), text);
         else
@@ -156,7 +156,7 @@ private slots:
     {
         QFETCH(ServiceFrame, frame);
         const QByteArray text = serviceText(frame);
-        BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+        BoardFrameReader engine(board_limits::kFrameCapBytes);
         QCOMPARE(serviceText(engine.readServiceFrame(text)), text);
     }
 
@@ -187,14 +187,14 @@ private slots:
     {
         QFETCH(MemberFrame, frame);
         const QByteArray text = memberText(frame);
-        BoardFrameReader service(std::size_t(board_limits::kHardFrameBytes));
+        BoardFrameReader service(board_limits::kHardFrameBytes);
         const MemberFrame read = service.readMemberFrame(text, QStringLiteral("u"));
         QCOMPARE(memberText(read), text);
 
         const auto *op = std::get_if<board_frame::Op>(&read);
         if (!op)
             return;
-        BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+        BoardFrameReader engine(board_limits::kFrameCapBytes);
         const auto accepted = std::get<board_frame::Accepted>(
             engine.readServiceFrame(acceptedFrameJson(7, op->id, QStringLiteral("u"), operationJson(op->op))));
         QCOMPARE(frameJson(board_frame::Op{accepted.id, accepted.op}), text);
@@ -246,7 +246,7 @@ private slots:
     {
         QFETCH(QByteArray, operation);
         QFETCH(BoardError, refusal);
-        BoardFrameReader service(std::size_t(board_limits::kHardFrameBytes));
+        BoardFrameReader service(board_limits::kHardFrameBytes);
         try {
             (void)service.readMemberFrame(q("{'t':'op','id':'u:1','op':") + operation + '}', QStringLiteral("u"));
             QFAIL("the service took it");
@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(boardErrorCode(refused.error()), boardErrorCode(refusal));
             QCOMPARE(refused.operationId(), QStringLiteral("u:1"));
         }
-        BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+        BoardFrameReader engine(board_limits::kFrameCapBytes);
         QVERIFY_THROWS_EXCEPTION(
             json::FormatError,
             engine.readServiceFrame(q("{'t':'op','seq':1,'id':'u:1','by':'u','op':") + operation + '}'));
@@ -286,7 +286,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(BoardError, refusal);
-        BoardFrameReader service(std::size_t(board_limits::kHardFrameBytes));
+        BoardFrameReader service(board_limits::kHardFrameBytes);
         try {
             (void)service.readMemberFrame(text, QStringLiteral("u"));
             QFAIL("the service took it");
@@ -323,7 +323,7 @@ private slots:
     void serviceFramesRefused()
     {
         QFETCH(QByteArray, text);
-        BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+        BoardFrameReader engine(board_limits::kFrameCapBytes);
         QVERIFY_THROWS_EXCEPTION(json::FormatError, engine.readServiceFrame(text));
         QVERIFY(std::holds_alternative<board_frame::Pong>(engine.readServiceFrame(q("{'t':'pong'}"))));
     }
@@ -338,7 +338,7 @@ private slots:
                                                           std::vector<QPointF>(std::size_t(1 + 20 * i), {1.5, 2})),
                                            i + 1));
         const qsizetype cap = 2 * elements.back().size();
-        BoardFrameReader engine(std::size_t(board_limits::kFrameCapBytes));
+        BoardFrameReader engine(board_limits::kFrameCapBytes);
         std::vector<qint64> seqs;
         std::size_t next = 0;
         while (next < elements.size()) {

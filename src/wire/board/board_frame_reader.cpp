@@ -332,8 +332,8 @@ ServiceFrame serviceFrameOf(const json::ObjectReader &reader)
 
 } // namespace
 
-BoardFrameReader::BoardFrameReader(std::size_t maxBytes)
-    : m_parser(maxBytes)
+BoardFrameReader::BoardFrameReader(qsizetype maxBytes)
+    : m_parser(std::size_t(maxBytes))
 {
 }
 

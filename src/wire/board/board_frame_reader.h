@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
-
 // Reads the frames of the board room protocol with one reused parser: what a
 // member sends, as the service reads it, and what the service sends, as the
 // engine reads it. Both follow the same rules for what the two directions
@@ -17,7 +15,7 @@ class BoardFrameReader
 {
 public:
     // Texts over `maxBytes` are refused before they are parsed.
-    explicit BoardFrameReader(std::size_t maxBytes);
+    explicit BoardFrameReader(qsizetype maxBytes);
 
     // A member's frame; `sender` is the joined member's uid, the author of an
     // element it adds (empty before its join). Throws BoardRefusal: BAD_FRAME
