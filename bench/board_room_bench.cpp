@@ -16,7 +16,7 @@
 // 2. Join ("join"): a lecture board of 2,000 strokes of 100 points, written
 //    by four members at once. The frames the service sends a joining member
 //    (joined, the scene parts, synced) are captured by a raw socket, then
-//    replayed in process through the engine's BoardProtocol::decode and
+//    replayed in process through the engine's BoardFrameReader and
 //    BoardSession::receive until the scene is held, against simdjson's bare
 //    parse of the same texts, each with its parser kept between runs. The
 //    first run of each is printed apart: it touches fresh memory and parser
@@ -38,11 +38,13 @@
 #include "support/test_server.h"
 
 #include "fastboard/board_history.h"
-#include "fastboard/board_protocol.h"
 #include "fastboard/board_session.h"
 #include "fastboard/fast_room_controller.h"
+#include "wire/board/board_frame_reader.h"
+#include "wire/board/board_frame_writer.h"
 #include "wire/json/json_read.h"
 #include "wire/records/agora_whiteboard_token.h"
+#include "wire/records/board_limits.h"
 #include "wire/util/large_buffer_reuse.h"
 
 #include <QCoreApplication>
@@ -101,7 +103,7 @@ const std::vector<StrokeShape> &strokeShapes()
     static const std::vector<StrokeShape> shapes = [] {
         std::vector<StrokeShape> strokes;
         for (const PaintContentPtr &content : randomPenStrokes(kStrokeShapes, kPointsPerStroke, QSize(1920, 1080), 5))
-            strokes.push_back(StrokeShape{std::get<SimpleLine>(*content).points, 4.0, 0xFF1E88E5U});
+            strokes.push_back(StrokeShape{std::get<SimpleLine>(*content).points, 4.0, BoardColour(0xFF1E88E5U)});
         return strokes;
     }();
     return shapes;
@@ -111,7 +113,7 @@ const std::vector<StrokeShape> &strokeShapes()
 QString strokeFrame(const QString &id, const QString &uid, const StrokeShape &shape)
 {
     return QString::fromUtf8(
-        BoardProtocol::op(id, AddOp{std::make_shared<const BoardElement>(BoardElement{id, uid, 0, shape})}));
+        frameJson(board_frame::Op{id, AddOp{std::make_shared<const BoardElement>(BoardElement{id, uid, 0, shape})}}));
 }
 
 // The operation id of an accepted operation's frame as the service writes it
@@ -209,8 +211,8 @@ public:
     bool join(QString origin)
     {
         QObject::connect(&m_socket, &QWebSocket::connected, [this] {
-            m_socket.sendTextMessage(QString::fromUtf8(BoardProtocol::join(
-                JoinRequest{m_options.roomUuid, m_options.uid, m_options.roomToken, std::nullopt})));
+            m_socket.sendTextMessage(QString::fromUtf8(frameJson(board_frame::Join{
+                board_frame::kProtocolVersion, m_options.roomUuid, m_options.uid, m_options.roomToken, std::nullopt})));
         });
         m_socket.open(QUrl(origin.replace(0, 4, QStringLiteral("ws")) + kWsPath));
         return waitUntil([this] { return m_synced; }, std::chrono::seconds(30));
@@ -526,14 +528,14 @@ int joinRun()
     }
 
     // The engine's path: the text as the socket hands it over, to the scene held.
-    // A connection's owner keeps one protocol, and so its parser, for all its frames.
-    BoardProtocol protocol;
+    // A connection's owner keeps one reader, and so its parser, for all its frames.
+    BoardFrameReader reader(board_limits::kFrameCapBytes);
     const Spread engine = repeat(kDecodeRepetitions, [&] {
         BoardSession session{BoardHistory(options.uid)};
         QElapsedTimer timer;
         timer.start();
         for (const QString &frame : frames)
-            session.receive(protocol.decode(frame.toUtf8()));
+            session.receive(reader.readServiceFrame(frame.toUtf8()));
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!session.isSynced() || session.scene().elements(0).size() != std::size_t(kSceneStrokes))
             std::printf("  the engine did not hold the scene\n");

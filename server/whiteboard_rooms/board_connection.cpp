@@ -1,6 +1,7 @@
 #include "whiteboard_rooms/board_connection.h"
 
 #include "channel/channel_socket.h"
+#include "wire/board/board_frame_writer.h"
 
 #include <QWebSocket>
 
@@ -9,9 +10,6 @@ namespace {
 
 // Frames go to the socket only while it holds fewer unsent bytes than this.
 constexpr qint64 kSocketUnsentBytes = 128 * 1024;
-
-const QByteArray kSceneStart = QByteArrayLiteral("{\"t\":\"scene\",\"elements\":[");
-const QByteArray kSceneEnd = QByteArrayLiteral("]}");
 
 } // namespace
 
@@ -78,7 +76,7 @@ void BoardConnection::sendScene(std::vector<QByteArray> elements)
 
 void BoardConnection::refuse(const BoardRefusal &refusal)
 {
-    send(boardErrorFrame(refusal.error(), refusal.operationId()));
+    send(QString::fromUtf8(refusalFrameJson(refusal)));
     if (const int closeCode = boardErrorCloseCode(refusal.error()))
         closeWith(closeCode, boardErrorCode(refusal.error()));
 }
@@ -103,7 +101,7 @@ void BoardConnection::receiveText(const QString &text)
     try {
         if (utf8.size() > board_limits::kFrameCapBytes)
             throw BoardRefusal(BoardError::frameTooLarge);
-        m_onFrame(*this, m_reader.read(utf8));
+        m_onFrame(*this, m_reader.readMemberFrame(utf8, m_member ? m_member->uid : QString()));
     } catch (const BoardRefusal &refusal) {
         refuse(refusal);
     } catch (const std::exception &error) {
@@ -141,19 +139,7 @@ QString BoardConnection::nextSceneFrame(Outgoing &scene)
 {
     // Every element is far under the frame cap (a stroke of the most points
     // takes about half of it), so each frame takes at least one.
-    QByteArray frame = kSceneStart;
-    const std::vector<QByteArray> &elements = scene.sceneElements;
-    for (bool first = true; scene.nextElement < elements.size(); first = false) {
-        const QByteArray &element = elements[scene.nextElement];
-        if (!first && frame.size() + 1 + element.size() + kSceneEnd.size() > board_limits::kFrameCapBytes)
-            break;
-        if (!first)
-            frame += ',';
-        frame += element;
-        ++scene.nextElement;
-    }
-    frame += kSceneEnd;
-    return QString::fromUtf8(frame);
+    return QString::fromUtf8(sceneFrameJson(scene.sceneElements, scene.nextElement, board_limits::kFrameCapBytes));
 }
 
 } // namespace server

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "whiteboard_rooms/board_errors.h"
-#include "whiteboard_rooms/board_frames.h"
+#include "wire/board/board_errors.h"
+#include "wire/board/board_frame_reader.h"
+#include "wire/records/board_limits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -56,7 +57,7 @@ class BoardConnection : public QObject
 public:
     // Handles one decoded frame; may throw BoardRefusal to answer it, and
     // any other exception closes the connection (1011).
-    using FrameHandler = std::function<void(BoardConnection &connection, ClientFrame frame)>;
+    using FrameHandler = std::function<void(BoardConnection &connection, MemberFrame frame)>;
 
     BoardConnection(std::unique_ptr<QWebSocket> socket, BoardConnectionSettings settings, FrameHandler onFrame,
                     QObject *parent = nullptr);
@@ -67,7 +68,7 @@ public:
     void setMember(BoardMember member);
 
     void send(const QString &frame);
-    // Queues {"t":"scene","elements":[…]} frames holding these elements.
+    // Queues the scene frames that hold these elements (elementJson() texts).
     void sendScene(std::vector<QByteArray> elements);
     // Answers one refused frame; closes the connection when the refusal says so.
     void refuse(const BoardRefusal &refusal);
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<QWebSocket> m_socket;
     BoardConnectionSettings m_settings;
     FrameHandler m_onFrame;
-    BoardFrameReader m_reader;
+    BoardFrameReader m_reader{board_limits::kHardFrameBytes};
     std::optional<BoardMember> m_member;
     QTimer m_joinTimer;
     QTimer m_idleTimer;

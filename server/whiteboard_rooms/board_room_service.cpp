@@ -6,8 +6,7 @@
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
-#include "wire/board/board_names.h"
-#include "wire/json/json_write.h"
+#include "wire/board/board_frame_writer.h"
 
 #include <QScopeGuard>
 #include <QWebSocket>
@@ -16,7 +15,6 @@ namespace server {
 namespace {
 
 const QString kPath = QStringLiteral("/api/v0/whiteboard/ws");
-constexpr qint64 kProtocolVersion = 1;
 
 // Operations a member may have accepted per second, and in a burst.
 constexpr qint64 kOpsPerSecond = 60;
@@ -30,53 +28,11 @@ QString memberKey(const BoardMember &member)
     return member.boardUuid + QLatin1Char('/') + member.uid;
 }
 
-QString ackFrame(const QString &id, qint64 seq, bool duplicate)
+// A frame the service writes, as the sockets take it.
+template<typename Frame>
+QString frameText(const Frame &frame)
 {
-    json::Writer writer;
-    writer.beginObject()
-        .key(board_key::frameType)
-        .value(board_frame_type::ack)
-        .key(board_key::id)
-        .value(id)
-        .key(board_key::seq)
-        .value(seq);
-    if (duplicate)
-        writer.key(board_key::duplicate).value(true);
-    writer.endObject();
-    return QString::fromUtf8(writer.toByteArray());
-}
-
-QString joinedFrame(const BoardScene &scene, bool writable, bool delta)
-{
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key(board_key::frameType).value(board_frame_type::joined)
-        .key(board_key::seq).value(scene.seq())
-        .key(board_key::writable).value(writable)
-        .key(board_key::pages).value(scene.pages())
-        .key(board_key::page).value(scene.currentPage())
-        .key(board_key::scene).value(delta ? board_scene::delta : board_scene::full)
-        .endObject();
-    // clang-format on
-    return QString::fromUtf8(writer.toByteArray());
-}
-
-QString syncedFrame(qint64 seq)
-{
-    json::Writer writer;
-    writer.beginObject()
-        .key(board_key::frameType)
-        .value(board_frame_type::synced)
-        .key(board_key::seq)
-        .value(seq)
-        .endObject();
-    return QString::fromUtf8(writer.toByteArray());
-}
-
-QString pongFrame()
-{
-    return QStringLiteral("{\"t\":\"pong\"}");
+    return QString::fromUtf8(frameJson(frame));
 }
 
 } // namespace
@@ -113,13 +69,13 @@ void BoardRoomService::accept(std::unique_ptr<QWebSocket> socket)
 {
     auto *connection = new BoardConnection(
         std::move(socket), m_settings.connection,
-        [this](BoardConnection &sender, ClientFrame frame) { handleFrame(sender, std::move(frame)); }, this);
+        [this](BoardConnection &sender, MemberFrame frame) { handleFrame(sender, std::move(frame)); }, this);
     connect(connection, &BoardConnection::closed, this, [this, connection] { handleClosed(connection); });
 }
 
-void BoardRoomService::handleFrame(BoardConnection &connection, ClientFrame frame)
+void BoardRoomService::handleFrame(BoardConnection &connection, MemberFrame frame)
 {
-    if (const auto *joinFrame = std::get_if<JoinFrame>(&frame)) {
+    if (const auto *joinFrame = std::get_if<board_frame::Join>(&frame)) {
         if (connection.isJoined())
             throw BoardRefusal(BoardError::badFrame);
         join(connection, *joinFrame);
@@ -127,8 +83,8 @@ void BoardRoomService::handleFrame(BoardConnection &connection, ClientFrame fram
     }
     if (!connection.isJoined())
         throw BoardRefusal(BoardError::notJoined);
-    if (std::holds_alternative<PingFrame>(frame)) {
-        connection.send(pongFrame());
+    if (std::holds_alternative<board_frame::Ping>(frame)) {
+        connection.send(frameText(board_frame::Pong{}));
         return;
     }
     const BoardMember &member = connection.member();
@@ -136,44 +92,55 @@ void BoardRoomService::handleFrame(BoardConnection &connection, ClientFrame fram
     if (loaded == m_loaded.cend())
         return; // the board was closed meanwhile; the connection is closing
     Room &room = **loaded;
-    if (auto *op = std::get_if<OpFrame>(&frame)) {
-        handleOp(connection, room, std::move(*op));
-    } else if (const auto *live = std::get_if<LiveFrame>(&frame)) {
-        if (!live->element.startsWith(member.uid + QLatin1Char(':')))
+    // A stroke in progress has the id its finished stroke will have: the sender's.
+    const auto checkLiveId = [&](const QString &el) {
+        if (!el.startsWith(member.uid + QLatin1Char(':')))
             throw BoardRefusal(BoardError::badFrame);
-        relay(connection, room, m_liveBudget, liveJson(*live, member.uid));
-    } else if (const auto *laser = std::get_if<LaserFrame>(&frame)) {
-        relay(connection, room, m_laserBudget, laserJson(*laser, member.uid));
+    };
+    if (auto *op = std::get_if<board_frame::Op>(&frame)) {
+        handleOp(connection, room, std::move(*op));
+    } else if (auto *live = std::get_if<board_frame::Live>(&frame)) {
+        checkLiveId(live->el);
+        relay(connection, room, m_liveBudget,
+              frameJson(board_frame::Relayed<board_frame::Live>{member.uid, std::move(*live)}));
+    } else if (auto *end = std::get_if<board_frame::LiveEnd>(&frame)) {
+        checkLiveId(end->el);
+        relay(connection, room, m_liveBudget,
+              frameJson(board_frame::Relayed<board_frame::LiveEnd>{member.uid, std::move(*end)}));
+    } else if (auto *laser = std::get_if<board_frame::Laser>(&frame)) {
+        relay(connection, room, m_laserBudget,
+              frameJson(board_frame::Relayed<board_frame::Laser>{member.uid, std::move(*laser)}));
     }
 }
 
-void BoardRoomService::join(BoardConnection &connection, const JoinFrame &frame)
+void BoardRoomService::join(BoardConnection &connection, const board_frame::Join &frame)
 {
-    if (frame.version != kProtocolVersion)
+    if (frame.version != board_frame::kProtocolVersion)
         throw BoardRefusal(BoardError::badVersion);
-    const WhiteboardTokenCheck checked = m_tokens.check(frame.board, frame.uid, frame.token);
+    const WhiteboardTokenCheck checked = m_tokens.check(frame.room, frame.uid, frame.token);
     if (checked.status == WhiteboardTokenCheck::Status::roomClosed)
         throw BoardRefusal(BoardError::roomClosed);
     if (checked.status != WhiteboardTokenCheck::Status::valid)
         throw BoardRefusal(BoardError::tokenInvalid);
 
-    Room &room = loadRoom(frame.board, checked.grant.roomId);
-    connection.setMember(BoardMember{frame.board, checked.grant.roomId, frame.uid, frame.token});
+    Room &room = loadRoom(frame.room, checked.grant.roomId);
+    connection.setMember(BoardMember{frame.room, checked.grant.roomId, frame.uid, frame.token});
     room.members.append(&connection);
 
     const BoardScene &scene = room.scene;
     const bool delta = frame.since && scene.holdsAfter(*frame.since);
-    connection.send(joinedFrame(scene, checked.grant.writable, delta));
+    connection.send(frameText(
+        board_frame::Joined{scene.seq(), checked.grant.writable, scene.pages(), scene.currentPage(), !delta}));
     if (delta) {
         for (const QByteArray &opFrame : scene.framesAfter(*frame.since))
             connection.send(QString::fromUtf8(opFrame));
     } else {
         connection.sendScene(scene.elements());
     }
-    connection.send(syncedFrame(scene.seq()));
+    connection.send(frameText(board_frame::Synced{scene.seq()}));
 }
 
-void BoardRoomService::handleOp(BoardConnection &connection, Room &room, OpFrame frame)
+void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_frame::Op frame)
 {
     const BoardMember &member = connection.member();
     // An id is its author's: nobody can occupy another member's ids.
@@ -190,23 +157,24 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, OpFrame
     if (!appliedSeq)
         appliedSeq = m_boards.foldedSeq(member.boardUuid, frame.id);
     if (appliedSeq) {
-        connection.send(ackFrame(frame.id, *appliedSeq, true));
+        connection.send(frameText(board_frame::Ack{frame.id, *appliedSeq, true}));
         return;
     }
     if (!m_opBudget.take(memberKey(member), 1))
         throw BoardRefusal(BoardError::tooFast, frame.id);
-    if (const auto *image = std::get_if<ImageOp>(&frame.operation)) {
-        if (!m_images.belongsTo(image->image, member.boardUuid))
+    if (const auto *add = std::get_if<AddOp>(&frame.op)) {
+        const auto *image = std::get_if<ImageShape>(&add->element->shape);
+        if (image && !m_images.belongsTo(image->imageId, member.boardUuid))
             throw BoardRefusal(BoardError::badFrame, frame.id);
     }
 
-    const PreparedOp prepared = room.scene.prepare(frame.id, member.uid, std::move(frame.operation));
+    const PreparedOp prepared = room.scene.prepare(frame.id, member.uid, std::move(frame.op));
     // Nothing a member receives may pass the frame cap.
     if (prepared.frame.size() > board_limits::kFrameCapBytes)
         throw BoardRefusal(BoardError::frameTooLarge, frame.id);
     m_boards.storeOp(room.roomId, member.boardUuid, prepared);
     room.scene.apply(prepared);
-    connection.send(ackFrame(frame.id, prepared.op.seq, false));
+    connection.send(frameText(board_frame::Ack{frame.id, prepared.op.seq, false}));
     broadcast(room, QString::fromUtf8(prepared.frame), &connection);
 
     foldIfLong(room, member.boardUuid);

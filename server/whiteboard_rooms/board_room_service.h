@@ -50,7 +50,7 @@ public:
 
     void registerOn(WebSocketDispatcher &dispatcher);
 
-    // Empties a board (the service's "reset" operation) and tells its members;
+    // Empties a board (the service's reset operation) and tells its members;
     // a board never written is left alone.
     void resetBoard(const QString &roomId, const QString &boardUuid);
 
@@ -63,9 +63,9 @@ private:
     };
 
     void accept(std::unique_ptr<QWebSocket> socket);
-    void handleFrame(BoardConnection &connection, ClientFrame frame);
-    void join(BoardConnection &connection, const JoinFrame &frame);
-    void handleOp(BoardConnection &connection, Room &room, OpFrame frame);
+    void handleFrame(BoardConnection &connection, MemberFrame frame);
+    void join(BoardConnection &connection, const board_frame::Join &frame);
+    void handleOp(BoardConnection &connection, Room &room, board_frame::Op frame);
     // Relays a live chunk or laser position within the sender's budget.
     void relay(BoardConnection &connection, Room &room, WriteBudget &budget, const QByteArray &frame);
     // Throws BoardRefusal unless the member's token still grants writing.

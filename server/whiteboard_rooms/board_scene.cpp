@@ -1,8 +1,9 @@
 #include "whiteboard_rooms/board_scene.h"
 
-#include "whiteboard_rooms/board_errors.h"
-#include "wire/board/board_names.h"
-#include "wire/json/json_write.h"
+#include "wire/board/board_errors.h"
+#include "wire/board/board_frame_reader.h"
+#include "wire/board/board_frame_writer.h"
+#include "wire/records/board_limits.h"
 
 #include <QSet>
 
@@ -20,26 +21,11 @@ void applyPageOp(const std::optional<int> &goPage, int &pages, int &currentPage)
     }
 }
 
-// The page of the element a stroke or image operation adds; nothing for other kinds.
-std::optional<int> addedElementPage(const Operation &operation)
+// The element a stroke or image operation adds; nothing for other kinds.
+const BoardElement *addedElement(const BoardOp &operation)
 {
-    if (const auto *stroke = std::get_if<StrokeOp>(&operation))
-        return stroke->page;
-    if (const auto *image = std::get_if<ImageOp>(&operation))
-        return image->page;
-    return std::nullopt;
-}
-
-// An undo or redo as stored and sent: with the elements it brings back,
-// whole, so that a member who never held them (it joined after they were
-// erased) can add them.
-QByteArray withRestored(QByteArray body, const QList<QByteArray> &restored)
-{
-    if (restored.isEmpty())
-        return body;
-    body.chop(1); // the object's closing brace, written by operationJson()
-    body.append(",\"").append(board_key::restored).append("\":[").append(restored.join(',')).append("]}");
-    return body;
+    const auto *add = std::get_if<AddOp>(&operation);
+    return add ? add->element.get() : nullptr;
 }
 
 } // namespace
@@ -57,12 +43,12 @@ BoardScene::BoardScene(const StoredBoard &stored)
         m_elementSeq.insert(element.id, element.seq);
         ++m_presentPerPage[element.page];
     }
-    json::DocumentParser parser;
+    BoardFrameReader reader(qsizetype(json::kMaxDocumentBytes));
     for (const StoredOp &op : stored.ops) {
-        const Operation operation = decodeOperation(parser.parseObject(op.body));
+        const BoardOp operation = reader.readStoredOperation(op.body, op.id, op.author);
         std::optional<StoredElement> element;
-        if (const std::optional<int> page = addedElementPage(operation))
-            element = StoredElement{op.seq, op.id, *page, elementJson(operation, op.id, op.author, op.seq)};
+        if (const BoardElement *added = addedElement(operation))
+            element = StoredElement{op.seq, op.id, added->page, elementJson(*added, op.seq)};
         LoggedOp logged = loggedOp(op, operation, memberFrame(op));
         // Stored operations keep the state their last undo or redo gave them.
         const bool inEffect = logged.inEffect;
@@ -79,20 +65,19 @@ std::optional<qint64> BoardScene::loggedSeq(const QString &id) const
     return found == m_logSeq.cend() ? std::nullopt : std::optional<qint64>(*found);
 }
 
-PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operation operation) const
+PreparedOp BoardScene::prepare(const QString &id, const QString &author, BoardOp operation) const
 {
     const auto refuse = [&](BoardError error) { throw BoardRefusal(error, id); };
     PreparedOp prepared;
     prepared.op = StoredOp{m_seq + 1, id, author, QByteArray(), true};
     QList<QByteArray> restored;
 
-    if (const std::optional<int> page = addedElementPage(operation)) {
-        if (*page >= m_pages)
+    if (const BoardElement *added = addedElement(operation)) {
+        if (added->page >= m_pages)
             refuse(BoardError::badFrame);
-        if (presentOn(*page) >= board_limits::kMaxPageElements)
+        if (presentOn(added->page) >= board_limits::kMaxPageElements)
             refuse(BoardError::pageFull);
-        prepared.element = StoredElement{prepared.op.seq, id, *page,
-                                         elementJson(operation, id, author, prepared.op.seq)};
+        prepared.element = StoredElement{prepared.op.seq, id, added->page, elementJson(*added, prepared.op.seq)};
     } else if (const auto *erase = std::get_if<EraseOp>(&operation)) {
         if (erase->page >= m_pages)
             refuse(BoardError::badFrame);
@@ -106,7 +91,7 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
                 named.elements.append(elementId);
         }
         operation = std::move(named);
-    } else if (const auto *history = std::get_if<HistoryOp>(&operation)) {
+    } else if (const auto *history = std::get_if<UndoOp>(&operation)) {
         const std::optional<qint64> targetSeq = loggedSeq(history->of);
         if (!targetSeq) {
             // Folded away, or never seen: another member's id says so first.
@@ -131,7 +116,10 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, Operati
         if (page->go && *page->go >= m_pages)
             refuse(BoardError::badFrame);
     }
-    prepared.op.body = withRestored(operationJson(operation), restored);
+    // An undo or redo is stored and sent with the elements it brings back,
+    // whole, so that a member who never held them (it joined after they were
+    // erased) can add them.
+    prepared.op.body = operationJson(operation, restored);
     prepared.operation = std::move(operation);
     prepared.frame = memberFrame(prepared.op);
     return prepared;
@@ -251,7 +239,7 @@ void BoardScene::applyFold(const FoldPlan &plan)
 PreparedOp BoardScene::prepareReset(const QString &id) const
 {
     PreparedOp prepared;
-    prepared.op = StoredOp{m_seq + 1, id, QString(), QByteArrayLiteral("{\"k\":\"reset\"}"), true};
+    prepared.op = StoredOp{m_seq + 1, id, QString(), operationJson(ResetOp{}), true};
     prepared.frame = memberFrame(prepared.op);
     return prepared;
 }
@@ -277,7 +265,7 @@ void BoardScene::applyReset(const PreparedOp &reset)
     m_currentPage = m_snapshotCurrentPage = 0;
 }
 
-BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operation &operation, QByteArray frame)
+BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const BoardOp &operation, QByteArray frame)
 {
     LoggedOp logged;
     logged.id = stored.id;
@@ -287,7 +275,7 @@ BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operatio
     if (const auto *erase = std::get_if<EraseOp>(&operation)) {
         logged.kind = Kind::erase;
         logged.erased = erase->elements;
-    } else if (std::holds_alternative<HistoryOp>(operation)) {
+    } else if (std::holds_alternative<UndoOp>(operation)) {
         logged.kind = Kind::history;
     } else if (const auto *page = std::get_if<PageOp>(&operation)) {
         logged.kind = Kind::page;
@@ -298,16 +286,7 @@ BoardScene::LoggedOp BoardScene::loggedOp(const StoredOp &stored, const Operatio
 
 QByteArray BoardScene::memberFrame(const StoredOp &op)
 {
-    json::Writer writer;
-    writer.beginObject()
-        .key(board_key::frameType)
-        .value(board_frame_type::op)
-        .key(board_key::seq)
-        .value(op.seq)
-        .key(board_key::id)
-        .value(op.id);
-    writer.key(board_key::author).value(op.author).key(board_key::operation).raw(op.body).endObject();
-    return writer.toByteArray();
+    return acceptedFrameJson(op.seq, op.id, op.author, op.body);
 }
 
 void BoardScene::record(qint64 seq, LoggedOp logged, const std::optional<StoredElement> &element)

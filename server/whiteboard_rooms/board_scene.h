@@ -1,6 +1,6 @@
 #pragma once
 
-#include "whiteboard_rooms/board_frames.h"
+#include "wire/board/board_operations.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -48,13 +48,13 @@ struct PreparedOp
 {
     StoredOp op;
     // The operation as stored (an erase names only elements that exist).
-    Operation operation;
+    BoardOp operation;
     // The element it adds (stroke, image).
     std::optional<StoredElement> element;
     // undo/redo: the operation it names and that operation's new state.
     qint64 toggledSeq = 0;
     bool toggledInEffect = false;
-    // {"t":"op",…} as the other members receive it, in UTF-8.
+    // The accepted-operation frame the other members receive, in UTF-8.
     QByteArray frame;
 };
 
@@ -81,8 +81,8 @@ struct FoldPlan
 class BoardScene
 {
 public:
-    // Rebuilds the scene from storage. Throws json::FormatError or BoardRefusal
-    // when stored text does not decode (never for text this class wrote).
+    // Rebuilds the scene from storage. Throws BoardRefusal when stored text
+    // does not decode (never for text this class wrote).
     explicit BoardScene(const StoredBoard &stored);
 
     qint64 seq() const { return m_seq; }
@@ -93,8 +93,9 @@ public:
     std::optional<qint64> loggedSeq(const QString &id) const;
 
     // Checks an operation of `author` (its id already checked to be the
-    // author's and new). Throws BoardRefusal naming the id.
-    PreparedOp prepare(const QString &id, const QString &author, Operation operation) const;
+    // author's and new); an element it adds carries that id and author, as
+    // BoardFrameReader reads it. Throws BoardRefusal naming the id.
+    PreparedOp prepare(const QString &id, const QString &author, BoardOp operation) const;
     void apply(const PreparedOp &prepared);
 
     // The elements in the scene, in drawing order.
@@ -125,7 +126,7 @@ private:
         Kind kind = Kind::add;
         bool inEffect = true;
         QStringList erased; // erase: the element ids it names
-        std::optional<int> goPage; // page: "go", else "add"
+        std::optional<int> goPage; // page: the page it goes to, else it adds one
         QByteArray frame; // UTF-8: half the memory of a QString, for every logged operation
     };
 
@@ -140,7 +141,7 @@ private:
     };
 
     // `frame` is the operation's member frame (memberFrame()), built once.
-    static LoggedOp loggedOp(const StoredOp &stored, const Operation &operation, QByteArray frame);
+    static LoggedOp loggedOp(const StoredOp &stored, const BoardOp &operation, QByteArray frame);
     static QByteArray memberFrame(const StoredOp &op);
     // Records the operation's effect in the scene (its elements and pages).
     void record(qint64 seq, LoggedOp logged, const std::optional<StoredElement> &element);

@@ -10,7 +10,7 @@ PaintContentPtr strokeContent(const StrokeShape &stroke)
     line.hasPoints = true;
     line.useBezierCurve = true;
     line.points = stroke.points;
-    line.paint.color = stroke.color;
+    line.paint.color = stroke.colour.rgb();
     line.paint.strokeWidth = float(stroke.width);
     line.paint.strokeCap = StrokeCap::round;
     line.paint.strokeJoin = StrokeJoin::round;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fastboard/board_element.h"
+#include "wire/board/board_operations.h"
 #include "wire/strokes/paint_content.h"
 
 #include <QHash>

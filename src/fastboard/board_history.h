@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fastboard/board_element.h"
+#include "fastboard/pending_op.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "fastboard/board_scene.h"
 
+#include "wire/records/board_limits.h"
 #include "wire/util/overloaded.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "fastboard/board_session.h"
 
+#include "wire/board/board_frame_writer.h"
+
 #include <iterator>
 #include <utility>
 
@@ -13,13 +15,13 @@ QByteArray BoardSession::opened(const QString &room, const QString &token)
     m_synced = false;
     m_joined.reset();
     m_incomingScene.clear();
-    JoinRequest request{room, m_history.uid(), token, std::nullopt};
+    board_frame::Join join{board_frame::kProtocolVersion, room, m_history.uid(), token, std::nullopt};
     if (m_everSynced)
-        request.since = m_scene.lastSeq();
-    return BoardProtocol::join(request);
+        join.since = m_scene.lastSeq();
+    return frameJson(join);
 }
 
-SessionOutcome BoardSession::receive(const BoardFrame &frame)
+SessionOutcome BoardSession::receive(const ServiceFrame &frame)
 {
     SessionOutcome outcome;
     if (const auto *joined = std::get_if<board_frame::Joined>(&frame)) {
@@ -35,7 +37,7 @@ SessionOutcome BoardSession::receive(const BoardFrame &frame)
         return synced();
     } else if (const auto *ack = std::get_if<board_frame::Ack>(&frame)) {
         outcome.change = m_scene.acknowledge(ack->id, ack->seq);
-    } else if (const auto *op = std::get_if<board_frame::Op>(&frame)) {
+    } else if (const auto *op = std::get_if<board_frame::Accepted>(&frame)) {
         outcome.change = m_scene.applyAccepted(op->seq, op->id, op->op, op->restored);
         if (std::holds_alternative<ResetOp>(op->op)) {
             restartHistory();
@@ -67,7 +69,7 @@ SessionOutcome BoardSession::synced()
     m_synced = true;
     m_everSynced = true;
     for (const PendingOp &pending : m_scene.pendingOps())
-        outcome.frames.push_back(BoardProtocol::op(pending.id, pending.op));
+        outcome.frames.push_back(frameJson(board_frame::Op{pending.id, pending.op}));
     return outcome;
 }
 
@@ -91,7 +93,7 @@ SessionOutcome BoardSession::submit(const QString &id, const BoardOp &op)
         outcome.historyChanged = true;
     }
     if (m_synced)
-        outcome.frames.push_back(BoardProtocol::op(id, op));
+        outcome.frames.push_back(frameJson(board_frame::Op{id, op}));
     return outcome;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fastboard/board_history.h"
-#include "fastboard/board_protocol.h"
 #include "fastboard/board_scene.h"
+#include "wire/board/board_frames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,7 +44,7 @@ public:
 
     // Join answers, scene parts, synced, acknowledgements and accepted
     // operations; an error naming an operation refuses it. Other frames change nothing.
-    SessionOutcome receive(const BoardFrame &frame);
+    SessionOutcome receive(const ServiceFrame &frame);
 
     // This member's operation: applied at once, recorded in the history when
     // undoable, and sent when synced. `id` comes from nextId().

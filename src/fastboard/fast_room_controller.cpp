@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "fastboard/board_geometry.h"
 #include "wire/board/board_errors.h"
+#include "wire/board/board_frame_writer.h"
 
 #include <QFile>
 #include <QPointer>
@@ -51,7 +52,7 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
 
     connect(&m_socket, &ReconnectingWebSocket::opened, this, &FastRoomController::onOpened);
     connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this, &FastRoomController::onFrame);
-    connect(&m_socket, &ReconnectingWebSocket::heartbeatDue, this, [this] { send(BoardProtocol::ping()); });
+    connect(&m_socket, &ReconnectingWebSocket::heartbeatDue, this, [this] { send(frameJson(board_frame::Ping{})); });
     connect(&m_rejoin, &ConnectionRetry::due, this, [this] { startDetached(m_socket.retry()); });
     m_stateSubscription = m_socket.connectionState().subscribe(
         [this](WsConnectionState state) { onConnectionState(state); });
@@ -73,9 +74,9 @@ void FastRoomController::onOpened()
 
 void FastRoomController::onFrame(const QString &text)
 {
-    BoardFrame frame;
+    ServiceFrame frame;
     try {
-        frame = m_protocol.decode(text.toUtf8());
+        frame = m_frames.readServiceFrame(text.toUtf8());
     } catch (const json::FormatError &) {
         return; // not a frame of this protocol: dropped
     }
@@ -109,21 +110,21 @@ void FastRoomController::handleError(const board_frame::Error &error)
     }
 }
 
-void FastRoomController::handleLive(const BoardFrame &frame)
+void FastRoomController::handleLive(const ServiceFrame &frame)
 {
-    if (const auto *op = std::get_if<board_frame::Op>(&frame)) {
+    if (const auto *op = std::get_if<board_frame::Accepted>(&frame)) {
         // The finished stroke replaces its stroke in progress.
         if (std::holds_alternative<AddOp>(op->op) && m_live.removeStroke(op->id))
             emit liveStrokeChanged(op->id);
-    } else if (const auto *live = std::get_if<board_frame::Live>(&frame)) {
+    } else if (const auto *live = std::get_if<board_frame::Relayed<board_frame::Live>>(&frame)) {
         m_live.addChunk(*live, m_clock.elapsed());
         if (!m_liveExpiry.isActive())
             m_liveExpiry.start();
-        emit liveStrokeChanged(live->el);
-    } else if (const auto *end = std::get_if<board_frame::LiveEnd>(&frame)) {
-        if (m_live.removeStroke(end->el))
-            emit liveStrokeChanged(end->el);
-    } else if (const auto *laser = std::get_if<board_frame::Laser>(&frame)) {
+        emit liveStrokeChanged(live->frame.el);
+    } else if (const auto *end = std::get_if<board_frame::Relayed<board_frame::LiveEnd>>(&frame)) {
+        if (m_live.removeStroke(end->frame.el))
+            emit liveStrokeChanged(end->frame.el);
+    } else if (const auto *laser = std::get_if<board_frame::Relayed<board_frame::Laser>>(&frame)) {
         if (m_live.setLaser(*laser))
             emit laserChanged(laser->by);
     }
@@ -290,7 +291,7 @@ void FastRoomController::pointerBegin(QPointF scenePoint)
     switch (m_appliance) {
     case Appliance::pencil:
         m_drawing = BoardElement{m_session.nextId(), m_options.uid, pageIndex(),
-                                 StrokeShape{{scenePoint}, m_strokeWidth, m_strokeColor}};
+                                 StrokeShape{{scenePoint}, m_strokeWidth, BoardColour(m_strokeColor)}};
         m_liveSent = 0;
         m_liveTimer.start();
         emit liveStrokeChanged(m_drawing->id);
@@ -351,7 +352,7 @@ void FastRoomController::pointerEnd()
         m_laserTimer.stop();
         m_laserPending.reset();
         if (std::exchange(m_laserShown, false))
-            send(BoardProtocol::laserOff());
+            send(frameJson(board_frame::Laser{}));
         break;
     }
     m_pointerDown = false;
@@ -366,14 +367,14 @@ void FastRoomController::cancelPointer()
     if (m_drawing) {
         const QString id = std::exchange(m_drawing, std::nullopt)->id;
         if (canWrite() && m_liveSent > 0)
-            send(BoardProtocol::liveEnd(id));
+            send(frameJson(board_frame::LiveEnd{id}));
         emit liveStrokeChanged(id);
     }
     m_erased.clear();
     m_laserTimer.stop();
     m_laserPending.reset();
     if (std::exchange(m_laserShown, false) && canWrite())
-        send(BoardProtocol::laserOff());
+        send(frameJson(board_frame::Laser{}));
 }
 
 void FastRoomController::sendLiveChunk()
@@ -383,7 +384,13 @@ void FastRoomController::sendLiveChunk()
     const auto &stroke = std::get<StrokeShape>(m_drawing->shape);
     if (qsizetype(stroke.points.size()) <= m_liveSent || !m_session.isSynced())
         return;
-    send(BoardProtocol::live(m_drawing->id, m_drawing->page, stroke, m_liveSent));
+    // The points added since the previous chunk.
+    send(frameJson(board_frame::Live{m_drawing->id,
+                                     m_drawing->page,
+                                     stroke.width,
+                                     stroke.colour,
+                                     m_liveSent,
+                                     {stroke.points.begin() + m_liveSent, stroke.points.end()}}));
     m_liveSent = qsizetype(stroke.points.size());
 }
 
@@ -435,7 +442,7 @@ void FastRoomController::sendPendingLaser()
 {
     if (!m_laserPending || !canDraw())
         return;
-    send(BoardProtocol::laser(pageIndex(), *std::exchange(m_laserPending, std::nullopt)));
+    send(frameJson(board_frame::Laser{pageIndex(), std::exchange(m_laserPending, std::nullopt)}));
     m_laserShown = true;
     m_laserClock.start();
 }

@@ -5,11 +5,12 @@
 #include "core/network/event_stream.h"
 #include "core/network/reconnecting_web_socket.h"
 #include "fastboard/board_image_store.h"
-#include "fastboard/board_protocol.h"
 #include "fastboard/board_session.h"
 #include "fastboard/fast_room_camera.h"
 #include "fastboard/remote_live_layer.h"
+#include "wire/board/board_frame_reader.h"
 #include "wire/records/agora_room_options.h"
+#include "wire/records/board_limits.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,7 +29,7 @@
 class ApiClient;
 
 // An error the room reported, or a failure of an engine command. Messages are
-// for people; a token problem's message contains "token".
+// for people; a token problem's message contains the word token.
 struct FastRoomError
 {
     QString code;
@@ -188,7 +189,7 @@ private:
     void onFrame(const QString &text);
     void onConnectionState(WsConnectionState state);
     void handleError(const board_frame::Error &error);
-    void handleLive(const BoardFrame &frame);
+    void handleLive(const ServiceFrame &frame);
 
     bool canWrite() const { return isWritable() && !m_operationsLocked; }
     // Sends when synced; pending operations wait for the next rejoin otherwise.
@@ -209,7 +210,7 @@ private:
 
     const FastRoomOptions m_options;
     const Timing m_timing;
-    BoardProtocol m_protocol;
+    BoardFrameReader m_frames{board_limits::kFrameCapBytes};
     BoardSession m_session;
     RemoteLiveLayer m_live;
     EventStream<FastRoomError> m_errors;

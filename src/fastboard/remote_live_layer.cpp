@@ -1,7 +1,10 @@
 #include "fastboard/remote_live_layer.h"
 
-void RemoteLiveLayer::addChunk(const board_frame::Live &chunk, qint64 nowMs)
+#include "wire/records/board_limits.h"
+
+void RemoteLiveLayer::addChunk(const board_frame::Relayed<board_frame::Live> &relayed, qint64 nowMs)
 {
+    const board_frame::Live &chunk = relayed.frame;
     LiveStroke &live = m_strokes[chunk.el];
     auto &points = live.stroke.points;
     const qint64 held = live.from + qint64(points.size());
@@ -17,10 +20,10 @@ void RemoteLiveLayer::addChunk(const board_frame::Live &chunk, qint64 nowMs)
         points.erase(points.begin(), points.begin() + excess);
         live.from += excess;
     }
-    live.by = chunk.by;
+    live.by = relayed.by;
     live.page = chunk.page;
     live.stroke.width = chunk.width;
-    live.stroke.color = chunk.color;
+    live.stroke.colour = chunk.colour;
     live.lastChunkMs = nowMs;
 }
 
@@ -43,10 +46,10 @@ QStringList RemoteLiveLayer::expire(qint64 nowMs, qint64 timeoutMs)
     return expired;
 }
 
-bool RemoteLiveLayer::setLaser(const board_frame::Laser &laser)
+bool RemoteLiveLayer::setLaser(const board_frame::Relayed<board_frame::Laser> &laser)
 {
-    if (!laser.position)
+    if (!laser.frame.position)
         return m_lasers.remove(laser.by);
-    m_lasers.insert(laser.by, LaserPointer{laser.page, *laser.position});
+    m_lasers.insert(laser.by, LaserPointer{laser.frame.page, *laser.frame.position});
     return true;
 }

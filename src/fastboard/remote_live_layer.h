@@ -1,7 +1,6 @@
 #pragma once
 
-#include "fastboard/board_element.h"
-#include "fastboard/board_protocol.h"
+#include "wire/board/board_frames.h"
 
 #include <QHash>
 #include <QPointF>
@@ -34,13 +33,13 @@ public:
     // Appends a chunk to the stroke of its id. A chunk that starts past what is
     // held (chunks were lost) starts a new run there; one that starts earlier
     // replaces the points from its start on.
-    void addChunk(const board_frame::Live &chunk, qint64 nowMs);
+    void addChunk(const board_frame::Relayed<board_frame::Live> &chunk, qint64 nowMs);
     // Drops a stroke (abandoned, or finished as an operation); false if unknown.
     bool removeStroke(const QString &el);
     // Drops every stroke without a chunk for `timeoutMs`, and returns their ids.
     QStringList expire(qint64 nowMs, qint64 timeoutMs);
     // Moves or (without a position) removes a member's laser; false if nothing changed.
-    bool setLaser(const board_frame::Laser &laser);
+    bool setLaser(const board_frame::Relayed<board_frame::Laser> &laser);
     void clearLasers() { m_lasers.clear(); }
 
     const QHash<QString, LiveStroke> &strokes() const { return m_strokes; }

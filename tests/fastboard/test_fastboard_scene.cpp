@@ -16,7 +16,7 @@ BoardOp stroke(const QString &id, int page = 0)
 {
     const QString by = id.section(QLatin1Char(':'), 0, 0);
     return AddOp{
-        std::make_shared<const BoardElement>(BoardElement{id, by, page, StrokeShape{{{1, 2}}, 4, 0xFF000000}})};
+        std::make_shared<const BoardElement>(BoardElement{id, by, page, StrokeShape{{{1, 2}}, 4, BoardColour()}})};
 }
 
 BoardOp erase(QStringList elements, int page = 0)
@@ -87,7 +87,7 @@ QStringList idsOn(const BoardScene &scene, int page = 0)
     return ids;
 }
 
-BoardFrame joined(qint64 seq, bool full)
+ServiceFrame joined(qint64 seq, bool full)
 {
     return board_frame::Joined{seq, true, 1, 0, full};
 }
@@ -353,7 +353,7 @@ private slots:
         if (full)
             session.receive(board_frame::Scene{{placed(1, "u:00000001:1")}});
         else
-            session.receive(board_frame::Op{3, "a:1", "a", stroke("a:1"), {}});
+            session.receive(board_frame::Accepted{3, "a:1", "a", stroke("a:1"), {}});
         const SessionOutcome synced = session.receive(board_frame::Synced{3});
         QCOMPARE(synced.frames.size(), 1u);
         QVERIFY(synced.frames.front().contains("\"id\":\"u:00000001:2\""));
@@ -383,8 +383,9 @@ private slots:
         QFETCH(qint64, heldFrom);
         QFETCH(int, heldPoints);
         RemoteLiveLayer layer;
-        layer.addChunk(board_frame::Live{"a:1", "a", 0, 4, 0xFF000000, 0, {{0, 0}, {1, 1}}}, 0);
-        layer.addChunk(board_frame::Live{"a:1", "a", 0, 4, 0xFF000000, secondFrom, {{9, 9}}}, 10);
+        using Chunk = board_frame::Relayed<board_frame::Live>;
+        layer.addChunk(Chunk{"a", {"a:1", 0, 4, BoardColour(), 0, {{0, 0}, {1, 1}}}}, 0);
+        layer.addChunk(Chunk{"a", {"a:1", 0, 4, BoardColour(), secondFrom, {{9, 9}}}}, 10);
         const LiveStroke &live = layer.strokes().value("a:1");
         QCOMPARE(live.from, heldFrom);
         QCOMPARE(int(live.stroke.points.size()), heldPoints);
@@ -399,7 +400,8 @@ private slots:
         QTest::addColumn<BoardElementPtr>("element");
         QTest::addColumn<bool>("touched");
         const auto strokeThrough = [](std::vector<QPointF> points, double width) {
-            return std::make_shared<const BoardElement>(BoardElement{"a:1", "a", 0, StrokeShape{points, width, 0}});
+            return std::make_shared<const BoardElement>(
+                BoardElement{"a:1", "a", 0, StrokeShape{points, width, BoardColour()}});
         };
         const auto image = [](QRectF rect) {
             return std::make_shared<const BoardElement>(BoardElement{"a:2", "a", 0, ImageShape{"i", rect}});

@@ -1,9 +1,9 @@
 #include "rooms/room_service.h"
 #include "storage/database.h"
 #include "storage/room_repository.h"
-#include "whiteboard_rooms/board_errors.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_rooms/board_scene.h"
+#include "wire/board/board_errors.h"
 #include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
@@ -32,11 +32,6 @@ namespace {
 
 const QString kBoard = QStringLiteral("board-1");
 
-StrokeOp strokeOn(int page)
-{
-    return StrokeOp{page, {1.5, 2.5, 3.0, 4.0}, 4.0, QStringLiteral("#1E88E5")};
-}
-
 // A scene over a real SQLite file, written the way the service writes it.
 class StoredScene
 {
@@ -55,13 +50,17 @@ public:
     BoardRoomRepository &boards() { return m_boards; }
 
     // Accepts an operation of `author`; its id.
-    QString write(const QString &author, Operation operation)
+    QString write(const QString &author, BoardOp operation)
     {
-        const QString id = QStringLiteral("%1:1:%2").arg(author).arg(++m_counter);
-        const PreparedOp prepared = m_scene.prepare(id, author, std::move(operation));
-        m_boards.storeOp(m_roomId, kBoard, prepared);
-        m_scene.apply(prepared);
-        return id;
+        return writeMade(author, [&](const QString &) { return operation; });
+    }
+    // Accepts a stroke of `author` on the page; its id.
+    QString writeStroke(const QString &author, int page)
+    {
+        return writeMade(author, [&](const QString &id) {
+            return AddOp{std::make_shared<const BoardElement>(
+                BoardElement{id, author, page, StrokeShape{{{1.5, 2.5}, {3.0, 4.0}}, 4.0, BoardColour(0xFF1E88E5U)}})};
+        });
     }
 
     // Folds the log as the service does; false when the scene plans no fold.
@@ -76,7 +75,7 @@ public:
     }
 
     // The refusal of an operation of `author`, or nothing when it would be accepted.
-    std::optional<BoardError> refusalOf(const QString &author, Operation operation)
+    std::optional<BoardError> refusalOf(const QString &author, BoardOp operation)
     {
         try {
             m_scene.prepare(author + QStringLiteral(":1:999"), author, std::move(operation));
@@ -87,6 +86,17 @@ public:
     }
 
 private:
+    // Accepts the operation made for its id.
+    template<typename MakeOp>
+    QString writeMade(const QString &author, MakeOp makeOp)
+    {
+        const QString id = QStringLiteral("%1:1:%2").arg(author).arg(++m_counter);
+        const PreparedOp prepared = m_scene.prepare(id, author, makeOp(id));
+        m_boards.storeOp(m_roomId, kBoard, prepared);
+        m_scene.apply(prepared);
+        return id;
+    }
+
     QTemporaryDir m_directory;
     Database m_database;
     RoomRepository m_roomRepository;
@@ -97,7 +107,7 @@ private:
     int m_counter = 0;
 };
 
-// The "el" of each element.
+// The id of each element.
 QStringList idsOf(const std::vector<QByteArray> &elements)
 {
     json::DocumentParser parser;
@@ -107,7 +117,7 @@ QStringList idsOf(const std::vector<QByteArray> &elements)
     return ids;
 }
 
-// The "el" of each element an operation frame brings back in its "restored".
+// The id of each element an operation frame brings back with it.
 QStringList restoredIdsOf(const QByteArray &frame)
 {
     json::DocumentParser parser;
@@ -132,15 +142,15 @@ private slots:
     void foldingKeepsTheSceneAndForgetsOnlyTheHistory()
     {
         StoredScene stored;
-        const QString a = stored.write(QStringLiteral("t"), strokeOn(0));
-        const QString b = stored.write(QStringLiteral("s"), strokeOn(0));
-        const QString c = stored.write(QStringLiteral("t"), strokeOn(0));
+        const QString a = stored.writeStroke(QStringLiteral("t"), 0);
+        const QString b = stored.writeStroke(QStringLiteral("s"), 0);
+        const QString c = stored.writeStroke(QStringLiteral("t"), 0);
         const QString eraseB = stored.write(QStringLiteral("t"), EraseOp{0, {b}});
-        stored.write(QStringLiteral("t"), HistoryOp{false, a});
+        stored.write(QStringLiteral("t"), UndoOp{a, false});
         const QString eraseC = stored.write(QStringLiteral("s"), EraseOp{0, {c}});
         stored.write(QStringLiteral("t"), PageOp{});
-        const QString d = stored.write(QStringLiteral("t"), strokeOn(1));
-        stored.write(QStringLiteral("s"), HistoryOp{false, eraseC});
+        const QString d = stored.writeStroke(QStringLiteral("t"), 1);
+        stored.write(QStringLiteral("s"), UndoOp{eraseC, false});
         // Before folding: a taken back, b erased, c erased and given back, d.
         QCOMPARE(idsOf(stored.scene().elements()), (QStringList{c, d}));
 
@@ -154,10 +164,10 @@ private slots:
         QVERIFY(scene.holdsAfter(5));
         QCOMPARE(stored.boards().foldedSeq(kBoard, eraseB), 4);
         // Folded operations cannot be taken back; logged ones still can.
-        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{true, a}), BoardError::notUndoable);
-        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, c}), BoardError::notUndoable);
-        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, d}), std::nullopt);
-        stored.write(QStringLiteral("s"), HistoryOp{true, eraseC});
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), UndoOp{a, true}), BoardError::notUndoable);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), UndoOp{c, false}), BoardError::notUndoable);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), UndoOp{d, false}), std::nullopt);
+        stored.write(QStringLiteral("s"), UndoOp{eraseC, true});
         QCOMPARE(idsOf(scene.elements()), QStringList{d});
 
         const BoardScene reloaded(stored.boards().load(kBoard));
@@ -172,19 +182,19 @@ private slots:
     void undoAndRedoCarryTheElementsTheyBringBack()
     {
         StoredScene stored;
-        const QString a = stored.write(QStringLiteral("t"), strokeOn(0));
-        const QString b = stored.write(QStringLiteral("s"), strokeOn(0));
+        const QString a = stored.writeStroke(QStringLiteral("t"), 0);
+        const QString b = stored.writeStroke(QStringLiteral("s"), 0);
         const QString eraseAB = stored.write(QStringLiteral("t"), EraseOp{0, {a, b}});
         stored.write(QStringLiteral("s"), EraseOp{0, {b}});
         // The ids of the elements in the frame of the operation just written.
-        const auto restoredBy = [&](const QString &author, HistoryOp history) {
+        const auto restoredBy = [&](const QString &author, UndoOp history) {
             stored.write(author, std::move(history));
             return restoredIdsOf(stored.scene().framesAfter(stored.scene().seq() - 1).first());
         };
         // b is still erased by the student's own erase: only a comes back.
-        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, eraseAB}), QStringList{a});
-        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{false, a}), QStringList());
-        QCOMPARE(restoredBy(QStringLiteral("t"), HistoryOp{true, a}), QStringList{a});
+        QCOMPARE(restoredBy(QStringLiteral("t"), UndoOp{eraseAB, false}), QStringList{a});
+        QCOMPARE(restoredBy(QStringLiteral("t"), UndoOp{a, false}), QStringList());
+        QCOMPARE(restoredBy(QStringLiteral("t"), UndoOp{a, true}), QStringList{a});
         QCOMPARE(idsOf(stored.scene().elements()), QStringList{a});
         // The stored form keeps them: a reload sends the same frames.
         const BoardScene reloaded(stored.boards().load(kBoard));
@@ -198,8 +208,7 @@ private slots:
             stored.write(QStringLiteral("t"), PageOp{});
         QCOMPARE(stored.refusalOf(QStringLiteral("t"), PageOp{}), BoardError::pageLimit);
         QCOMPARE(stored.refusalOf(QStringLiteral("t"), PageOp{50}), BoardError::badFrame);
-        QCOMPARE(stored.refusalOf(QStringLiteral("t"), HistoryOp{false, QStringLiteral("s:1:1")}),
-                 BoardError::notYours);
+        QCOMPARE(stored.refusalOf(QStringLiteral("t"), UndoOp{QStringLiteral("s:1:1"), false}), BoardError::notYours);
     }
 };
 

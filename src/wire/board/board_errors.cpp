@@ -1,5 +1,7 @@
 #include "wire/board/board_errors.h"
 
+#include <utility>
+
 namespace {
 
 struct ErrorText
@@ -68,4 +70,11 @@ std::optional<BoardError> boardErrorFromCode(QStringView code)
             return BoardError(value);
     }
     return std::nullopt;
+}
+
+BoardRefusal::BoardRefusal(BoardError error, QString operationId)
+    : std::runtime_error("whiteboard frame refused")
+    , m_error(error)
+    , m_operationId(std::move(operationId))
+{
 }

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <stdexcept>
 
 // The refusals of the interactive-whiteboard room protocol, for the service
 // that sends them and the engine that reads them. Each has a fixed wire code,
@@ -33,3 +34,23 @@ QString boardErrorMessage(BoardError error);
 int boardErrorCloseCode(BoardError error);
 // The refusal a wire code names; none for a code of no refusal.
 std::optional<BoardError> boardErrorFromCode(QStringView code);
+
+// Close codes of board-room connections other than the refusals'.
+namespace board_close_codes {
+inline constexpr int tooSlow = 4429; // the member's unsent backlog passed its limit; rejoining recovers
+} // namespace board_close_codes
+
+// A frame the service refuses; the operation id when the frame named one.
+class BoardRefusal : public std::runtime_error
+{
+public:
+    explicit BoardRefusal(BoardError error, QString operationId = QString());
+
+    BoardError error() const { return m_error; }
+    const QString &operationId() const { return m_operationId; }
+    void setOperationId(const QString &operationId) { m_operationId = operationId; }
+
+private:
+    BoardError m_error;
+    QString m_operationId;
+};

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "wire/records/board_limits.h"
+#include "wire/board/board_colour.h"
 
 #include <QPointF>
 #include <QRectF>
-#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +12,10 @@
 #include <variant>
 #include <vector>
 
-// The elements and operations of an interactive board room, as the room
-// protocol defines them. Elements are immutable once built and shared between
-// the scene, the operation that added them and the view.
+// The elements and operations of an interactive board room, as its protocol
+// defines them, for the service and the engine alike. Elements are immutable
+// once built and shared between a scene, the operation that added them and
+// whatever draws them.
 
 // A pen stroke: x, y points in scene coordinates (logical pixels, origin at
 // the scene's centre, y downwards), kept as doubles, since floats lose
@@ -24,7 +24,7 @@ struct StrokeShape
 {
     std::vector<QPointF> points;
     double width = 4.0;
-    QRgb color = 0xFF000000U; // opaque #RRGGBB
+    BoardColour colour;
 
     bool operator==(const StrokeShape &) const = default;
 };
@@ -92,10 +92,3 @@ struct ResetOp
 };
 
 using BoardOp = std::variant<AddOp, EraseOp, UndoOp, PageOp, ResetOp>;
-
-// An operation of this member that the service has not acknowledged yet.
-struct PendingOp
-{
-    QString id;
-    BoardOp op;
-};
