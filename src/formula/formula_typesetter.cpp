@@ -1,0 +1,90 @@
+#include "formula/formula_typesetter.h"
+
+#include "formula/formula_drawing.h"
+#include "formula/mathjax_engine.h"
+#include "formula/typeset_formula.h"
+
+#include <optional>
+
+// The typesetter's side on its thread: MathJax, made with the first formula.
+class FormulaTypesetWorker : public QObject
+{
+public:
+    std::shared_ptr<const FormulaDrawing> typeset(const QString &source, bool display)
+    {
+        if (!m_engine)
+            m_engine.emplace();
+        const std::optional<QString> svg = m_engine->typeset(source, display);
+        return svg ? FormulaDrawing::fromSvg(*svg) : nullptr;
+    }
+
+private:
+    std::optional<MathJaxEngine> m_engine;
+};
+
+size_t qHash(const FormulaRequest &request, size_t seed)
+{
+    return qHashMulti(seed, request.source, request.display, request.fontPixelSize, request.color.rgba());
+}
+
+FormulaTypesetter::FormulaTypesetter(QObject *parent)
+    : QObject(parent)
+    , m_worker(new FormulaTypesetWorker)
+{
+    m_thread.setObjectName(QStringLiteral("formula typesetter"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+FormulaTypesetter::~FormulaTypesetter()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void FormulaTypesetter::typeset(const FormulaRequest &request, QObject *receiver, Callback done)
+{
+    if (const auto found = m_formulas.constFind(request); found != m_formulas.constEnd()) {
+        done(*found);
+        return;
+    }
+    const Source source{request.source, request.display};
+    if (const auto found = m_drawings.constFind(source); found != m_drawings.constEnd()) {
+        done(formulaFor(request, *found));
+        return;
+    }
+    QList<Waiter> &waiters = m_waiting[source];
+    waiters.append(Waiter{request, receiver, std::move(done)});
+    if (waiters.size() > 1)
+        return;
+    FormulaTypesetWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, source] {
+            auto drawing = worker->typeset(source.tex, source.display);
+            QMetaObject::invokeMethod(
+                this, [this, source, drawing] { deliver(source, drawing); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+FormulaTypesetter::Result FormulaTypesetter::formulaFor(const FormulaRequest &request,
+                                                        const std::shared_ptr<const FormulaDrawing> &drawing)
+{
+    Result formula = drawing ? std::make_shared<TypesetFormula>(drawing, request.fontPixelSize, request.color)
+                             : nullptr;
+    m_formulas.insert(request, formula);
+    return formula;
+}
+
+void FormulaTypesetter::deliver(const Source &source, const std::shared_ptr<const FormulaDrawing> &drawing)
+{
+    m_drawings.insert(source, drawing);
+    const QList<Waiter> waiters = m_waiting.take(source);
+    for (const Waiter &waiter : waiters) {
+        const Result formula = formulaFor(waiter.request, drawing);
+        if (waiter.receiver)
+            waiter.done(formula);
+    }
+}
