@@ -23,6 +23,7 @@
 #include "formula/typeset_formula.h"
 #include "formula_view/formula_text_view.h"
 #include "formula_view/question_latex_view.h"
+#include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,6 +78,7 @@ int coldStart(int argc, char *argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    keepLargeBuffersForReuse(); // as the program does
     QApplication application(argc, argv);
     FormulaTypesetter typesetter;
     if (!typesetAndWait(typesetter, FormulaRequest{u"x^2+y^2=1"_s}))
@@ -132,6 +134,7 @@ ProcessTreeMemory report(const char *phase)
 // The child process of the memory readings: prints its own table rows.
 int memory(int argc, char *argv[])
 {
+    keepLargeBuffersForReuse(); // as the program does
     QApplication application(argc, argv);
     QWidget window;
     window.resize(640, 480);
