@@ -67,7 +67,7 @@ function(sorvaly_bundle_mathjax source_dir out_var)
   # the bundler then writes no newer syntax than the engine knows.
   execute_process(
     COMMAND "${SORVALY_NODE}" node_modules/esbuild/bin/esbuild typesetter.mjs --bundle --format=esm
-            --target=es2017 --log-level=warning --outfile=bundle/typesetter.new.mjs
+            --target=es2017 --minify --log-level=warning --outfile=bundle/typesetter.new.mjs
     WORKING_DIRECTORY "${dir}"
     RESULT_VARIABLE result
     ERROR_VARIABLE bundle_error)

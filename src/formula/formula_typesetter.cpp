@@ -4,22 +4,41 @@
 #include "formula/mathjax_engine.h"
 #include "formula/typeset_formula.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <optional>
 
+namespace {
+
+// How long the typesetter waits after its last formula before it gives memory back.
+constexpr auto kReleaseAfter = std::chrono::milliseconds(500);
+
+} // namespace
+
 // The typesetter's side on its thread: MathJax, made with the first formula.
+// Once no formula has come for a moment, the script's garbage is collected and
+// the allocator's free memory handed back (typesetting comes in bursts, a page
+// at a time).
 class FormulaTypesetWorker : public QObject
 {
 public:
     std::shared_ptr<const FormulaDrawing> typeset(const QString &source, bool display)
     {
-        if (!m_engine)
+        if (!m_engine) {
             m_engine.emplace();
+            m_release.setSingleShot(true);
+            m_release.setInterval(kReleaseAfter);
+            connect(&m_release, &QTimer::timeout, this, [this] { m_engine->releaseMemory(); });
+        }
         const std::optional<QString> svg = m_engine->typeset(source, display);
+        m_release.start();
         return svg ? FormulaDrawing::fromSvg(*svg) : nullptr;
     }
 
 private:
     std::optional<MathJaxEngine> m_engine;
+    QTimer m_release{this}; // a child, so that it moves to the thread with the worker
 };
 
 size_t qHash(const FormulaRequest &request, size_t seed)

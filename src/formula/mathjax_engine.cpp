@@ -28,10 +28,8 @@ MathJaxEngine::MathJaxEngine()
         m_typeset = module.property(QStringLiteral("typeset"));
     }
     m_engine->collectGarbage();
-#ifdef __GLIBC__
     // Loading leaves about 30 MB freed but held by the C allocator.
-    malloc_trim(0);
-#endif
+    releaseMemory();
 }
 
 MathJaxEngine::~MathJaxEngine() = default;
@@ -39,6 +37,14 @@ MathJaxEngine::~MathJaxEngine() = default;
 bool MathJaxEngine::isLoaded() const
 {
     return m_typeset.isCallable();
+}
+
+void MathJaxEngine::releaseMemory()
+{
+    m_engine->collectGarbage();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 std::optional<QString> MathJaxEngine::typeset(const QString &source, bool display)

@@ -30,6 +30,10 @@ public:
     // The formula as one <svg> element, or nothing for TeX MathJax cannot typeset.
     std::optional<QString> typeset(const QString &source, bool display);
 
+    // Collects the script's garbage and hands memory the C allocator holds
+    // freed back to the system: for a pause after typesetting.
+    void releaseMemory();
+
 private:
     std::unique_ptr<QJSEngine> m_engine;
     std::unique_ptr<MathJaxTextMeasurer> m_measurer;
