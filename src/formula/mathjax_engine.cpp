@@ -11,6 +11,10 @@
 namespace {
 
 const QString kModulePath = QStringLiteral(":/mathjax/typesetter.mjs");
+// Far longer than any question's formula. Qt's engine crashes on sources some
+// ten times longer (50,000 characters of a flat sum), so longer ones are refused
+// before they reach it.
+constexpr qsizetype kMaxSourceLength = 4096;
 
 } // namespace
 
@@ -49,7 +53,7 @@ void MathJaxEngine::releaseMemory()
 
 std::optional<QString> MathJaxEngine::typeset(const QString &source, bool display)
 {
-    if (!isLoaded())
+    if (!isLoaded() || source.size() > kMaxSourceLength)
         return std::nullopt;
     const QJSValue result = m_typeset.call({QJSValue(source), QJSValue(display)});
     if (result.isError() || !result.isString())

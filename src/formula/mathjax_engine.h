@@ -27,7 +27,9 @@ public:
     // Whether the module loaded; when it did not, nothing can be typeset.
     bool isLoaded() const;
 
-    // The formula as one <svg> element, or nothing for TeX MathJax cannot typeset.
+    // The formula as one <svg> element, or nothing for TeX MathJax cannot
+    // typeset, nested too deep for the engine's stack, or longer than 4,096
+    // characters.
     std::optional<QString> typeset(const QString &source, bool display);
 
     // Collects the script's garbage and hands memory the C allocator holds

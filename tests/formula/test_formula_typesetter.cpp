@@ -65,6 +65,8 @@ private Q_SLOTS:
         QTest::newRow("undefined macro") << u"\\undefinedmacro x"_s;
         QTest::newRow("double superscript") << u"x^^2"_s;
         QTest::newRow("stray end") << u"\\end{matrix}"_s;
+        QTest::newRow("nested too deep") << QString(2000, u'{') + u"x"_s + QString(2000, u'}');
+        QTest::newRow("too long") << u"x+"_s.repeated(25000) + u"1"_s;
         QTest::newRow("script text") << u"'); throw new Error('x'); ('"_s;
     }
 
