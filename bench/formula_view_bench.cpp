@@ -8,8 +8,9 @@
 //    median and 99th percentile;
 //  * memory of a fresh process showing a question page: idle with a stem of
 //    plain prose, then a question of five formulas (a stem with one inline
-//    formula and four option formulas), then after ten more such questions
-//    shown one after another; resident (RSS) and proportional (PSS) memory.
+//    formula and four option formulas), then after a hundred more such
+//    questions shown one after another; resident (RSS) and proportional (PSS)
+//    memory.
 //
 // The orchestrator starts this program again in the role that
 // SORVALY_BENCH_ROLE names ("cold" or "memory"). Run by scripts/bench.sh
@@ -46,7 +47,7 @@ constexpr const char *kRoleVariable = "SORVALY_BENCH_ROLE";
 constexpr int kColdRuns = 5;
 constexpr int kWarmFormulas = 200;
 constexpr int kOptions = 4;
-constexpr int kMoreQuestions = 10;
+constexpr int kMoreQuestions = 100;
 constexpr double kColdGoalMs = 300;
 constexpr double kWarmGoalMs = 20;
 constexpr double kQuestionGoalMegabytes = 15;
@@ -111,8 +112,8 @@ qsizetype typesetCount(QWidget *page)
     return count;
 }
 
-// Shows the page in the window in place of the one before, waits for its
-// formulas to be typeset and lets memory settle.
+// Shows the page in the window in place of the one before and waits for its
+// formulas to be typeset.
 void show(QWidget &window, std::unique_ptr<QWidget> &current, std::unique_ptr<QWidget> next, qsizetype formulas)
 {
     current = std::move(next);
@@ -120,11 +121,12 @@ void show(QWidget &window, std::unique_ptr<QWidget> &current, std::unique_ptr<QW
     window.layout()->addWidget(current.get());
     if (!waitUntil([&] { return typesetCount(current.get()) == formulas; }))
         std::fprintf(stderr, "formulas not typeset in time\n");
-    runFor(kSettle);
 }
 
+// Lets memory settle and reads it.
 ProcessTreeMemory report(const char *phase)
 {
+    runFor(kSettle);
     const ProcessTreeMemory memory = processTreeMemory(QCoreApplication::applicationPid());
     std::printf("%-40s RSS %6.1f MB  PSS %6.1f MB\n", phase, memory.rssMegabytes, memory.pssMegabytes);
     std::fflush(stdout);
@@ -148,7 +150,7 @@ int memory(int argc, char *argv[])
     const ProcessTreeMemory first = report("question of five formulas");
     for (int number = 1; number <= kMoreQuestions; ++number)
         show(window, current, question(number), 1 + kOptions);
-    const ProcessTreeMemory later = report("after ten more questions");
+    const ProcessTreeMemory later = report("after a hundred more questions");
 
     for (const auto &[measure, idleMegabytes, questionMegabytes] :
          {std::tuple{"RSS", idle.rssMegabytes, first.rssMegabytes}, {"PSS", idle.pssMegabytes, first.pssMegabytes}}) {
@@ -157,8 +159,9 @@ int memory(int argc, char *argv[])
                        "within " + format(kQuestionGoalMegabytes, 0, "MB") + " of idle",
                        questionMegabytes - idleMegabytes <= kQuestionGoalMegabytes});
     }
-    printTableRow({"formulas: page after ten more five-formula questions, RSS", format(later.rssMegabytes, 1, "MB"),
-                   "first question " + format(first.rssMegabytes, 1, "MB"), "", std::nullopt});
+    printTableRow({"formulas: page after a hundred more five-formula questions, RSS",
+                   format(later.rssMegabytes, 1, "MB"), "first question " + format(first.rssMegabytes, 1, "MB"), "",
+                   std::nullopt});
     return 0;
 }
 

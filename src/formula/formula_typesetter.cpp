@@ -64,13 +64,13 @@ FormulaTypesetter::~FormulaTypesetter()
 
 void FormulaTypesetter::typeset(const FormulaRequest &request, QObject *receiver, Callback done)
 {
-    if (const auto found = m_formulas.constFind(request); found != m_formulas.constEnd()) {
-        done(*found);
+    if (const Result *formula = m_formulas.object(request)) {
+        done(*formula);
         return;
     }
     const Source source{request.source, request.display};
-    if (const auto found = m_drawings.constFind(source); found != m_drawings.constEnd()) {
-        done(formulaFor(request, *found));
+    if (const auto *drawing = m_drawings.object(source)) {
+        done(formulaFor(request, *drawing));
         return;
     }
     QList<Waiter> &waiters = m_waiting[source];
@@ -93,13 +93,13 @@ FormulaTypesetter::Result FormulaTypesetter::formulaFor(const FormulaRequest &re
 {
     Result formula = drawing ? std::make_shared<TypesetFormula>(drawing, request.fontPixelSize, request.color)
                              : nullptr;
-    m_formulas.insert(request, formula);
+    m_formulas.insert(request, new Result(formula));
     return formula;
 }
 
 void FormulaTypesetter::deliver(const Source &source, const std::shared_ptr<const FormulaDrawing> &drawing)
 {
-    m_drawings.insert(source, drawing);
+    m_drawings.insert(source, new std::shared_ptr<const FormulaDrawing>(drawing));
     const QList<Waiter> waiters = m_waiting.take(source);
     for (const Waiter &waiter : waiters) {
         const Result formula = formulaFor(waiter.request, drawing);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -32,7 +33,9 @@ size_t qHash(const FormulaRequest &request, size_t seed = 0);
 // loading MathJax nor typesetting ever holds up the thread that asks. MathJax
 // loads with the first request. Results are kept by request: asking again
 // answers at once, and MathJax runs once for a source in one mode whatever its
-// sizes and colours.
+// sizes and colours. The 64 most recently asked are kept, some pages of
+// questions (a drawing holds its glyphs' outlines, some 50 KB; one typeset
+// again takes a few milliseconds).
 class FormulaTypesetter : public QObject
 {
     Q_OBJECT
@@ -70,7 +73,8 @@ private:
 
     QThread m_thread;
     FormulaTypesetWorker *m_worker; // lives on m_thread, deleted there when it stops
-    QHash<Source, std::shared_ptr<const FormulaDrawing>> m_drawings; // null: cannot be typeset
-    QHash<FormulaRequest, Result> m_formulas;
+    static constexpr qsizetype kKept = 64;
+    QCache<Source, std::shared_ptr<const FormulaDrawing>> m_drawings{kKept}; // null: cannot be typeset
+    QCache<FormulaRequest, Result> m_formulas{kKept};
     QHash<Source, QList<Waiter>> m_waiting;
 };
