@@ -6,8 +6,8 @@
 //    started and timed the same way;
 //  * an idle classroom page: a teacher and a student program enter a room of
 //    a real sorvaly-server through their home pages and wait on their
-//    classroom pages; their resident memory (with any web engine processes)
-//    against the same process on its home page, and whether a web engine
+//    classroom pages; their resident memory (with any processes they started)
+//    against the same process on its home page, and whether any other
 //    process was started.
 //
 // The orchestrator starts this program again in the role that
@@ -21,7 +21,6 @@
 #include "support/test_server.h"
 
 #include "app/run_sorvaly.h"
-#include "formula_view/formula_web_engine.h"
 #include "wire/util/large_buffer_reuse.h"
 
 #include <QApplication>
@@ -117,7 +116,6 @@ void printMemory(const char *phase)
 int classroomMember(int argc, char **argv, bool teacher)
 {
     keepLargeBuffersForReuse(); // as the program does
-    prepareFormulaWebEngine();
     QApplication application(argc, argv);
     setUpApplication(application);
     const QString api = qEnvironmentVariable(kApiVariable.constData());
@@ -249,12 +247,12 @@ std::optional<MemberMemory> memoryFrom(const std::optional<QStringList> &home,
 
 void printIdleRow(const char *role, const MemberMemory &memory)
 {
-    const bool webEngine = memory.classroomProcesses > 1;
+    const bool otherProcesses = memory.classroomProcesses > 1;
     printTableRow({std::string("idle classroom page of the ") + role + ", resident memory",
-                   format(memory.classroomMegabytes, 1, "MB") + (webEngine ? " (web engine started)" : ""),
+                   format(memory.classroomMegabytes, 1, "MB") + (otherProcesses ? " (other processes started)" : ""),
                    "home page " + format(memory.homeMegabytes, 1, "MB"),
-                   "under " + format(kIdleGoalMegabytes, 0, "MB") + ", no web engine",
-                   memory.classroomMegabytes < kIdleGoalMegabytes && !webEngine});
+                   "under " + format(kIdleGoalMegabytes, 0, "MB") + ", one process",
+                   memory.classroomMegabytes < kIdleGoalMegabytes && !otherProcesses});
 }
 
 int idleClassroom()

@@ -5,16 +5,17 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-declarative-dev
   libqt6sql6-sqlite qcoro-qt6-dev qt6-translations-l10n qt6-l10n-tools
   libsimdjson-dev rapidjson-dev libgl-dev libbenchmark-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont
   poppler-utils xvfb xauth desktop-file-utils
 )
 
-# npm fetches KaTeX for the formula view at configure time. Debian's npm only
-# when there is none on PATH (a machine may carry Node.js from elsewhere).
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+# npm fetches MathJax and its bundler for the formula typesetter at configure
+# time, and Node.js runs the bundler. Debian's only when there are none on PATH
+# (a machine may carry Node.js from elsewhere).
+{ command -v npm && command -v node; } >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

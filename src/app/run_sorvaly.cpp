@@ -5,7 +5,6 @@
 #include "app/sorvaly_app.h"
 #include "core/network/api_client_factory.h"
 #include "core/persistence/app_preferences.h"
-#include "formula_view/formula_web_engine.h"
 #include "ui/icons.h"
 #include "wire/util/large_buffer_reuse.h"
 
@@ -38,7 +37,6 @@ AppTheme setUpApplication(QApplication &application)
 int runSorvaly(int argc, char *argv[])
 {
     keepLargeBuffersForReuse();
-    prepareFormulaWebEngine();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvid"));
     QApplication::setApplicationName(QStringLiteral("Sorvaly"));

@@ -5,8 +5,7 @@
 class QApplication;
 
 // What the program sets up on its application object before any window: the
-// locale, the icon font and the theme. prepareFormulaWebEngine() must have run
-// before the application object was made. Returns the theme applied.
+// locale, the icon font and the theme. Returns the theme applied.
 AppTheme setUpApplication(QApplication &application);
 
 // The program: reads its options, sets itself up, shows the window and runs

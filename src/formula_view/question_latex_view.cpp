@@ -1,74 +1,109 @@
 #include "formula_view/question_latex_view.h"
 
-#include "formula_view/formula_web_engine.h"
-#include "session/questions/formula_page.h"
-#include "ui/theme.h"
+#include "formula/formula_typesetter.h"
+#include "formula/typeset_formula.h"
+#include "formula_view/application_formula_typesetter.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+
+#include <cmath>
 
 namespace {
 
-constexpr double kDefaultFontSize = 14;
-// The formula's height in font sizes; fixed, the view does not follow the rendered formula.
-constexpr double kHeightPerFontSize = 2.8;
+QSize ceilSize(const QSizeF &size)
+{
+    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+}
 
 } // namespace
 
 QuestionLatexView::QuestionLatexView(const QString &latex, const QString &fallbackText, const QuestionTextStyle &style,
-                                     Qt::Alignment textAlign, QWidget *parent)
+                                     Qt::Alignment textAlign, QWidget *parent, FormulaTypesetter *typesetter)
     : QWidget(parent)
+    , m_formula(latex.trimmed())
+    , m_fontSize(questionFormulaSize(style))
+    , m_color(questionFormulaColor(style))
+    , m_alignment(textAlign)
+    , m_typesetter(typesetter)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_formula = latex.trimmed();
-    if (!m_formula.isEmpty()) {
-        m_fontSize = style.fontSize.value_or(kDefaultFontSize);
-        m_color = style.color.value_or(createAppTheme().colors.onSurface);
-        setFixedHeight(qRound(m_fontSize * kHeightPerFontSize));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        return;
-    }
-
     const QString text = fallbackText.trimmed();
     if (text.isEmpty()) {
-        setFixedSize(0, 0);
+        if (m_formula.isEmpty())
+            setFixedSize(0, 0);
         return;
     }
-    auto *label = new QLabel(text, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(textAlign | Qt::AlignTop);
+    m_fallback = new QLabel(text, this);
+    m_fallback->setTextFormat(Qt::PlainText);
+    m_fallback->setWordWrap(true);
+    m_fallback->setAlignment(textAlign | Qt::AlignTop);
     if (style.fontSize) {
-        QFont font = label->font();
+        QFont font = m_fallback->font();
         font.setPixelSize(qRound(style.fontSize.value()));
-        label->setFont(font);
+        m_fallback->setFont(font);
     }
     if (style.color) {
-        QPalette palette = label->palette();
+        QPalette palette = m_fallback->palette();
         palette.setColor(QPalette::WindowText, style.color.value());
-        label->setPalette(palette);
+        m_fallback->setPalette(palette);
     }
-    layout->addWidget(label);
+    layout->addWidget(m_fallback);
+}
+
+QuestionLatexView::~QuestionLatexView() = default;
+
+QSize QuestionLatexView::sizeHint() const
+{
+    if (m_typeset)
+        return ceilSize(m_typeset->size());
+    return QWidget::sizeHint();
+}
+
+QSize QuestionLatexView::minimumSizeHint() const
+{
+    if (m_typeset)
+        return QSize(0, ceilSize(m_typeset->size()).height());
+    return QWidget::minimumSizeHint();
 }
 
 void QuestionLatexView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_formula.isEmpty() && !m_formulaShown)
-        showFormula();
+    if (m_formula.isEmpty() || m_requested)
+        return;
+    m_requested = true;
+    FormulaTypesetter *typesetter = m_typesetter ? m_typesetter : applicationFormulaTypesetter();
+    typesetter->typeset(FormulaRequest{m_formula, false, m_fontSize, m_color}, this,
+                        [this](const FormulaTypesetter::Result &formula) {
+                            if (formula)
+                                showFormula(formula);
+                        });
 }
 
-void QuestionLatexView::showFormula()
+void QuestionLatexView::showFormula(std::shared_ptr<const TypesetFormula> formula)
 {
-    m_formulaShown = true;
-    auto *view = new QWebEngineView(this);
-    auto *page = new QWebEnginePage(formulaWebProfile(), view);
-    page->setBackgroundColor(Qt::transparent);
-    view->setPage(page);
-    view->setHtml(formulaPageHtml(m_formula, m_color, m_fontSize), formulaPageBaseUrl());
-    layout()->addWidget(view);
+    m_typeset = std::move(formula);
+    if (m_fallback)
+        m_fallback->hide();
+    setFixedHeight(ceilSize(m_typeset->size()).height());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateGeometry();
+    update();
+}
+
+void QuestionLatexView::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_typeset)
+        return;
+    QPainter painter(this);
+    const QRect box = QStyle::alignedRect(layoutDirection(), m_alignment | Qt::AlignTop, ceilSize(m_typeset->size()),
+                                          rect());
+    m_typeset->paint(&painter, box.topLeft());
 }

@@ -1,45 +1,54 @@
 #pragma once
 
-#include <QColor>
+#include "formula_view/question_text_style.h"
+
 #include <QString>
 #include <QWidget>
 
-#include <optional>
+#include <memory>
 
-// Font size and colour of a question text; a part left unset takes the default
-// (14 logical pixels, the theme's on-surface colour), so {} means no style.
-struct QuestionTextStyle
-{
-    std::optional<double> fontSize; // logical pixels
-    std::optional<QColor> color;
-};
+class FormulaTypesetter;
+class QLabel;
+class TypesetFormula;
 
-// A question's formula typeset by KaTeX in an embedded web view, or its plain
-// fallback text when there is no formula.
+// A question's formula typeset by MathJax, or its plain fallback text.
 //
-// With a formula (latex not blank), the view is as wide as its parent offers and
-// fontSize × 2.8 pixels high, whatever the formula's rendered size; the page is
-// transparent and loads only the packaged KaTeX files. The web view is made
-// when the view is first shown, so the web engine starts with the first formula
-// on screen, not with a question built while hidden. Without a formula, the
-// trimmed fallback text is shown as plain text in the style and alignment
-// given, and an empty fallback shows nothing (zero size).
+// The trimmed fallback text shows as plain text in the style and alignment
+// given until the formula is typeset, and for good when there is no formula
+// (latex blank) or MathJax cannot typeset it; an empty fallback shows nothing
+// (zero size). The formula is asked for when the view is first shown, so
+// MathJax loads with the first formula on screen, not with a question built
+// while hidden. Typeset, the formula takes the fallback's place: inline, in the
+// style's size and colour, as high as it is, placed at the alignment's side.
 class QuestionLatexView : public QWidget
 {
     Q_OBJECT
 
 public:
     QuestionLatexView(const QString &latex, const QString &fallbackText, const QuestionTextStyle &style = {},
-                      Qt::Alignment textAlign = Qt::AlignLeading, QWidget *parent = nullptr);
+                      Qt::Alignment textAlign = Qt::AlignLeading, QWidget *parent = nullptr,
+                      FormulaTypesetter *typesetter = nullptr);
+    ~QuestionLatexView() override;
+
+    // The formula once it shows; null while (or when) the fallback does.
+    const TypesetFormula *formula() const { return m_typeset.get(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showFormula();
+    void showFormula(std::shared_ptr<const TypesetFormula> formula);
 
-    QString m_formula; // trimmed; empty when the fallback text is shown
+    QString m_formula; // trimmed; empty when only the fallback text shows
     double m_fontSize = 0;
     QColor m_color;
-    bool m_formulaShown = false;
+    Qt::Alignment m_alignment;
+    FormulaTypesetter *m_typesetter;
+    QLabel *m_fallback = nullptr;
+    bool m_requested = false;
+    std::shared_ptr<const TypesetFormula> m_typeset;
 };

@@ -17,7 +17,6 @@
 
 #include "app/run_sorvaly.h"
 #include "core/config/app_config.h"
-#include "formula_view/formula_web_engine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -277,8 +276,6 @@ int main(int argc, char *argv[])
 {
     const bool member = argc >= 3 && QByteArray(argv[1]) == "--member";
     // Set up as the program sets itself up.
-    if (member)
-        prepareFormulaWebEngine();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(u"Korvid"_s);
     QApplication::setApplicationName(u"Sorvaly"_s);

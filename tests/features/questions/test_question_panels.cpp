@@ -5,7 +5,6 @@
 #include "features/questions/question_display_panel.h"
 #include "features/questions/question_image.h"
 #include "features/questions/student_assigned_question_panel.h"
-#include "formula_view/formula_web_engine.h"
 #include "formula_view/question_latex_view.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
@@ -107,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(texts.count(u"• "_s), 2);
         for (const QString &option : plainOptions)
             QVERIFY2(texts.contains(option), qPrintable(texts.join(u" | "_s)));
-        QCOMPARE(texts.contains(u"x²"_s), formulas == 0);
+        // The option's display text shows, as plain text or as the formula's fallback until it is typeset.
+        QVERIFY(texts.contains(u"x²"_s));
     }
 
     // The assigned panel cuts a plain stem to six lines and shows no options.
@@ -177,7 +177,6 @@ private Q_SLOTS:
 // A displayed question may carry formulas, whose views start the web engine.
 int main(int argc, char *argv[])
 {
-    prepareFormulaWebEngine();
     QApplication application(argc, argv);
     TestQuestionPanels test;
     return QTest::qExec(&test, argc, argv);
