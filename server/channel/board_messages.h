@@ -49,8 +49,7 @@ public:
 
 private:
     void handleLecture(const ChannelMember &member, const ChannelMessage &message, qint64 pageIndex);
-    void handleAnswer(const ChannelMember &member, const ChannelMessage &message, const json::ObjectReader &payload,
-                      qint64 pageIndex);
+    void handleAnswer(const ChannelMember &member, const ChannelMessage &message, const StrokePageHeader &page);
     // Throws BoardWriteRefusal when the member's budget refuses the frame.
     void checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes);
     // Tells the sender alone why its message was not stored.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <simdjson.h>
@@ -14,4 +15,5 @@ struct WhiteboardImageUpload
     int height = 0;
 
     static WhiteboardImageUpload fromJson(simdjson::dom::object object);
+    QByteArray toJson() const;
 };
