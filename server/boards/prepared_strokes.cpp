@@ -11,7 +11,7 @@
 namespace server {
 namespace {
 
-// The payload's "strokes": none when absent or null; throws json::FormatError for another kind.
+// The payload's strokes: none when absent or null; throws json::FormatError for another kind.
 std::optional<simdjson::dom::array> strokesOf(simdjson::dom::object payload)
 {
     return json::ObjectReader(payload).optionalArray(room_key::strokes);

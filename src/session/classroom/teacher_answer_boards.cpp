@@ -2,7 +2,7 @@
 
 #include "session/classroom/classroom_members.h"
 #include "session/classroom/room_joined_payload.h"
-#include "wire/json/json_read.h"
+#include "wire/records/room_records.h"
 
 TeacherAnswerBoards::TeacherAnswerBoards(QString teacherClientId)
     : m_teacherClientId(std::move(teacherClientId))
@@ -14,7 +14,7 @@ ClassroomChanges TeacherAnswerBoards::take(const WsEnvelope &envelope, Classroom
     if (!m_cache.handleWsMessage(envelope))
         return {};
     // The cache took it, so it names its student.
-    const QString studentId = json::ObjectReader(envelope.payloadObject()).text("student_client_id");
+    const QString studentId = StrokePageHeader::fromJson(envelope.payloadObject()).studentClientId.value_or(QString());
     if (studentId != m_teacherClientId && addStudentName(members, studentId))
         return ClassroomChange::answers | ClassroomChange::members;
     return ClassroomChange::answers;
