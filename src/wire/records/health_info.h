@@ -14,6 +14,8 @@ struct HealthInfo
     int protocolVersion = 1;
     std::optional<QString> whiteboardProvider;
 
+    bool operator==(const HealthInfo &) const = default;
+
     // The provider of the interactive whiteboard this system offers.
     static inline const QString kAgoraProvider = QStringLiteral("agora");
 

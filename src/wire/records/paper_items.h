@@ -28,6 +28,8 @@ struct PaperItemSummary
     QString subject;
     qint64 difficulty = 0;
 
+    bool operator==(const PaperItemSummary &) const = default;
+
     QString typeLabel() const { return paperItemTypeLabel(type); }
 
     static PaperItemSummary fromJson(simdjson::dom::object object);
@@ -42,6 +44,8 @@ struct PaperItemsPage
     qint64 page = 1;
     qint64 pageSize = 0;
     qint64 total = 0;
+
+    bool operator==(const PaperItemsPage &) const = default;
 
     static PaperItemsPage fromJson(simdjson::dom::object object);
     QByteArray toJson() const;
@@ -59,6 +63,8 @@ struct PaperItemDetail
     QStringList optionsLatex;
     QString subject;
     qint64 difficulty = 0;
+
+    bool operator==(const PaperItemDetail &) const = default;
 
     QString typeLabel() const { return paperItemTypeLabel(type); }
 

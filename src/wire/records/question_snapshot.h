@@ -55,6 +55,8 @@ struct RoomQuestion
     QByteArray snapshotJson;
     bool isVisible = true;
 
+    bool operator==(const RoomQuestion &) const = default;
+
     // {"is_visible","item_id","snapshot"} read back, the snapshot as the server's writer spells it.
     static RoomQuestion fromJson(simdjson::dom::object object);
     // {"item_id","snapshot"}: what "question_displayed" carries and its REST answer.
@@ -71,6 +73,8 @@ struct AssignedQuestion
 {
     std::optional<QString> studentClientId;
     QuestionSnapshot question;
+
+    bool operator==(const AssignedQuestion &) const = default;
 
     // As QuestionSnapshot::fromWsPayload, with the student.
     static AssignedQuestion fromJson(simdjson::dom::object payload);
@@ -89,6 +93,8 @@ struct StudentQuestion
     QString itemId;
     QByteArray snapshotJson; // as in RoomQuestion
 
+    bool operator==(const StudentQuestion &) const = default;
+
     // Read back as RoomQuestion::fromJson reads its keys.
     static StudentQuestion fromJson(simdjson::dom::object object);
     // {"student_client_id","item_id","snapshot"}
@@ -102,6 +108,8 @@ struct StudentQuestion
 struct AssignedQuestionClosed
 {
     std::optional<QString> studentClientId;
+
+    bool operator==(const AssignedQuestionClosed &) const = default;
 
     static AssignedQuestionClosed fromJson(simdjson::dom::object payload);
     QByteArray toJson() const;

@@ -40,6 +40,8 @@ struct MemberCountChanged
     std::optional<qint64> memberCount;
     std::optional<QMap<QString, QString>> memberDisplayNames;
 
+    bool operator==(const MemberCountChanged &) const = default;
+
     static MemberCountChanged fromJson(simdjson::dom::object payload);
     // "member_display_names" only when given (the teacher's copy).
     static QByteArray toJson(qint64 memberCount, const std::optional<ClientTexts> &memberDisplayNames);
@@ -49,6 +51,8 @@ struct MemberCountChanged
 struct CollaborationChanged
 {
     bool enabled = false;
+
+    bool operator==(const CollaborationChanged &) const = default;
 
     // Absent or null: off.
     static CollaborationChanged fromJson(simdjson::dom::object payload);
@@ -68,6 +72,8 @@ struct MemberRenamed
     QString clientId;
     QString displayName;
 
+    bool operator==(const MemberRenamed &) const = default;
+
     // None unless both keys are there.
     static std::optional<MemberRenamed> fromJson(simdjson::dom::object payload);
     QByteArray toJson() const;
@@ -78,6 +84,8 @@ struct RenameRequest
 {
     QString displayName; // required
 
+    bool operator==(const RenameRequest &) const = default;
+
     static RenameRequest fromJson(simdjson::dom::object body);
     QByteArray toJson() const;
 };
@@ -86,6 +94,8 @@ struct RenameRequest
 struct FocusChanged
 {
     std::optional<QString> studentClientId;
+
+    bool operator==(const FocusChanged &) const = default;
 
     static FocusChanged fromJson(simdjson::dom::object payload);
     QByteArray toJson() const;
@@ -96,6 +106,8 @@ struct FocusRequest
 {
     std::optional<QString> studentClientId;
 
+    bool operator==(const FocusRequest &) const = default;
+
     static FocusRequest fromJson(simdjson::dom::object body);
     QByteArray toJson() const;
 };
@@ -105,6 +117,8 @@ struct QuestionRequest
 {
     QString itemId; // required
     QStringList studentClientIds; // a batch only
+
+    bool operator==(const QuestionRequest &) const = default;
 
     static QuestionRequest fromJson(simdjson::dom::object body);
     // A batch: "client_ids" must be an array of texts.
@@ -119,6 +133,8 @@ struct ApiErrorBody
     std::optional<QString> code;
     std::optional<QString> message;
 
+    bool operator==(const ApiErrorBody &) const = default;
+
     // Read leniently: none unless the body is JSON with an "error" object; a
     // code or message that is not text counts as absent.
     static std::optional<ApiErrorBody> fromBody(simdjson::dom::element body);
@@ -132,6 +148,8 @@ struct WriteRefused
     QString message;
     QString refusedType; // the type of the refused message
     qint64 pageIndex = 0;
+
+    bool operator==(const WriteRefused &) const = default;
 
     static WriteRefused fromJson(simdjson::dom::object payload);
     QByteArray toJson() const;

@@ -29,6 +29,8 @@ struct RoomCreated
     QString wsUrl; // a path on the server
     QString status;
 
+    bool operator==(const RoomCreated &) const = default;
+
     static RoomCreated fromJson(simdjson::dom::object object);
     QByteArray toJson() const;
 };
@@ -38,6 +40,8 @@ struct RoomJoinRequest
 {
     QString role; // required; only "student" is accepted
     QString displayName;
+
+    bool operator==(const RoomJoinRequest &) const = default;
 
     static RoomJoinRequest fromJson(simdjson::dom::object object);
     QByteArray toJson() const;
@@ -51,6 +55,8 @@ struct JoinResult
     qint64 memberCount = 1;
     QString wsUrl; // a path on the server
 
+    bool operator==(const JoinResult &) const = default;
+
     static JoinResult fromJson(simdjson::dom::object object);
     // With "role" "student": only students join by code.
     QByteArray toJson() const;
@@ -63,6 +69,8 @@ struct StrokePageText
     qint64 pageIndex = 0;
     qint64 revision = 0;
     QByteArray strokesJson = QByteArrayLiteral("[]");
+
+    bool operator==(const StrokePageText &) const = default;
 
     // Read back with the strokes as the server's writer spells them.
     static StrokePageText fromJson(simdjson::dom::object object);
@@ -81,6 +89,8 @@ struct StrokePageHeader
     std::optional<QString> studentClientId;
     qint64 pageIndex = 0;
     std::optional<qint64> revision;
+
+    bool operator==(const StrokePageHeader &) const = default;
 
     // Absent keys: no student, page 0, no revision.
     static StrokePageHeader fromJson(simdjson::dom::object object);
@@ -130,6 +140,8 @@ struct ClearAnswerBoardRequest
 {
     static inline const QString kAllPages = QStringLiteral("all");
     QString scope = kAllPages;
+
+    bool operator==(const ClearAnswerBoardRequest &) const = default;
 
     static ClearAnswerBoardRequest fromJson(simdjson::dom::object object);
     QByteArray toJson() const;

@@ -27,6 +27,8 @@ struct StudentScore
     std::optional<QDateTime> scoredAt; // absent when missing or not ISO 8601
     std::optional<QString> stemPreview;
 
+    bool operator==(const StudentScore &) const = default;
+
     static StudentScore fromJson(simdjson::dom::object object);
     // Every element of the list under `key` (absent or null: none); each must be an object.
     static QList<StudentScore> listFromJson(const json::ObjectReader &reader, std::string_view key);
@@ -49,6 +51,8 @@ struct ScoreSubmitRequest
     QString itemId;
     std::optional<qint64> score; // none when the request has none
     std::optional<QString> comment;
+
+    bool operator==(const ScoreSubmitRequest &) const = default;
 
     static ScoreSubmitRequest fromJson(simdjson::dom::object object);
     QByteArray toJson() const;
