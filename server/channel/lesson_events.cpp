@@ -1,7 +1,7 @@
 #include "channel/lesson_events.h"
 
 #include "channel/room_broadcaster.h"
-#include "lessons/lesson_json.h"
+#include "lessons/score_records.h"
 #include "wire/records/room_events.h"
 #include "wire/records/wire_types.h"
 

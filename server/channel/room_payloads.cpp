@@ -1,6 +1,6 @@
 #include "channel/room_payloads.h"
 
-#include "lessons/lesson_json.h"
+#include "lessons/score_records.h"
 #include "wire/records/protocol_level.h"
 #include "wire/records/room_events.h"
 #include "wire/records/room_joined.h"

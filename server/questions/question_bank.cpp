@@ -1,6 +1,6 @@
 #include "questions/question_bank.h"
 
-#include "questions/question_item_json.h"
+#include "questions/question_item_records.h"
 #include "questions/stem_text.h"
 #include "wire/json/json_read.h"
 #include "wire/records/paper_items.h"

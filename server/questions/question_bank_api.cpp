@@ -3,7 +3,7 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "questions/question_bank.h"
-#include "questions/question_item_json.h"
+#include "questions/question_item_records.h"
 #include "wire/records/room_keys.h"
 
 #include <QRegularExpression>

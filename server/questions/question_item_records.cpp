@@ -1,4 +1,4 @@
-#include "questions/question_item_json.h"
+#include "questions/question_item_records.h"
 
 #include "questions/question_item.h"
 #include "questions/stem_text.h"

@@ -1,4 +1,4 @@
-#include "lessons/lesson_json.h"
+#include "lessons/score_records.h"
 
 #include <QDateTime>
 
