@@ -10,6 +10,8 @@
 #include "wire/records/health_info.h"
 #include "wire/records/paper_items.h"
 #include "wire/records/question_snapshot.h"
+#include "wire/records/room_events.h"
+#include "wire/records/room_joined.h"
 #include "wire/records/room_records.h"
 #include "wire/records/student_score.h"
 #include "wire/records/whiteboard_image_upload.h"
@@ -31,6 +33,36 @@ Decoder recordDecoder()
 {
     return
         [](json::DocumentParser &parser, const QByteArray &text) { (void)Record::fromJson(parser.parseObject(text)); };
+}
+
+// A record read from the text writes what it reads back: written, read again
+// and written once more, the text stays the same.
+template<typename Read, typename Write>
+Decoder stableRecord(Read read, Write write)
+{
+    return [read, write](json::DocumentParser &parser, const QByteArray &text) {
+        const QByteArray written = write(read(parser.parseObject(text)));
+        const QByteArray rewritten = write(read(parser.parseObject(written)));
+        if (written != rewritten) {
+            std::fprintf(stderr, "record round trip changed the text:\n%s\n%s\n", written.constData(),
+                         rewritten.constData());
+            std::abort();
+        }
+    };
+}
+
+template<typename Record>
+Decoder stableRecord()
+{
+    return stableRecord([](simdjson::dom::object object) { return Record::fromJson(object); },
+                        [](const Record &record) { return record.toJson(); });
+}
+
+// Decodes with a reader that takes an object and is not written back.
+template<typename Read>
+Decoder objectDecoder(Read read)
+{
+    return [read](json::DocumentParser &parser, const QByteArray &text) { (void)read(parser.parseObject(text)); };
 }
 
 // A kept value must write back exactly what it read: writing, reading the
@@ -65,9 +97,9 @@ void checkStrokeList(json::DocumentParser &parser, const QByteArray &text)
     (void)paintContentsFromJsonList(strokes);
 }
 
-const std::array<Decoder, 17> &decoders()
+const std::array<Decoder, 31> &decoders()
 {
-    static const std::array<Decoder, 17> all{
+    static const std::array<Decoder, 31> all{
         recordDecoder<RoomCreated>(),
         recordDecoder<JoinResult>(),
         recordDecoder<RoomSnapshot>(),
@@ -97,6 +129,37 @@ const std::array<Decoder, 17> &decoders()
         checkValueRoundTrip,
         checkStrokeList,
         recordDecoder<WhiteboardImageUpload>(),
+        // The request bodies the server reads.
+        stableRecord<RoomJoinRequest>(),
+        stableRecord<ScoreSubmitRequest>(),
+        stableRecord([](simdjson::dom::object object) { return QuestionRequest::batchFromJson(object); },
+                     [](const QuestionRequest &request) { return request.batchJson(); }),
+        stableRecord<FocusRequest>(),
+        stableRecord<RenameRequest>(),
+        stableRecord<ClearAnswerBoardRequest>(),
+        objectDecoder([](simdjson::dom::object object) { return CollaborationChanged::requestedFromJson(object); }),
+        // Both ways: the stroke pages' keys.
+        stableRecord<StrokePageHeader>(),
+        // The client's lesson events.
+        objectDecoder([](simdjson::dom::object object) {
+            (void)MemberCountChanged::fromJson(object);
+            (void)MemberRenamed::fromJson(object);
+            (void)FocusChanged::fromJson(object);
+            (void)CollaborationChanged::fromJson(object);
+            (void)AssignedQuestion::fromJson(object);
+            return AssignedQuestionClosed::fromJson(object);
+        }),
+        objectDecoder([](simdjson::dom::object object) {
+            (void)JoinedLectureBoard::fromJson(object);
+            return JoinedAnswerBoard::fromJson(object);
+        }),
+        stableRecord<WriteRefused>(),
+        // The server's room payloads read back.
+        stableRecord<RoomSnapshotText>(),
+        stableRecord([](simdjson::dom::object object) { return RoomJoinedText::fromJson(object, true); },
+                     [](const RoomJoinedText &joined) { return joined.toJson(); }),
+        stableRecord([](simdjson::dom::object object) { return RoomJoinedText::fromJson(object, false); },
+                     [](const RoomJoinedText &joined) { return joined.toJson(); }),
     };
     return all;
 }

@@ -2,6 +2,7 @@
 
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/records/room_keys.h"
 #include "wire/strokes/stroke_record.h"
 
 #include <numeric>
@@ -10,10 +11,10 @@
 namespace server {
 namespace {
 
-// The payload's "strokes": none when absent or null; throws json::FormatError for another kind.
+// The payload's strokes: none when absent or null; throws json::FormatError for another kind.
 std::optional<simdjson::dom::array> strokesOf(simdjson::dom::object payload)
 {
-    return json::ObjectReader(payload).optionalArray("strokes");
+    return json::ObjectReader(payload).optionalArray(room_key::strokes);
 }
 
 // Whether every client's codec decodes the record.
@@ -110,7 +111,7 @@ std::vector<std::string_view> SentStrokeTexts::find(std::string_view frame)
         std::string_view key;
         if (std::move(topField).get(field) || field.unescaped_key().get(key))
             return {};
-        if (key != "payload")
+        if (key != room_key::payload)
             continue; // its value is skipped
         od::object payload;
         if (std::exchange(payloadSeen, true) || field.value().get_object().get(payload))
@@ -119,7 +120,7 @@ std::vector<std::string_view> SentStrokeTexts::find(std::string_view frame)
             od::field member;
             if (std::move(payloadField).get(member) || member.unescaped_key().get(key))
                 return {};
-            if (key != "strokes")
+            if (key != room_key::strokes)
                 continue;
             od::array strokes;
             if (std::exchange(strokesSeen, true) || member.value().get_array().get(strokes))

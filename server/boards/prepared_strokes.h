@@ -19,10 +19,10 @@ namespace server {
 // writer, so it is done in the member's socket thread; the server's thread
 // only checks, stores and sends.
 
-// How a page's "strokes" came out.
+// How a page's strokes came out.
 enum class StrokesVerdict {
-    written, // absent or null "strokes" is none
-    wrongKind, // "strokes" (or the payload) is of another JSON kind: the message is dropped
+    written, // absent or null strokes are none
+    wrongKind, // the strokes (or the payload) are of another JSON kind: the message is dropped
     undecodable, // a record the codec cannot decode: the write is refused
 };
 
@@ -63,8 +63,8 @@ struct LectureStrokes
 class SentStrokeTexts
 {
 public:
-    // The texts of the entries of the frame's payload "strokes", in order;
-    // none unless the frame has one "payload" with one "strokes" array (keys
+    // The texts of the entries of the frame's payload strokes, in order;
+    // none unless the frame has one payload with one strokes array (keys
     // compared unescaped), which is then the array its parsed payload holds.
     // `frame` is followed by simdjson's padding; the texts point into it.
     std::vector<std::string_view> find(std::string_view frame);

@@ -5,6 +5,7 @@
 #include "channel/channel_socket.h"
 #include "channel/room_broadcaster.h"
 #include "wire/json/json_write.h"
+#include "wire/records/room_events.h"
 #include "wire/records/wire_types.h"
 #include "wire/records/ws_envelope.h"
 
@@ -55,17 +56,12 @@ RefusalText refusalText(BoardWriteRefusal::Reason reason)
     return {"WRITE_REFUSED", QStringLiteral("本次书写未保存")};
 }
 
-QByteArray pagePayload(const QString *studentClientId, const BoardPage &page, const QByteArray *strokesJson)
+// A page's message for its receivers: its revision, and its strokes when they are given.
+QByteArray pagePayload(const std::optional<QString> &studentClientId, const BoardPage &page,
+                       const QByteArray *strokesJson)
 {
-    json::Writer writer;
-    writer.beginObject();
-    if (studentClientId)
-        writer.key("student_client_id").value(*studentClientId);
-    writer.key("page_index").value(page.pageIndex).key("revision").value(page.revision);
-    if (strokesJson)
-        writer.key("strokes").raw(*strokesJson);
-    writer.endObject();
-    return writer.toByteArray();
+    const StrokePageHeader header{studentClientId, page.pageIndex, page.revision};
+    return strokesJson ? header.toJson(json::bytesView(*strokesJson)) : header.toJson();
 }
 
 // Snapshots and clears of one page carry its whole state: a newer one supersedes a waiting older one.
@@ -79,14 +75,9 @@ QString answerPageKey(const QString &studentClientId, int pageIndex)
     return QStringLiteral("student_wb_page/%1/%2").arg(studentClientId).arg(pageIndex);
 }
 
-QByteArray pageChangePayload(const QString *studentClientId, qint64 pageIndex)
+QByteArray pageChangePayload(const std::optional<QString> &studentClientId, qint64 pageIndex)
 {
-    json::Writer writer;
-    writer.beginObject();
-    if (studentClientId)
-        writer.key("student_client_id").value(*studentClientId);
-    writer.key("page_index").value(pageIndex).endObject();
-    return writer.toByteArray();
+    return StrokePageHeader{studentClientId, pageIndex, std::nullopt}.toJson();
 }
 
 } // namespace
@@ -110,14 +101,14 @@ bool BoardMessages::handle(ChannelConnection &sender, const ChannelMessage &mess
         return false;
     qint64 pageIndex = 0;
     try {
-        const json::ObjectReader payload(message.envelope.payloadObject());
-        pageIndex = payload.integer("page_index", 0);
+        const StrokePageHeader page = StrokePageHeader::fromJson(message.envelope.payloadObject());
+        pageIndex = page.pageIndex;
         if (type == wire_types::wbSnapshot || type == wire_types::studentWbSnapshot)
             checkWriteBudget(sender.member(), message.frameBytes);
         if (lecture)
             handleLecture(sender.member(), message, pageIndex);
         else
-            handleAnswer(sender.member(), message, payload, pageIndex);
+            handleAnswer(sender.member(), message, page);
     } catch (const BoardWriteRefusal &refusal) {
         refuse(sender, type, pageIndex, refusal.reason());
     } catch (const json::FormatError &) {
@@ -134,7 +125,7 @@ void BoardMessages::handleLecture(const ChannelMember &member, const ChannelMess
     if (type == wire_types::wbPageChange) {
         if (m_boards.changeLecturePage(member, pageIndex)) {
             m_broadcaster.send(member.roomId, Audience::everyone(),
-                               ServerEvent{wire_types::wbPageChange, pageChangePayload(nullptr, pageIndex)});
+                               ServerEvent{wire_types::wbPageChange, pageChangePayload(std::nullopt, pageIndex)});
         }
         return;
     }
@@ -150,25 +141,26 @@ void BoardMessages::handleLecture(const ChannelMember &member, const ChannelMess
 }
 
 void BoardMessages::handleAnswer(const ChannelMember &member, const ChannelMessage &message,
-                                 const json::ObjectReader &payload, qint64 pageIndex)
+                                 const StrokePageHeader &page)
 {
     const QString &type = message.envelope.type();
+    const qint64 pageIndex = page.pageIndex;
     // Only a student writes, and only its own board.
-    if (payload.text("student_client_id") != member.clientId)
+    if (page.studentClientId.value_or(QString()) != member.clientId)
         return;
     if (type == wire_types::studentWbPageChange) {
         if (m_boards.changeAnswerPage(member, pageIndex)) {
             m_broadcaster.send(
                 member.roomId, Audience::studentAndTeacher(member.clientId),
-                ServerEvent{wire_types::studentWbPageChange, pageChangePayload(&member.clientId, pageIndex)});
+                ServerEvent{wire_types::studentWbPageChange, pageChangePayload(member.clientId, pageIndex)});
         }
         return;
     }
-    const std::optional<BoardPage> page = type == wire_types::studentWbSnapshot
+    const std::optional<BoardPage> written = type == wire_types::studentWbSnapshot
         ? m_boards.writeAnswerPage(member, pageIndex, writtenAnswer(message.answerStrokes))
         : m_boards.clearAnswerPage(member, pageIndex);
-    if (page)
-        broadcastAnswerPage(member.roomId, member.clientId, type, *page);
+    if (written)
+        broadcastAnswerPage(member.roomId, member.clientId, type, *written);
 }
 
 void BoardMessages::checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes)
@@ -181,23 +173,16 @@ void BoardMessages::refuse(ChannelConnection &sender, const QString &type, qint6
                            BoardWriteRefusal::Reason reason) const
 {
     const RefusalText text = refusalText(reason);
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("code").value(text.code)
-        .key("message").value(text.message)
-        .key("refused_type").value(type)
-        .key("page_index").value(pageIndex)
-        .endObject();
-    // clang-format on
-    m_broadcaster.sendTo(sender, ServerEvent{wire_types::error, writer.toByteArray()});
+    const WriteRefused refused{QString::fromLatin1(text.code), text.message, type, pageIndex};
+    m_broadcaster.sendTo(sender, ServerEvent{wire_types::error, refused.toJson()});
 }
 
 void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &type, const BoardPage &page)
 {
     const QString key = lecturePageKey(page.pageIndex);
     if (type != wire_types::wbSnapshot) {
-        m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{type, pagePayload(nullptr, page, nullptr), key});
+        m_broadcaster.send(roomId, Audience::everyone(),
+                           ServerEvent{type, pagePayload(std::nullopt, page, nullptr), key});
         return;
     }
     // One event per text (each author receiving the page, everybody else), shared by its receivers.
@@ -208,7 +193,7 @@ void BoardMessages::broadcastLecturePage(const QString &roomId, const QString &t
         auto event = events.constFind(form);
         if (event == events.cend()) {
             const QByteArray strokes = aliased.text(form);
-            event = events.insert(form, ServerEvent{type, pagePayload(nullptr, page, &strokes), key});
+            event = events.insert(form, ServerEvent{type, pagePayload(std::nullopt, page, &strokes), key});
         }
         return *event;
     });
@@ -219,16 +204,14 @@ void BoardMessages::broadcastAnswerPage(const QString &roomId, const QString &st
 {
     const bool withStrokes = type == wire_types::studentWbSnapshot;
     m_broadcaster.send(roomId, Audience::studentAndTeacher(studentClientId),
-                       ServerEvent{type, pagePayload(&studentClientId, page, withStrokes ? &page.strokesJson : nullptr),
+                       ServerEvent{type, pagePayload(studentClientId, page, withStrokes ? &page.strokesJson : nullptr),
                                    answerPageKey(studentClientId, page.pageIndex)});
 }
 
 void BoardMessages::broadcastCollaboration(const QString &roomId, bool enabled) const
 {
-    json::Writer writer;
-    writer.beginObject().key("enabled").value(enabled).endObject();
     m_broadcaster.send(roomId, Audience::everyone(),
-                       ServerEvent{wire_types::wbCollaborationChanged, writer.toByteArray()});
+                       ServerEvent{wire_types::wbCollaborationChanged, CollaborationChanged{enabled}.toJson()});
 }
 
 } // namespace server

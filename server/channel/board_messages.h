@@ -22,7 +22,7 @@ class RoomBroadcaster;
 // learns nothing was stored. A snapshot holding a record the clients' codec
 // cannot decode, one that would break a cap on stored text, and one past the
 // member's write budget are refused whole: nothing is stored or sent on, and
-// the sender alone gets an "error" event saying why (clients that do not know
+// the sender alone gets an error event (WriteRefused) saying why (clients that do not know
 // the type ignore it). A payload key of the wrong JSON kind drops that message only.
 class BoardMessages
 {
@@ -49,8 +49,7 @@ public:
 
 private:
     void handleLecture(const ChannelMember &member, const ChannelMessage &message, qint64 pageIndex);
-    void handleAnswer(const ChannelMember &member, const ChannelMessage &message, const json::ObjectReader &payload,
-                      qint64 pageIndex);
+    void handleAnswer(const ChannelMember &member, const ChannelMessage &message, const StrokePageHeader &page);
     // Throws BoardWriteRefusal when the member's budget refuses the frame.
     void checkWriteBudget(const ChannelMember &writer, qsizetype frameBytes);
     // Tells the sender alone why its message was not stored.

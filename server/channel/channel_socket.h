@@ -43,7 +43,7 @@ struct ChannelMessage
 //
 // Decodes the member's text frames into envelopes, and prepares stroke pages'
 // strokes (see prepared_strokes.h). Frames that are not JSON
-// objects with a text "type" (or a bad "payload" or "ts") and binary frames
+// objects of the envelope's form (WsEnvelope) and binary frames
 // are dropped; the socket's size cap closes the connection on an oversized
 // message.
 //

@@ -1,30 +1,11 @@
 #include "channel/lesson_events.h"
 
 #include "channel/room_broadcaster.h"
-#include "lessons/lesson_json.h"
-#include "wire/json/json_write.h"
+#include "lessons/score_records.h"
+#include "wire/records/room_events.h"
 #include "wire/records/wire_types.h"
 
 namespace server {
-
-QByteArray focusChangedJson(const std::optional<QString> &studentClientId)
-{
-    json::Writer writer;
-    writer.beginObject().key("focused_student_client_id");
-    if (studentClientId)
-        writer.value(*studentClientId);
-    else
-        writer.null();
-    writer.endObject();
-    return writer.toByteArray();
-}
-
-QByteArray memberRenamedJson(const QString &memberClientId, const QString &displayName)
-{
-    json::Writer writer;
-    writer.beginObject().key("client_id").value(memberClientId).key("display_name").value(displayName).endObject();
-    return writer.toByteArray();
-}
 
 LessonEvents::LessonEvents(const RoomBroadcaster &broadcaster)
     : m_broadcaster(broadcaster)
@@ -34,20 +15,20 @@ LessonEvents::LessonEvents(const RoomBroadcaster &broadcaster)
 void LessonEvents::focusChanged(const QString &roomId, const std::optional<QString> &studentClientId) const
 {
     m_broadcaster.send(roomId, Audience::teacher(),
-                       ServerEvent{wire_types::focusChanged, focusChangedJson(studentClientId)});
+                       ServerEvent{wire_types::focusChanged, FocusChanged{studentClientId}.toJson()});
 }
 
 void LessonEvents::memberRenamed(const QString &roomId, const QString &memberClientId, const QString &displayName) const
 {
     // For the teacher's own id this reaches the teacher alone: no student has that id.
     m_broadcaster.send(roomId, Audience::studentAndTeacher(memberClientId),
-                       ServerEvent{wire_types::memberRenamed, memberRenamedJson(memberClientId, displayName)});
+                       ServerEvent{wire_types::memberRenamed, MemberRenamed{memberClientId, displayName}.toJson()});
 }
 
 void LessonEvents::questionDisplayed(const QString &roomId, const RoomQuestion &question) const
 {
     m_broadcaster.send(roomId, Audience::everyone(),
-                       ServerEvent{wire_types::questionDisplayed, displayedQuestionJson(question)});
+                       ServerEvent{wire_types::questionDisplayed, question.displayedJson()});
 }
 
 void LessonEvents::questionClosed(const QString &roomId) const
@@ -58,12 +39,12 @@ void LessonEvents::questionClosed(const QString &roomId) const
 void LessonEvents::studentQuestionDisplayed(const QString &roomId, const StudentQuestion &question) const
 {
     m_broadcaster.send(roomId, Audience::studentAndTeacher(question.studentClientId),
-                       ServerEvent{wire_types::studentQuestionDisplayed, studentQuestionJson(question)});
+                       ServerEvent{wire_types::studentQuestionDisplayed, question.toJson()});
 }
 
 void LessonEvents::scoreSubmitted(const QString &roomId, const ScoreRecord &score) const
 {
-    const QByteArray payload = scoreJson(score);
+    const QByteArray payload = studentScoreOf(score).toJson();
     m_broadcaster.send(roomId, Audience::student(score.studentClientId),
                        ServerEvent{wire_types::scoreReceived, payload});
     m_broadcaster.send(roomId, Audience::teacher(), ServerEvent{wire_types::studentScoreUpdated, payload});

@@ -31,8 +31,4 @@ private:
     const RoomBroadcaster &m_broadcaster;
 };
 
-// The payloads that the REST answers repeat.
-QByteArray focusChangedJson(const std::optional<QString> &studentClientId);
-QByteArray memberRenamedJson(const QString &memberClientId, const QString &displayName);
-
 } // namespace server

@@ -6,6 +6,7 @@
 #include "http/websocket_dispatcher.h"
 #include "lessons/lesson_service.h"
 #include "rooms/room_service.h"
+#include "wire/records/room_keys.h"
 #include "wire/records/wire_types.h"
 
 #include <QUrlQuery>
@@ -45,8 +46,8 @@ ChannelRequest channelRequest(const QUrl &url)
         request.roomId = segments.at(4);
         request.pathSecret = segments.at(6);
     }
-    request.clientId = query.queryItemValue(QStringLiteral("client_id"), QUrl::FullyDecoded);
-    request.role = whiteboardRoleFromWire(query.queryItemValue(QStringLiteral("role"), QUrl::FullyDecoded));
+    request.clientId = query.queryItemValue(QLatin1String(room_key::clientId), QUrl::FullyDecoded);
+    request.role = whiteboardRoleFromWire(query.queryItemValue(QLatin1String(room_key::role), QUrl::FullyDecoded));
     return request;
 }
 

@@ -1,6 +1,6 @@
 #include "http/api_error.h"
 
-#include "wire/json/json_write.h"
+#include "wire/records/room_events.h"
 
 #include <utility>
 
@@ -100,16 +100,7 @@ const QByteArray kRetryAfter = QByteArrayLiteral("Retry-After");
 
 QByteArray errorBody(const ApiError &error)
 {
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("error").beginObject()
-        .key("code").value(error.code)
-        .key("message").value(error.message)
-        .endObject()
-        .endObject();
-    // clang-format on
-    return writer.toByteArray();
+    return ApiErrorBody{error.code, error.message}.toJson();
 }
 
 } // namespace

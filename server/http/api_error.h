@@ -9,7 +9,7 @@ namespace server {
 
 using StatusCode = QHttpServerResponder::StatusCode;
 
-// A refused request: its HTTP status and the "error" object of the body.
+// A refused request: its HTTP status and the error object of the body (ApiErrorBody).
 struct ApiError
 {
     StatusCode status;
@@ -49,7 +49,7 @@ private:
 
 // A JSON answer (UTF-8, not cached, never sniffed as another type).
 QHttpServerResponse jsonResponse(const QByteArray &json, StatusCode status = StatusCode::Ok);
-// {"error":{"code":…,"message":…}} with the error's status and Retry-After.
+// The error's body (ApiErrorBody) with its status and Retry-After.
 QHttpServerResponse errorResponse(const ApiError &error);
 // The same answer as a whole HTTP/1.1 message that closes the connection, for
 // refusals written before the HTTP server has read the request.

@@ -3,12 +3,13 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"
-#include "lessons/lesson_json.h"
 #include "lessons/lesson_service.h"
+#include "lessons/score_records.h"
 #include "lessons/scores_csv.h"
 #include "rooms/room_service.h"
-#include "wire/json/json_write.h"
 #include "wire/records/protocol_level.h"
+#include "wire/records/room_events.h"
+#include "wire/records/student_score.h"
 
 namespace server {
 namespace {
@@ -58,22 +59,6 @@ ApiRouter::Handler answeringRefusals(ApiRouter::Handler handler)
             throw HttpError(lessonError(refusal.reason()));
         }
     };
-}
-
-// "client_ids": an array of texts. Anything else is malformed.
-QStringList clientIdList(const json::ObjectReader &body)
-{
-    const std::optional<simdjson::dom::element> value = body.value("client_ids");
-    if (!value || !value->is_array())
-        throw json::FormatError("client_ids: an array is required");
-    const simdjson::dom::array elements = value->get_array().value_unsafe();
-    QStringList ids;
-    for (const simdjson::dom::element element : elements) {
-        if (!element.is_string())
-            throw json::FormatError("client_ids: every element must be text");
-        ids.append(json::toQString(element.get_string().value_unsafe()));
-    }
-    return ids;
 }
 
 QHttpServerResponse emptyObject()
@@ -155,30 +140,29 @@ void LessonApi::registerRoutes(ApiRouter &router)
 QHttpServerResponse LessonApi::setFocus(const QString &roomId, const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(requestBodyObject(m_parser, request));
-    const std::optional<QString> student = body.optionalText("student_client_id");
+    const std::optional<QString> student = FocusRequest::fromJson(requestBodyObject(m_parser, request)).studentClientId;
     m_lessons.setFocus(roomId, student);
     m_events.focusChanged(roomId, student);
-    return jsonResponse(focusChangedJson(student));
+    return jsonResponse(FocusChanged{student}.toJson());
 }
 
 QHttpServerResponse LessonApi::renameMember(const QString &roomId, const QString &memberClientId,
                                             const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(requestBodyObject(m_parser, request));
-    const QString displayName = m_lessons.renameMember(roomId, memberClientId, body.requiredText("display_name"));
+    const RenameRequest body = RenameRequest::fromJson(requestBodyObject(m_parser, request));
+    const QString displayName = m_lessons.renameMember(roomId, memberClientId, body.displayName);
     m_events.memberRenamed(roomId, memberClientId, displayName);
-    return jsonResponse(memberRenamedJson(memberClientId, displayName));
+    return jsonResponse(MemberRenamed{memberClientId, displayName}.toJson());
 }
 
 QHttpServerResponse LessonApi::displayQuestion(const QString &roomId, const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(requestBodyObject(m_parser, request));
-    const RoomQuestion question = m_lessons.displayQuestion(roomId, body.requiredText("item_id"));
+    const QuestionRequest body = QuestionRequest::fromJson(requestBodyObject(m_parser, request));
+    const RoomQuestion question = m_lessons.displayQuestion(roomId, body.itemId);
     m_events.questionDisplayed(roomId, question);
-    return jsonResponse(displayedQuestionJson(question));
+    return jsonResponse(question.displayedJson());
 }
 
 QHttpServerResponse LessonApi::closeQuestion(const QString &roomId, const QHttpServerRequest &request)
@@ -193,56 +177,45 @@ QHttpServerResponse LessonApi::assignQuestion(const QString &roomId, const QStri
                                               const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(requestBodyObject(m_parser, request));
-    return assigned(roomId, m_lessons.assignQuestion(roomId, {studentClientId}, body.requiredText("item_id")));
+    const QuestionRequest body = QuestionRequest::fromJson(requestBodyObject(m_parser, request));
+    return assigned(roomId, m_lessons.assignQuestion(roomId, {studentClientId}, body.itemId));
 }
 
 QHttpServerResponse LessonApi::assignQuestionBatch(const QString &roomId, const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(requestBodyObject(m_parser, request));
-    const QStringList students = clientIdList(body);
-    return assigned(roomId, m_lessons.assignQuestion(roomId, students, body.requiredText("item_id")));
+    const QuestionRequest body = QuestionRequest::batchFromJson(requestBodyObject(m_parser, request));
+    return assigned(roomId, m_lessons.assignQuestion(roomId, body.studentClientIds, body.itemId));
 }
 
 QHttpServerResponse LessonApi::assigned(const QString &roomId, const QList<StudentQuestion> &questions) const
 {
-    json::Writer writer;
-    writer.beginObject().key("student_questions").beginArray();
-    for (const StudentQuestion &question : questions) {
+    for (const StudentQuestion &question : questions)
         m_events.studentQuestionDisplayed(roomId, question);
-        writeStudentQuestion(writer, question);
-    }
-    writer.endArray().endObject();
-    return jsonResponse(writer.toByteArray());
+    return jsonResponse(StudentQuestion::listAnswerJson(questions));
 }
 
 QHttpServerResponse LessonApi::submitScore(const QString &roomId, const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(requestBodyObject(m_parser, request));
-    ScoreSubmission submission;
-    submission.studentClientId = body.requiredText("student_client_id");
-    submission.itemId = body.requiredText("item_id");
-    const std::optional<qint64> score = body.optionalInteger("score");
-    if (!score)
+    const ScoreSubmitRequest body = ScoreSubmitRequest::fromJson(requestBodyObject(m_parser, request));
+    if (!body.score)
         throw HttpError(ApiError::badRequest(QStringLiteral("缺少分数")));
-    submission.score = *score;
-    submission.comment = body.optionalText("comment");
+    ScoreSubmission submission;
+    submission.studentClientId = body.studentClientId;
+    submission.itemId = body.itemId;
+    submission.score = *body.score;
+    submission.comment = body.comment;
 
     const ScoreRecord stored = m_lessons.submitScore(roomId, submission);
     m_events.scoreSubmitted(roomId, stored);
-    return jsonResponse(scoreJson(stored));
+    return jsonResponse(studentScoreOf(stored).toJson());
 }
 
 QHttpServerResponse LessonApi::listScores(const QString &roomId, const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    json::Writer writer;
-    writer.beginObject().key("scores");
-    writeScoreList(writer, m_lessons.scores(roomId));
-    writer.endObject();
-    return jsonResponse(writer.toByteArray());
+    return jsonResponse(StudentScore::listAnswerJson(studentScoresOf(m_lessons.scores(roomId))));
 }
 
 QHttpServerResponse LessonApi::exportScoresCsv(const QString &roomId, const QHttpServerRequest &request)

@@ -5,13 +5,15 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/request_checks.h"
-#include "lessons/lesson_json.h"
 #include "lessons/lesson_service.h"
 #include "rooms/room_presence.h"
 #include "rooms/room_service.h"
 #include "whiteboard_rooms/board_room_service.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
 #include "wire/json/json_write.h"
+#include "wire/records/health_info.h"
+#include "wire/records/room_events.h"
+#include "wire/records/room_keys.h"
 #include "wire/records/wire_types.h"
 
 #include <QHostAddress>
@@ -97,12 +99,11 @@ void RestApi::registerRoutes(ApiRouter &router)
 
 QHttpServerResponse RestApi::health() const
 {
-    json::Writer writer;
-    writer.beginObject().key("status").value("ok").key("protocol_version").value(m_protocolVersion);
+    HealthInfo health;
+    health.protocolVersion = m_protocolVersion;
     if (m_whiteboardProvider == WhiteboardProvider::agora)
-        writer.key("whiteboard_provider").value("agora");
-    writer.endObject();
-    return jsonResponse(writer.toByteArray());
+        health.whiteboardProvider = HealthInfo::kAgoraProvider;
+    return jsonResponse(health.toJson());
 }
 
 QHttpServerResponse RestApi::createRoom(const QHttpServerRequest &request)
@@ -111,95 +112,60 @@ QHttpServerResponse RestApi::createRoom(const QHttpServerRequest &request)
     bodyObject(request); // no keys are read yet, but the body must be a JSON object
     const CreatedRoom room = m_rooms.createRoom(clientAddressKey(request.remoteAddress()));
 
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("room_id").value(room.roomId)
-        .key("code").value(room.code)
-        .key("ws_url").value(room.wsPath)
-        .key("status").value(roomStatusText(RoomStatus::open))
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray());
+    return jsonResponse(RoomCreated{room.roomId, room.code, room.wsPath, roomStatusText(RoomStatus::open)}.toJson());
 }
 
 QHttpServerResponse RestApi::joinRoom(const QString &code, const QHttpServerRequest &request)
 {
     checkRate(m_joinLimiter, request);
-    const json::ObjectReader body(bodyObject(request));
-    if (body.requiredText("role") != QLatin1String("student"))
+    const RoomJoinRequest body = RoomJoinRequest::fromJson(bodyObject(request));
+    if (whiteboardRoleFromWire(body.role) != WhiteboardRole::student)
         throw HttpError(ApiError::badRequest(QStringLiteral("只能以学生身份加入房间")));
-    const QString displayName = body.text("display_name");
     if (!isRoomCode(code))
         throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
 
-    const JoinedRoom joined = m_rooms.joinRoom(code, displayName);
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("room_id").value(joined.roomId)
-        .key("code").value(joined.code)
-        .key("role").value("student")
-        .key("client_id").value(joined.clientId)
-        .key("member_count").value(m_presence.onlineCount(joined.roomId) + 1)
-        .key("ws_url").value(joined.wsPath)
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray());
+    const JoinedRoom joined = m_rooms.joinRoom(code, body.displayName);
+    const JoinResult result{joined.roomId, joined.code, joined.clientId, m_presence.onlineCount(joined.roomId) + 1,
+                            joined.wsPath};
+    return jsonResponse(result.toJson());
 }
 
 QHttpServerResponse RestApi::roomSnapshot(const QString &roomId)
 {
     const RoomView view = m_rooms.roomView(roomId);
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("room_id").value(view.room.id)
-        .key("status").value(roomStatusText(view.room.status))
-        .key("current_page_index").value(view.room.currentPageIndex)
-        .key("pages");
-    // clang-format on
+    RoomSnapshotText snapshot;
+    snapshot.roomId = view.room.id;
+    snapshot.status = roomStatusText(view.room.status);
+    snapshot.currentPageIndex = view.room.currentPageIndex;
     // No caller id here: every author is aliased.
-    writeBoardPages(writer, m_boards.lecturePagesFor(view.room.id, QString()));
-    writer.key("member_count").value(m_presence.onlineCount(view.room.id)).key("current_question");
-    writeCurrentQuestion(writer, m_lessons.currentQuestion(view.room.id));
-    // clang-format off
-    writer.key("collaboration_enabled").value(view.room.collaborationEnabled)
-        .key("max_whiteboard_pages").value(kMaxWhiteboardPages)
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray());
+    snapshot.pages = m_boards.lecturePagesFor(view.room.id, QString());
+    snapshot.memberCount = m_presence.onlineCount(view.room.id);
+    snapshot.currentQuestion = m_lessons.currentQuestion(view.room.id);
+    snapshot.collaborationEnabled = view.room.collaborationEnabled;
+    snapshot.maxWhiteboardPages = kMaxWhiteboardPages;
+    return jsonResponse(snapshot.toJson());
 }
 
 QHttpServerResponse RestApi::studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
                                                    const QHttpServerRequest &request)
 {
     checkTeacherOrStudentRequest(m_rooms, roomId, request, studentClientId);
-    const QString pageText = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page_index"));
+    const QString pageText = QUrlQuery(request.url()).queryItemValue(QLatin1String(room_key::pageIndex));
     bool isNumber = pageText.isEmpty();
     const qint64 pageIndex = pageText.isEmpty() ? 0 : pageText.toLongLong(&isNumber);
     if (!isNumber || !BoardService::isValidPageIndex(pageIndex))
         throw HttpError(ApiError::badRequest(QStringLiteral("页码不正确")));
 
     const BoardPage page = m_boards.answerPage(studentClientId, int(pageIndex));
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("student_client_id").value(studentClientId)
-        .key("page_index").value(page.pageIndex)
-        .key("revision").value(page.revision)
-        .key("strokes").raw(page.strokesJson)
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray());
+    const StrokePageHeader header{studentClientId, page.pageIndex, page.revision};
+    return jsonResponse(header.toJson(json::bytesView(page.strokesJson)));
 }
 
 QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const QString &studentClientId,
                                                     const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request, studentClientId);
-    const json::ObjectReader body(bodyObject(request));
-    if (body.text("scope", QStringLiteral("all")) != QLatin1String("all"))
+    if (ClearAnswerBoardRequest::fromJson(bodyObject(request)).scope != ClearAnswerBoardRequest::kAllPages)
         throw HttpError(ApiError::badRequest(QStringLiteral("清空范围不正确")));
 
     const QList<BoardPage> cleared = m_boards.clearAllAnswerPages(studentClientId);
@@ -211,27 +177,20 @@ QHttpServerResponse RestApi::clearStudentWhiteboard(const QString &roomId, const
         if (student.clientId == studentClientId)
             m_boardRooms.resetBoard(roomId, student.answerBoardUuid);
     }
-    json::Writer writer;
-    writer.beginObject().key("cleared");
-    writeBoardPages(writer, cleared);
-    writer.endObject();
-    return jsonResponse(writer.toByteArray());
+    return jsonResponse(ClearedAnswerPages::toJson(cleared));
 }
 
 QHttpServerResponse RestApi::setCollaboration(const QString &roomId, const QHttpServerRequest &request)
 {
     checkTeacherRequest(m_rooms, roomId, request);
-    const json::ObjectReader body(bodyObject(request));
-    const std::optional<bool> enabled = body.optionalBoolean("enabled");
+    const std::optional<bool> enabled = CollaborationChanged::requestedFromJson(bodyObject(request));
     if (!enabled)
         throw HttpError(ApiError::badRequest(QStringLiteral("缺少协作开关")));
     m_boards.setCollaborationEnabled(roomId, *enabled);
     // Students' lecture-board tokens follow the new write right.
     m_whiteboardTokens.collaborationChanged(roomId, *enabled);
     m_boardMessages.broadcastCollaboration(roomId, *enabled);
-    json::Writer writer;
-    writer.beginObject().key("collaboration_enabled").value(*enabled).endObject();
-    return jsonResponse(writer.toByteArray());
+    return jsonResponse(CollaborationChanged{*enabled}.answerJson());
 }
 
 simdjson::dom::object RestApi::bodyObject(const QHttpServerRequest &request)

@@ -23,7 +23,7 @@ class WhiteboardTokenService;
 // may read too, their clear, which also empties the student's interactive
 // answer board, and collaboration on the lecture board). Rate
 // limits and the per-address cap on open rooms count IPv6 clients per /64.
-// "member_count" is the number of members with an open room channel; a join
+// The member count is the number of members with an open room channel; a join
 // answers it with the joining student counted, who is about to connect.
 class RestApi
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/records/question_snapshot.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,22 +10,9 @@
 
 namespace server {
 
-// The question shown to the whole room. Closing it keeps it, hidden.
-struct RoomQuestion
-{
-    QString itemId;
-    // The item's snapshot as a JSON object text, taken when it was displayed.
-    QByteArray snapshotJson;
-    bool isVisible = true;
-};
-
-// The question assigned to one student; a later assignment replaces it.
-struct StudentQuestion
-{
-    QString studentClientId;
-    QString itemId;
-    QByteArray snapshotJson;
-};
+// The questions as kept and sent: records of the wire layer.
+using ::RoomQuestion;
+using ::StudentQuestion;
 
 // One score, kept per (student, item); a new score replaces the old one.
 struct ScoreRecord

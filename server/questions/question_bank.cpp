@@ -1,9 +1,9 @@
 #include "questions/question_bank.h"
 
-#include "questions/question_item_json.h"
+#include "questions/question_item_records.h"
 #include "questions/stem_text.h"
 #include "wire/json/json_read.h"
-#include "wire/json/json_write.h"
+#include "wire/records/paper_items.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -32,43 +32,41 @@ bool isChoiceType(const QString &type)
         || type == QLatin1String("true_false");
 }
 
-// Reads one item and checks what the REST answers and clients rely on.
-// Throws std::runtime_error naming the problem.
-QuestionItem readItem(simdjson::dom::object object, const QuestionImageStore &images)
+// Checks one item for what the REST answers and clients rely on. Throws
+// std::runtime_error naming the problem.
+QuestionItem checkedItem(const PaperItemDetail &detail, const QuestionImageStore &images)
 {
     // Ids travel as path segments; keep them plain.
     static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    const json::ObjectReader reader(object);
     QuestionItem item;
-    item.id = reader.requiredText("id");
+    item.id = detail.id;
     if (!idPattern.match(item.id).hasMatch())
         throw std::runtime_error("id is not plain");
-    item.subject = reader.requiredText("subject");
+    item.subject = detail.subject;
     if (!QuestionBank::kSubjects.contains(item.subject))
         throw std::runtime_error("unknown subject");
-    item.type = reader.requiredText("type");
+    item.type = detail.type;
     if (!QuestionBank::kItemTypes.contains(item.type))
         throw std::runtime_error("unknown type");
-    const qint64 difficulty = reader.integer("difficulty", 0);
-    if (difficulty < kMinDifficulty || difficulty > kMaxDifficulty)
+    if (detail.difficulty < kMinDifficulty || detail.difficulty > kMaxDifficulty)
         throw std::runtime_error("difficulty out of range");
-    item.difficulty = int(difficulty);
-    item.stem = reader.requiredText("stem");
+    item.difficulty = int(detail.difficulty);
+    item.stem = detail.stem;
     item.plainStem = plainStemText(item.stem);
     if (item.plainStem.isEmpty())
         throw std::runtime_error("empty stem");
     if (item.type == QLatin1String("fill_blank") && !item.stem.contains(QLatin1String("____")))
         throw std::runtime_error("fill-in item without a blank");
-    item.stemImages = reader.textList("stem_images");
+    item.stemImages = detail.stemImages;
     for (const QString &reference : std::as_const(item.stemImages)) {
         if (!images.keyOfReference(reference))
             throw std::runtime_error("image reference names no stored image");
     }
-    item.options = reader.textList("options");
+    item.options = detail.options;
     if (isChoiceType(item.type) && item.options.size() < 2)
         throw std::runtime_error("choice item with fewer than two options");
-    item.stemLatex = reader.optionalText("stem_latex");
-    item.optionsLatex = reader.textList("options_latex");
+    item.stemLatex = detail.stemLatex;
+    item.optionsLatex = detail.optionsLatex;
     if (item.optionsLatex.size() > item.options.size())
         throw std::runtime_error("more option formulas than options");
     return item;
@@ -95,18 +93,18 @@ QuestionBank::QuestionBank(const QByteArray &itemsJson, QuestionImageStore image
     : m_images(std::move(images))
 {
     json::DocumentParser parser;
-    std::vector<simdjson::dom::object> objects;
+    QList<PaperItemDetail> details;
     try {
-        objects = json::ObjectReader(parser.parseObject(itemsJson)).objectList("items");
+        details = PaperItemDetail::listFromJson(parser.parseObject(itemsJson));
     } catch (const json::FormatError &error) {
         throw std::runtime_error(std::string("question bank data is malformed: ") + error.what());
     }
-    if (objects.empty())
+    if (details.empty())
         throw std::runtime_error("question bank data holds no items");
-    m_items.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) {
+    m_items.reserve(details.size());
+    for (qsizetype i = 0; i < details.size(); ++i) {
         try {
-            QuestionItem item = readItem(objects[i], m_images);
+            QuestionItem item = checkedItem(details.at(i), m_images);
             if (m_indexById.contains(item.id))
                 throw std::runtime_error("duplicate id");
             m_indexById.insert(item.id, m_items.size());
@@ -122,9 +120,7 @@ std::optional<QByteArray> QuestionBank::snapshotJson(const QString &itemId) cons
     const QuestionItem *item = find(itemId);
     if (!item)
         return std::nullopt;
-    json::Writer writer;
-    writeQuestionSnapshot(writer, *item);
-    return writer.toByteArray();
+    return questionSnapshotOf(*item).snapshotJson();
 }
 
 std::optional<QString> QuestionBank::stemPreview(const QString &itemId) const

@@ -46,9 +46,8 @@ public:
     // A bank of the given items file over the given images; throws likewise.
     QuestionBank(const QByteArray &itemsJson, QuestionImageStore images);
 
-    // The item as it is displayed to a room or assigned to a student: a JSON
-    // object text with "type", "stem", "stem_images", "options", "stem_latex"
-    // and "options_latex". None for an unknown id.
+    // The item as it is displayed to a room or assigned to a student: the
+    // JSON object text of its QuestionSnapshot. None for an unknown id.
     std::optional<QByteArray> snapshotJson(const QString &itemId) const;
     // A short plain-text preview of the item's stem, for score lists. None for
     // an unknown id.

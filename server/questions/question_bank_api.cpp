@@ -3,8 +3,8 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "questions/question_bank.h"
-#include "questions/question_item_json.h"
-#include "wire/json/json_write.h"
+#include "questions/question_item_records.h"
+#include "wire/records/room_keys.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -78,27 +78,22 @@ QHttpServerResponse QuestionBankApi::searchPaperItems(const QHttpServerRequest &
 {
     const QUrlQuery query(request.url());
     QuestionSearch search;
-    search.subject = textParameter(query, QStringLiteral("subject"));
+    search.subject = textParameter(query, QLatin1String(room_key::subject));
     if (!search.subject.isEmpty() && !QuestionBank::kSubjects.contains(search.subject))
         throw HttpError(ApiError::badRequest(QStringLiteral("学科不正确")));
-    search.keyword = textParameter(query, QStringLiteral("keyword"));
-    search.page = boundedParameter(query, QStringLiteral("page"), 1, 1, kMaxPage, QStringLiteral("页码不正确"));
-    search.pageSize = boundedParameter(query, QStringLiteral("page_size"), kDefaultPageSize, 1, kMaxPageSize,
+    search.keyword = textParameter(query, QLatin1String(room_key::keyword));
+    search.page = boundedParameter(query, QLatin1String(room_key::page), 1, 1, kMaxPage, QStringLiteral("页码不正确"));
+    search.pageSize = boundedParameter(query, QLatin1String(room_key::pageSize), kDefaultPageSize, 1, kMaxPageSize,
                                        QStringLiteral("每页数量应在 1 到 50 之间"));
 
-    const QuestionSearchPage page = m_bank.search(search);
-    json::Writer writer;
-    writer.beginObject().key("items").beginArray();
-    for (const QuestionItem *item : page.items)
-        writePaperItemSummary(writer, *item);
-    // clang-format off
-    writer.endArray()
-        .key("page").value(search.page)
-        .key("page_size").value(search.pageSize)
-        .key("total").value(page.total)
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray());
+    const QuestionSearchPage found = m_bank.search(search);
+    PaperItemsPage page;
+    for (const QuestionItem *item : found.items)
+        page.items.append(paperItemSummaryOf(*item));
+    page.page = search.page;
+    page.pageSize = search.pageSize;
+    page.total = found.total;
+    return jsonResponse(page.toJson());
 }
 
 QHttpServerResponse QuestionBankApi::paperItemDetail(const QString &itemId) const
@@ -106,9 +101,7 @@ QHttpServerResponse QuestionBankApi::paperItemDetail(const QString &itemId) cons
     const QuestionItem *item = m_bank.find(itemId);
     if (!item)
         throw HttpError(itemNotFound());
-    json::Writer writer;
-    writePaperItemDetail(writer, *item);
-    return jsonResponse(writer.toByteArray());
+    return jsonResponse(paperItemDetailOf(*item).toJson());
 }
 
 QHttpServerResponse QuestionBankApi::image(const QString &key) const

@@ -1,27 +1,16 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
+#include "wire/records/room_records.h"
 
-namespace json {
-class Writer;
-}
+#include <QList>
 
 namespace server {
 
-// One page of a whiteboard as clients receive it: {"page_index","revision","strokes"}.
-struct BoardPage
-{
-    int pageIndex = 0;
-    qint64 revision = 0;
-    // The page's stroke records as a JSON array.
-    QByteArray strokesJson = QByteArrayLiteral("[]");
-};
+// One page of a whiteboard as kept and as clients receive it: its stroke
+// records as one JSON array text.
+using BoardPage = StrokePageText;
 
 // A board nobody has written on: its empty page 0 at revision 0.
 QList<BoardPage> initialBoard();
-
-// Writes the pages as a JSON array of page objects.
-void writeBoardPages(json::Writer &writer, const QList<BoardPage> &pages);
 
 } // namespace server

@@ -5,7 +5,7 @@
 namespace server {
 
 // Who is in a room right now. A member counts as online while its room
-// channel is open; the count is what "member_count" reports everywhere.
+// channel is open; the count is the member count every payload reports.
 class RoomPresence
 {
 public:

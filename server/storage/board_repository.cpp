@@ -19,6 +19,9 @@ BoardPage pageFromQuery(const QSqlQuery &query)
 
 } // namespace
 
+const BoardRepository::PageTable BoardRepository::kLecturePages{"lecture_pages", "room_id"};
+const BoardRepository::PageTable BoardRepository::kAnswerPages{"answer_pages", "student_client_id"};
+
 BoardRepository::BoardRepository(Database &database)
     : m_database(database)
 {
@@ -26,52 +29,52 @@ BoardRepository::BoardRepository(Database &database)
 
 QList<BoardPage> BoardRepository::lecturePages(const QString &roomId) const
 {
-    return pages("lecture_pages", "room_id", roomId);
+    return pages(kLecturePages, roomId);
 }
 
 std::optional<BoardPage> BoardRepository::lecturePage(const QString &roomId, int pageIndex) const
 {
-    return page("lecture_pages", "room_id", roomId, pageIndex);
+    return page(kLecturePages, roomId, pageIndex);
 }
 
 void BoardRepository::storeLecturePage(const QString &roomId, const BoardPage &page)
 {
-    storePage("lecture_pages", "room_id", roomId, page);
+    storePage(kLecturePages, roomId, page);
 }
 
 QList<BoardPage> BoardRepository::answerPages(const QString &studentClientId) const
 {
-    return pages("answer_pages", "student_client_id", studentClientId);
+    return pages(kAnswerPages, studentClientId);
 }
 
 std::optional<BoardPage> BoardRepository::answerPage(const QString &studentClientId, int pageIndex) const
 {
-    return page("answer_pages", "student_client_id", studentClientId, pageIndex);
+    return page(kAnswerPages, studentClientId, pageIndex);
 }
 
 void BoardRepository::storeAnswerPage(const QString &studentClientId, const BoardPage &page)
 {
-    storePage("answer_pages", "student_client_id", studentClientId, page);
+    storePage(kAnswerPages, studentClientId, page);
 }
 
 qint64 BoardRepository::lectureRevision(const QString &roomId, int pageIndex) const
 {
-    return revision("lecture_pages", "room_id", roomId, pageIndex);
+    return revision(kLecturePages, roomId, pageIndex);
 }
 
 qint64 BoardRepository::answerRevision(const QString &studentClientId, int pageIndex) const
 {
-    return revision("answer_pages", "student_client_id", studentClientId, pageIndex);
+    return revision(kAnswerPages, studentClientId, pageIndex);
 }
 
 BoardRepository::BoardBytes BoardRepository::lectureBoardBytes(const QString &roomId, int pageIndex) const
 {
-    return boardBytes("lecture_pages", "room_id", roomId, pageIndex);
+    return boardBytes(kLecturePages, roomId, pageIndex);
 }
 
 BoardRepository::BoardBytes BoardRepository::answerBoardBytes(const QString &studentClientId, int pageIndex) const
 {
-    return boardBytes("answer_pages", "student_client_id", studentClientId, pageIndex);
+    return boardBytes(kAnswerPages, studentClientId, pageIndex);
 }
 
 qint64 BoardRepository::roomBoardBytes(const QString &roomId) const
@@ -116,11 +119,11 @@ QString BoardRepository::aliasKey(const QString &roomId)
 }
 
 // The table and column names below are constants of this file, never outside input.
-QList<BoardPage> BoardRepository::pages(const char *table, const char *ownerColumn, const QString &owner) const
+QList<BoardPage> BoardRepository::pages(const PageTable &table, const QString &owner) const
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT page_index, revision, strokes FROM %1 WHERE %2 = ? ORDER BY page_index")
-            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
     query.addBindValue(owner);
     Database::exec(query, "reading board pages");
     QList<BoardPage> found;
@@ -129,12 +132,11 @@ QList<BoardPage> BoardRepository::pages(const char *table, const char *ownerColu
     return found;
 }
 
-std::optional<BoardPage> BoardRepository::page(const char *table, const char *ownerColumn, const QString &owner,
-                                               int pageIndex) const
+std::optional<BoardPage> BoardRepository::page(const PageTable &table, const QString &owner, int pageIndex) const
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT page_index, revision, strokes FROM %1 WHERE %2 = ? AND page_index = ?")
-            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
     query.addBindValue(owner);
     query.addBindValue(pageIndex);
     Database::exec(query, "reading a board page");
@@ -143,13 +145,13 @@ std::optional<BoardPage> BoardRepository::page(const char *table, const char *ow
     return pageFromQuery(query);
 }
 
-void BoardRepository::storePage(const char *table, const char *ownerColumn, const QString &owner, const BoardPage &page)
+void BoardRepository::storePage(const PageTable &table, const QString &owner, const BoardPage &page)
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, ?, ?) "
                        "ON CONFLICT (%2, page_index) DO UPDATE SET revision = excluded.revision, "
                        "strokes = excluded.strokes")
-            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
     query.addBindValue(owner);
     query.addBindValue(page.pageIndex);
     query.addBindValue(page.revision);
@@ -157,25 +159,25 @@ void BoardRepository::storePage(const char *table, const char *ownerColumn, cons
     Database::exec(query, "storing a board page");
 }
 
-qint64 BoardRepository::revision(const char *table, const char *ownerColumn, const QString &owner, int pageIndex) const
+qint64 BoardRepository::revision(const PageTable &table, const QString &owner, int pageIndex) const
 {
     QSqlQuery query = m_database.prepare(QStringLiteral("SELECT revision FROM %1 WHERE %2 = ? AND page_index = ?")
-                                             .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+                                             .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
     query.addBindValue(owner);
     query.addBindValue(pageIndex);
     Database::exec(query, "reading a page revision");
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
-BoardRepository::BoardBytes BoardRepository::boardBytes(const char *table, const char *ownerColumn,
-                                                        const QString &owner, int pageIndex) const
+BoardRepository::BoardBytes BoardRepository::boardBytes(const PageTable &table, const QString &owner,
+                                                        int pageIndex) const
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT COALESCE(SUM(CASE WHEN page_index = ? THEN length(strokes) END), 0), "
                        "COALESCE(SUM(CASE WHEN page_index <> ? THEN length(strokes) END), 0), "
                        "COALESCE(MAX(CASE WHEN page_index = ? THEN revision END), 0) "
                        "FROM %1 WHERE %2 = ?")
-            .arg(QLatin1String(table), QLatin1String(ownerColumn)));
+            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
     query.addBindValue(pageIndex);
     query.addBindValue(pageIndex);
     query.addBindValue(pageIndex);

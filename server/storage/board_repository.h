@@ -51,12 +51,21 @@ public:
     QString aliasKey(const QString &roomId);
 
 private:
-    QList<BoardPage> pages(const char *table, const char *ownerColumn, const QString &owner) const;
-    std::optional<BoardPage> page(const char *table, const char *ownerColumn, const QString &owner,
-                                  int pageIndex) const;
-    void storePage(const char *table, const char *ownerColumn, const QString &owner, const BoardPage &page);
-    qint64 revision(const char *table, const char *ownerColumn, const QString &owner, int pageIndex) const;
-    BoardBytes boardBytes(const char *table, const char *ownerColumn, const QString &owner, int pageIndex) const;
+    // A table of stored pages and its column naming the board a page is of:
+    // storage names, which happen to equal keys of the room protocol.
+    struct PageTable
+    {
+        const char *name;
+        const char *ownerColumn;
+    };
+    static const PageTable kLecturePages;
+    static const PageTable kAnswerPages;
+
+    QList<BoardPage> pages(const PageTable &table, const QString &owner) const;
+    std::optional<BoardPage> page(const PageTable &table, const QString &owner, int pageIndex) const;
+    void storePage(const PageTable &table, const QString &owner, const BoardPage &page);
+    qint64 revision(const PageTable &table, const QString &owner, int pageIndex) const;
+    BoardBytes boardBytes(const PageTable &table, const QString &owner, int pageIndex) const;
 
     Database &m_database;
 };

@@ -6,8 +6,8 @@
 #include "rooms/secrets.h"
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
-#include "wire/json/json_write.h"
 #include "wire/records/board_limits.h"
+#include "wire/records/whiteboard_image_upload.h"
 
 namespace server {
 namespace {
@@ -93,15 +93,8 @@ QHttpServerResponse BoardImageApi::upload(const QHttpServerRequest &request)
                              image.data};
     m_images.insert(caller.roomId, stored, m_clock());
 
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("image").value(stored.id)
-        .key("width").value(stored.width)
-        .key("height").value(stored.height)
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray(), StatusCode::Created);
+    const WhiteboardImageUpload uploaded{stored.id, stored.width, stored.height};
+    return jsonResponse(uploaded.toJson(), StatusCode::Created);
 }
 
 QHttpServerResponse BoardImageApi::download(const QString &id, const QHttpServerRequest &request)

@@ -3,23 +3,21 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
-#include "wire/json/json_write.h"
 #include "wire/records/agora_room_options.h"
+#include "wire/records/agora_whiteboard_token.h"
+#include "wire/records/room_keys.h"
 
 #include <QUrlQuery>
 
 namespace server {
 namespace {
 
-// The region of every board of this server.
-constexpr std::string_view kRegion = "cn-hz";
-
 // The request's board and student, checked before the room is looked at.
 WhiteboardTokenRequest parseRequest(const QString &roomId, const QHttpServerRequest &request)
 {
     const QUrlQuery query(request.url());
     const std::optional<AgoraWhiteboardScope> scope = agoraWhiteboardScopeFromWireText(
-        query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded));
+        query.queryItemValue(QLatin1String(room_key::scope), QUrl::FullyDecoded));
     if (!scope)
         throw HttpError(ApiError::badRequest(QStringLiteral("白板范围不正确")));
     WhiteboardTokenRequest parsed;
@@ -27,7 +25,7 @@ WhiteboardTokenRequest parseRequest(const QString &roomId, const QHttpServerRequ
     parsed.clientId = QString::fromUtf8(request.value(QByteArrayLiteral("x-client-id")));
     parsed.scope = *scope;
     if (parsed.scope == AgoraWhiteboardScope::studentAnswer) {
-        parsed.studentClientId = query.queryItemValue(QStringLiteral("student_client_id"), QUrl::FullyDecoded);
+        parsed.studentClientId = query.queryItemValue(QLatin1String(room_key::studentClientId), QUrl::FullyDecoded);
         if (parsed.studentClientId.isEmpty())
             throw HttpError(ApiError::badRequest(QStringLiteral("缺少学生标识")));
     }
@@ -60,18 +58,10 @@ QHttpServerResponse WhiteboardTokenApi::token(const QString &roomId, const QHttp
     } catch (const WhiteboardTokenRefusal &) {
         throw HttpError(ApiError::notFound());
     }
-    json::Writer writer;
-    // clang-format off
-    writer.beginObject()
-        .key("app_identifier").value(issued.appIdentifier)
-        .key("uuid").value(issued.boardUuid)
-        .key("room_token").value(issued.roomToken)
-        .key("uid").value(issued.uid)
-        .key("region").value(kRegion)
-        .key("writable").value(issued.writable)
-        .endObject();
-    // clang-format on
-    return jsonResponse(writer.toByteArray());
+    // Every board of this server is in one region.
+    const AgoraWhiteboardToken token{issued.appIdentifier, issued.boardUuid,           issued.roomToken,
+                                     issued.uid,           wireText(FastRegion::cnHz), issued.writable};
+    return jsonResponse(token.toJson());
 }
 
 } // namespace server

@@ -1,8 +1,10 @@
 #include "core/network/api_client.h"
 
 #include "wire/json/json_read.h"
-#include "wire/json/json_write.h"
 #include "wire/records/agora_room_options.h"
+#include "wire/records/room_events.h"
+#include "wire/records/room_keys.h"
+#include "wire/records/whiteboard_role.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -14,6 +16,9 @@ namespace {
 const QString kConnectionFailedMessage = QStringLiteral("无法连接服务器，请稍后重试");
 
 using QueryItems = QList<std::pair<QLatin1String, QString>>;
+
+// The JSON body of a request with no keys.
+const QByteArray kEmptyBody = QByteArrayLiteral("{}");
 
 // What an operation asks for; turned into an HttpRequest under the base URL.
 struct ApiCall
@@ -89,21 +94,6 @@ HttpRequest toRequest(const QString &baseUrl, const ApiCall &call)
     return request;
 }
 
-template<typename Fill>
-QByteArray jsonObject(Fill fill)
-{
-    json::Writer writer;
-    writer.beginObject();
-    fill(writer);
-    writer.endObject();
-    return writer.toByteArray();
-}
-
-QByteArray itemBody(const QString &itemId)
-{
-    return jsonObject([&](json::Writer &writer) { writer.key("item_id").value(itemId); });
-}
-
 template<typename Record>
 Record decodeRecord(const HttpResponse &response, json::DocumentParser &parser)
 {
@@ -119,49 +109,23 @@ std::optional<simdjson::dom::element> parseLeniently(const QByteArray &body, jso
     }
 }
 
-// A member that is a JSON string; anything else counts as absent.
-std::optional<QString> stringMember(simdjson::dom::object object, std::string_view key)
-{
-    std::string_view text;
-    if (object.at_key(key).get_string().get(text) != simdjson::SUCCESS)
-        return std::nullopt;
-    return json::toQString(text);
-}
-
-// The "error" object of a server's error answer, if the body holds one.
-std::optional<simdjson::dom::object> errorObjectOf(const QByteArray &body, json::DocumentParser &parser)
+// The error object of a server's error answer, if the body holds one.
+std::optional<ApiErrorBody> errorBodyOf(const QByteArray &body, json::DocumentParser &parser)
 {
     const auto document = parseLeniently(body, parser);
-    simdjson::dom::object root;
-    simdjson::dom::object error;
-    if (!document || document->get_object().get(root) != simdjson::SUCCESS
-        || root.at_key("error").get_object().get(error) != simdjson::SUCCESS)
+    if (!document)
         return std::nullopt;
-    return error;
+    return ApiErrorBody::fromBody(*document);
 }
 
 QList<StudentWhiteboardPageSnapshot> decodeClearedPages(const HttpResponse &response, json::DocumentParser &parser)
 {
-    const json::ObjectReader reader(parser.parseObject(response.body));
-    QList<StudentWhiteboardPageSnapshot> pages;
-    const auto cleared = reader.optionalArray("cleared");
-    if (!cleared)
-        return pages;
-    for (const simdjson::dom::element element : *cleared) {
-        simdjson::dom::object page;
-        if (element.get_object().get(page) == simdjson::SUCCESS)
-            pages.append(StudentWhiteboardPageSnapshot::fromJson(page));
-    }
-    return pages;
+    return ClearedAnswerPages::fromJson(parser.parseObject(response.body));
 }
 
 QList<StudentScore> decodeScores(const HttpResponse &response, json::DocumentParser &parser)
 {
-    const json::ObjectReader reader(parser.parseObject(response.body));
-    QList<StudentScore> scores;
-    for (const simdjson::dom::object score : reader.objectList("scores"))
-        scores.append(StudentScore::fromJson(score));
-    return scores;
+    return StudentScore::listAnswerFromJson(parser.parseObject(response.body));
 }
 
 CsvDownloadResult decodeCsv(const HttpResponse &response, json::DocumentParser &)
@@ -238,9 +202,8 @@ QCoro::Task<std::optional<HealthInfo>> ApiClient::fetchHealthFrom(std::shared_pt
 ApiException ApiClient::mapError(const HttpResponse &response, json::DocumentParser &parser)
 {
     if (response.statusCode) {
-        if (const auto error = errorObjectOf(response.body, parser))
-            return ApiException(stringMember(*error, "message").value_or(QString()), response.statusCode,
-                                stringMember(*error, "code"));
+        if (const auto error = errorBodyOf(response.body, parser))
+            return ApiException(error->message.value_or(QString()), response.statusCode, error->code);
     }
     if (response.outcome == HttpResponse::Outcome::connectionFailed)
         return ApiException(kConnectionFailedMessage, response.statusCode);
@@ -254,17 +217,15 @@ QCoro::Task<std::optional<HealthInfo>> ApiClient::fetchHealth()
 
 QCoro::Task<RoomCreated> ApiClient::createRoom()
 {
-    const auto call = ApiCall(HttpMethod::post, QStringLiteral("/rooms")).withBody(jsonObject([](json::Writer &) {}));
+    const auto call = ApiCall(HttpMethod::post, QStringLiteral("/rooms")).withBody(kEmptyBody);
     return fetch<RoomCreated>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<RoomCreated>);
 }
 
 QCoro::Task<JoinResult> ApiClient::joinRoom(QString code)
 {
-    const auto call = ApiCall(HttpMethod::post, QStringLiteral("/rooms/") + segment(code) + QStringLiteral("/join"))
-                          .withBody(jsonObject([](json::Writer &writer) {
-                              writer.key("role").value("student");
-                              writer.key("display_name").value(QStringLiteral("学生"));
-                          }));
+    const auto call =
+        ApiCall(HttpMethod::post, QStringLiteral("/rooms/") + segment(code) + QStringLiteral("/join"))
+            .withBody(RoomJoinRequest{whiteboardRoleToWire(WhiteboardRole::student), QStringLiteral("学生")}.toJson());
     return fetch<JoinResult>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<JoinResult>);
 }
 
@@ -278,16 +239,11 @@ QCoro::Task<bool> ApiClient::setCollaboration(QString clientId, bool enabled, QS
 {
     const auto call = ApiCall(HttpMethod::patch, roomPath(roomId) + QStringLiteral("/whiteboard/collaboration"))
                           .withClientId(clientId)
-                          .withBody(jsonObject([&](json::Writer &writer) { writer.key("enabled").value(enabled); }));
+                          .withBody(CollaborationChanged{enabled}.toJson());
     // The server's answer wins when it states the new value; otherwise the request's.
     const auto decode = [enabled](const HttpResponse &response, json::DocumentParser &parser) {
         const auto document = parseLeniently(response.body, parser);
-        simdjson::dom::object answer;
-        bool stated = false;
-        if (document && document->get_object().get(answer) == simdjson::SUCCESS
-            && answer.at_key("collaboration_enabled").get_bool().get(stated) == simdjson::SUCCESS)
-            return stated;
-        return enabled;
+        return (document ? CollaborationChanged::fromAnswer(*document) : std::nullopt).value_or(enabled);
     };
     return fetch<bool>(m_transport, toRequest(m_baseUrl, call), decode);
 }
@@ -296,13 +252,7 @@ QCoro::Task<> ApiClient::setFocusedStudent(QString clientId, QString roomId, std
 {
     const auto call = ApiCall(HttpMethod::put, roomPath(roomId) + QStringLiteral("/focus"))
                           .withClientId(clientId)
-                          .withBody(jsonObject([&](json::Writer &writer) {
-                              writer.key("student_client_id");
-                              if (studentClientId)
-                                  writer.value(*studentClientId);
-                              else
-                                  writer.null();
-                          }));
+                          .withBody(FocusRequest{studentClientId}.toJson());
     return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
 }
 
@@ -311,7 +261,7 @@ QCoro::Task<StudentWhiteboardPageSnapshot> ApiClient::getStudentWhiteboardPage(Q
 {
     const auto call = ApiCall(HttpMethod::get, studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard"))
                           .withClientId(clientId)
-                          .withQuery({{QLatin1String("page_index"), QString::number(pageIndex)}});
+                          .withQuery({{QLatin1String(room_key::pageIndex), QString::number(pageIndex)}});
     return fetch<StudentWhiteboardPageSnapshot>(m_transport, toRequest(m_baseUrl, call),
                                                 &decodeRecord<StudentWhiteboardPageSnapshot>);
 }
@@ -322,17 +272,17 @@ QCoro::Task<QList<StudentWhiteboardPageSnapshot>> ApiClient::clearStudentWhitebo
     const auto call = ApiCall(HttpMethod::post,
                               studentPath(roomId, studentClientId) + QStringLiteral("/whiteboard/clear"))
                           .withClientId(clientId)
-                          .withBody(jsonObject([](json::Writer &writer) { writer.key("scope").value("all"); }));
+                          .withBody(ClearAnswerBoardRequest().toJson());
     return fetch<QList<StudentWhiteboardPageSnapshot>>(m_transport, toRequest(m_baseUrl, call), &decodeClearedPages);
 }
 
 QCoro::Task<> ApiClient::updateMemberDisplayName(QString clientId, QString displayName, QString memberClientId,
                                                  QString roomId)
 {
-    const auto call =
-        ApiCall(HttpMethod::patch, roomPath(roomId) + QStringLiteral("/members/") + segment(memberClientId))
-            .withClientId(clientId)
-            .withBody(jsonObject([&](json::Writer &writer) { writer.key("display_name").value(displayName); }));
+    const auto call = ApiCall(HttpMethod::patch,
+                              roomPath(roomId) + QStringLiteral("/members/") + segment(memberClientId))
+                          .withClientId(clientId)
+                          .withBody(RenameRequest{displayName}.toJson());
     return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
 }
 
@@ -340,7 +290,7 @@ QCoro::Task<> ApiClient::displayQuestion(QString clientId, QString itemId, QStri
 {
     const auto call = ApiCall(HttpMethod::post, roomPath(roomId) + QStringLiteral("/question/display"))
                           .withClientId(clientId)
-                          .withBody(itemBody(itemId));
+                          .withBody(QuestionRequest{itemId, {}}.toJson());
     return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
 }
 
@@ -356,7 +306,7 @@ QCoro::Task<> ApiClient::assignQuestionToStudent(QString clientId, QString itemI
 {
     const auto call = ApiCall(HttpMethod::post, studentPath(roomId, studentClientId) + QStringLiteral("/question"))
                           .withClientId(clientId)
-                          .withBody(itemBody(itemId));
+                          .withBody(QuestionRequest{itemId, {}}.toJson());
     return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
 }
 
@@ -365,13 +315,7 @@ QCoro::Task<> ApiClient::assignQuestionBatch(QString clientId, QString itemId, Q
 {
     const auto call = ApiCall(HttpMethod::post, roomPath(roomId) + QStringLiteral("/students/batch/question"))
                           .withClientId(clientId)
-                          .withBody(jsonObject([&](json::Writer &writer) {
-                              writer.key("client_ids").beginArray();
-                              for (const QString &id : std::as_const(studentClientIds))
-                                  writer.value(id);
-                              writer.endArray();
-                              writer.key("item_id").value(itemId);
-                          }));
+                          .withBody(QuestionRequest{itemId, studentClientIds}.batchJson());
     return sendIgnoringAnswer(m_transport, toRequest(m_baseUrl, call));
 }
 
@@ -380,13 +324,7 @@ QCoro::Task<StudentScore> ApiClient::submitScore(QString clientId, std::optional
 {
     const auto call = ApiCall(HttpMethod::put, roomPath(roomId) + QStringLiteral("/scores"))
                           .withClientId(clientId)
-                          .withBody(jsonObject([&](json::Writer &writer) {
-                              writer.key("student_client_id").value(studentClientId);
-                              writer.key("item_id").value(itemId);
-                              writer.key("score").value(score);
-                              if (comment && !comment->isEmpty())
-                                  writer.key("comment").value(*comment);
-                          }));
+                          .withBody(ScoreSubmitRequest{studentClientId, itemId, score, comment}.toJson());
     return fetch<StudentScore>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<StudentScore>);
 }
 
@@ -413,9 +351,9 @@ QCoro::Task<AgoraWhiteboardToken> ApiClient::fetchAgoraWhiteboardToken(QString c
                                                                        AgoraWhiteboardScope scope,
                                                                        std::optional<QString> studentClientId)
 {
-    QueryItems query{{QLatin1String("scope"), wireText(scope)}};
+    QueryItems query{{QLatin1String(room_key::scope), wireText(scope)}};
     if (studentClientId && !studentClientId->isEmpty())
-        query.append({QLatin1String("student_client_id"), *studentClientId});
+        query.append({QLatin1String(room_key::studentClientId), *studentClientId});
     const auto call = ApiCall(HttpMethod::get, roomPath(roomId) + QStringLiteral("/agora/whiteboard/token"))
                           .withClientId(clientId)
                           .withQuery(query);
@@ -445,10 +383,10 @@ QCoro::Task<QByteArray> ApiClient::downloadWhiteboardImage(QString roomUuid, QSt
 QCoro::Task<PaperItemsPage> ApiClient::searchPaperItems(QString keyword, QString subject)
 {
     const auto call = ApiCall(HttpMethod::get, QStringLiteral("/tobrin/paper-items"))
-                          .withQuery({{QLatin1String("subject"), subject},
-                                      {QLatin1String("keyword"), keyword},
-                                      {QLatin1String("page"), QStringLiteral("1")},
-                                      {QLatin1String("page_size"), QStringLiteral("20")}});
+                          .withQuery({{QLatin1String(room_key::subject), subject},
+                                      {QLatin1String(room_key::keyword), keyword},
+                                      {QLatin1String(room_key::page), QStringLiteral("1")},
+                                      {QLatin1String(room_key::pageSize), QStringLiteral("20")}});
     return fetch<PaperItemsPage>(m_transport, toRequest(m_baseUrl, call), &decodeRecord<PaperItemsPage>);
 }
 

@@ -66,13 +66,13 @@ public:
     QCoro::Task<RoomCreated> createRoom();
     QCoro::Task<JoinResult> joinRoom(QString code);
     QCoro::Task<RoomSnapshot> getRoomSnapshot(QString roomId);
-    // The answer's "collaboration_enabled" when it is a boolean, else `enabled`.
+    // The state the answer states (CollaborationChanged::fromAnswer), else `enabled`.
     QCoro::Task<bool> setCollaboration(QString clientId, bool enabled, QString roomId);
     // An absent student clears the focus.
     QCoro::Task<> setFocusedStudent(QString clientId, QString roomId, std::optional<QString> studentClientId);
     QCoro::Task<StudentWhiteboardPageSnapshot> getStudentWhiteboardPage(QString clientId, int pageIndex, QString roomId,
                                                                         QString studentClientId);
-    // The cleared pages; elements of "cleared" that are not objects are skipped.
+    // The cleared pages (ClearedAnswerPages).
     QCoro::Task<QList<StudentWhiteboardPageSnapshot>> clearStudentWhiteboard(QString clientId, QString roomId,
                                                                              QString studentClientId);
     QCoro::Task<> updateMemberDisplayName(QString clientId, QString displayName, QString memberClientId,
@@ -81,14 +81,14 @@ public:
     QCoro::Task<> closeQuestion(QString clientId, QString roomId);
     QCoro::Task<> assignQuestionToStudent(QString clientId, QString itemId, QString roomId, QString studentClientId);
     QCoro::Task<> assignQuestionBatch(QString clientId, QString itemId, QString roomId, QStringList studentClientIds);
-    // "comment" is sent only when present and not empty.
+    // The comment is sent only when present and not empty.
     QCoro::Task<StudentScore> submitScore(QString clientId, std::optional<QString> comment, QString itemId,
                                           QString roomId, int score, QString studentClientId);
-    // Every element of "scores" must be an object.
+    // Every listed score must be an object.
     QCoro::Task<QList<StudentScore>> getRoomScores(QString clientId, QString roomId);
     QCoro::Task<CsvDownloadResult> downloadScoresCsv(QString clientId, QString roomId);
     QCoro::Task<> endRoom(QString clientId, QString roomId);
-    // "student_client_id" is sent only when present and not empty.
+    // The student is sent only when present and not empty.
     QCoro::Task<AgoraWhiteboardToken> fetchAgoraWhiteboardToken(QString clientId, QString roomId,
                                                                 AgoraWhiteboardScope scope,
                                                                 std::optional<QString> studentClientId = std::nullopt);

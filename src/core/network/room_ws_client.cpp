@@ -3,6 +3,7 @@
 #include "core/uncaught_error.h"
 #include "wire/json/json_read.h"
 #include "wire/json/json_write.h"
+#include "wire/records/room_keys.h"
 #include "wire/records/wire_types.h"
 
 #include <QDateTime>
@@ -19,8 +20,8 @@ namespace {
 QUrl connectionUrl(const QString &wsUrl, const QString &clientId, WhiteboardRole role)
 {
     QUrl url(wsUrl);
-    url.setQuery(QStringLiteral("client_id=") + QString::fromLatin1(QUrl::toPercentEncoding(clientId))
-                 + QStringLiteral("&role=") + whiteboardRoleToWire(role));
+    url.setQuery(QLatin1String(room_key::clientId) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(clientId))
+                 + u'&' + QLatin1String(room_key::role) + u'=' + whiteboardRoleToWire(role));
     return url;
 }
 

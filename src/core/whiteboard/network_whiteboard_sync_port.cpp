@@ -1,7 +1,7 @@
 #include "core/whiteboard/network_whiteboard_sync_port.h"
 
-#include "wire/json/json_read.h"
-#include "wire/json/json_write.h"
+#include "wire/records/room_events.h"
+#include "wire/records/room_joined.h"
 #include "wire/records/wire_types.h"
 
 NetworkWhiteboardSyncPort::NetworkWhiteboardSyncPort(WhiteboardRole role, RoomWsClient &wsClient)
@@ -17,21 +17,18 @@ void NetworkWhiteboardSyncPort::handleMessage(const WsEnvelope &envelope)
         const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(envelope.payloadObject());
         receiveSnapshot(page.pageIndex, page.revision, page.strokes, m_currentPageIndex);
     } else if (type == wire_types::wbClear) {
-        const json::ObjectReader payload(envelope.payloadObject());
-        const qint64 pageIndex = payload.integer("page_index", 0);
-        receiveClear(pageIndex, payload.integer("revision", 0), m_currentPageIndex);
+        const StrokePageHeader page = StrokePageHeader::fromJson(envelope.payloadObject());
+        receiveClear(page.pageIndex, page.revision.value_or(0), m_currentPageIndex);
     } else if (type == wire_types::wbPageChange) {
-        m_currentPageIndex = json::ObjectReader(envelope.payloadObject()).integer("page_index", 0);
+        m_currentPageIndex = StrokePageHeader::fromJson(envelope.payloadObject()).pageIndex;
         // The teacher leads the page; only students follow.
         if (m_role != WhiteboardRole::teacher)
             emitPageChange(m_currentPageIndex);
     } else if (type == wire_types::wbCollaborationChanged) {
-        m_collaborationEnabled = json::ObjectReader(envelope.payloadObject()).boolean("enabled", false);
+        m_collaborationEnabled = CollaborationChanged::fromJson(envelope.payloadObject()).enabled;
     } else if (type == wire_types::roomJoined) {
-        const json::ObjectReader payload(envelope.payloadObject());
-        const qint64 currentPage = payload.integer("current_page_index", 0);
-        const bool collaboration = payload.boolean("collaboration_enabled", false);
-        applyJoin(currentPage, collaboration, pageSnapshotsFromJson(payload, "pages"));
+        const JoinedLectureBoard joined = JoinedLectureBoard::fromJson(envelope.payloadObject());
+        applyJoin(joined.currentPageIndex, joined.collaborationEnabled, joined.pages);
     }
 }
 
@@ -59,16 +56,11 @@ void NetworkWhiteboardSyncPort::publish(WhiteboardSyncEvent event)
     if (!mayPublish())
         return;
     if (const auto *snapshot = std::get_if<WhiteboardSnapshotEvent>(&event)) {
-        json::Writer writer;
-        writer.beginObject().key("page_index").value(m_currentPageIndex).key("strokes");
-        snapshot->strokes.writeTo(writer);
-        writer.endObject();
-        send(wire_types::wbSnapshot, writer.toByteArray());
+        send(wire_types::wbSnapshot,
+             StrokePageHeader{std::nullopt, m_currentPageIndex, std::nullopt}.toJson(snapshot->strokes));
         pages().storeLocal(m_currentPageIndex, snapshot->strokes);
     } else if (std::holds_alternative<WhiteboardClearEvent>(event) && m_role == WhiteboardRole::teacher) {
-        json::Writer writer;
-        writer.beginObject().key("page_index").value(m_currentPageIndex).endObject();
-        send(wire_types::wbClear, writer.toByteArray());
+        send(wire_types::wbClear, StrokePageHeader{std::nullopt, m_currentPageIndex, std::nullopt}.toJson());
         pages().store(m_currentPageIndex, 0, StrokeList());
     }
 }

@@ -1,7 +1,6 @@
 #include "core/whiteboard/student_answer_whiteboard_sync_port.h"
 
-#include "wire/json/json_read.h"
-#include "wire/json/json_write.h"
+#include "wire/records/room_joined.h"
 #include "wire/records/wire_types.h"
 
 #include <utility>
@@ -12,19 +11,17 @@ StudentAnswerWhiteboardSyncPort::StudentAnswerWhiteboardSyncPort(QString student
 {
 }
 
-bool StudentAnswerWhiteboardSyncPort::isOwnBoard(const json::ObjectReader &payload) const
+bool StudentAnswerWhiteboardSyncPort::isOwnBoard(const StrokePageHeader &page) const
 {
-    const auto owner = payload.optionalText("student_client_id");
-    return owner && *owner == m_studentClientId;
+    return page.studentClientId == m_studentClientId;
 }
 
 void StudentAnswerWhiteboardSyncPort::handleMessage(const WsEnvelope &envelope)
 {
     const QString &type = envelope.type();
     if (type == wire_types::roomJoined) {
-        const json::ObjectReader payload(envelope.payloadObject());
-        if (payload.has("my_student_whiteboard_pages"))
-            applyPagesFromJoined(pageSnapshotsFromJson(payload, "my_student_whiteboard_pages"));
+        if (const JoinedAnswerBoard joined = JoinedAnswerBoard::fromJson(envelope.payloadObject()); joined.pages)
+            applyPagesFromJoined(*joined.pages);
         return;
     }
     const bool snapshot = type == wire_types::studentWbSnapshot;
@@ -32,17 +29,17 @@ void StudentAnswerWhiteboardSyncPort::handleMessage(const WsEnvelope &envelope)
     const bool pageChange = type == wire_types::studentWbPageChange;
     if (!snapshot && !clear && !pageChange)
         return;
-    const json::ObjectReader payload(envelope.payloadObject());
-    if (!isOwnBoard(payload))
+    const simdjson::dom::object payload = envelope.payloadObject();
+    const StrokePageHeader header = StrokePageHeader::fromJson(payload);
+    if (!isOwnBoard(header))
         return;
     if (snapshot) {
-        const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(payload.object());
+        const WhiteboardPageSnapshot page = WhiteboardPageSnapshot::fromJson(payload);
         receiveSnapshot(page.pageIndex, page.revision, page.strokes, m_pageIndex);
     } else if (clear) {
-        const qint64 pageIndex = payload.integer("page_index", 0);
-        receiveClear(pageIndex, payload.integer("revision", 0), m_pageIndex);
+        receiveClear(header.pageIndex, header.revision.value_or(0), m_pageIndex);
     } else {
-        m_pageIndex = payload.integer("page_index", 0);
+        m_pageIndex = header.pageIndex;
         emitPageChange(m_pageIndex);
     }
 }
@@ -53,17 +50,9 @@ void StudentAnswerWhiteboardSyncPort::applyPagesFromJoined(const QList<Whiteboar
     emitPageChange(m_pageIndex);
 }
 
-QByteArray StudentAnswerWhiteboardSyncPort::ownPayload(const StrokeList *strokes) const
+StrokePageHeader StudentAnswerWhiteboardSyncPort::ownPage() const
 {
-    json::Writer writer;
-    writer.beginObject().key("student_client_id").value(m_studentClientId);
-    writer.key("page_index").value(m_pageIndex);
-    if (strokes) {
-        writer.key("strokes");
-        strokes->writeTo(writer);
-    }
-    writer.endObject();
-    return writer.toByteArray();
+    return StrokePageHeader{m_studentClientId, m_pageIndex, std::nullopt};
 }
 
 void StudentAnswerWhiteboardSyncPort::publish(WhiteboardSyncEvent event)
@@ -71,10 +60,10 @@ void StudentAnswerWhiteboardSyncPort::publish(WhiteboardSyncEvent event)
     if (isDisposed())
         return;
     if (const auto *snapshot = std::get_if<WhiteboardSnapshotEvent>(&event)) {
-        send(wire_types::studentWbSnapshot, ownPayload(&snapshot->strokes));
+        send(wire_types::studentWbSnapshot, ownPage().toJson(snapshot->strokes));
         pages().storeLocal(m_pageIndex, snapshot->strokes);
     } else if (std::holds_alternative<WhiteboardClearEvent>(event)) {
-        send(wire_types::studentWbClear, ownPayload(nullptr));
+        send(wire_types::studentWbClear, ownPage().toJson());
         pages().store(m_pageIndex, 0, StrokeList());
     }
 }

@@ -27,8 +27,9 @@ protected:
     void handleMessage(const WsEnvelope &envelope) override;
 
 private:
-    bool isOwnBoard(const json::ObjectReader &payload) const;
-    QByteArray ownPayload(const StrokeList *strokes) const;
+    bool isOwnBoard(const StrokePageHeader &page) const;
+    // This board's current page, for the messages it sends.
+    StrokePageHeader ownPage() const;
 
     const QString m_studentClientId;
     qint64 m_pageIndex = 0;

@@ -1,6 +1,7 @@
 #include "core/whiteboard/teacher_student_answer_cache.h"
 
-#include "wire/json/json_read.h"
+#include "wire/records/question_snapshot.h"
+#include "wire/records/room_records.h"
 #include "wire/records/wire_types.h"
 
 bool TeacherStudentAnswerCache::handleWsMessage(const WsEnvelope &envelope)
@@ -12,16 +13,15 @@ bool TeacherStudentAnswerCache::handleWsMessage(const WsEnvelope &envelope)
     if (!snapshot && !clear && !pageChange)
         return false;
     try {
-        const json::ObjectReader payload(envelope.payloadObject());
-        const auto student = payload.optionalText("student_client_id");
-        if (!student)
+        const simdjson::dom::object payload = envelope.payloadObject();
+        const StrokePageHeader page = StrokePageHeader::fromJson(payload);
+        if (!page.studentClientId)
             return false;
         if (snapshot)
-            return handleSnapshot(*student, WhiteboardPageSnapshot::fromJson(payload.object()));
-        const qint64 pageIndex = payload.integer("page_index", 0);
+            return handleSnapshot(*page.studentClientId, WhiteboardPageSnapshot::fromJson(payload));
         if (clear)
-            return handleClear(*student, pageIndex, payload.integer("revision", 0));
-        m_currentPageByStudent.insert(*student, pageIndex);
+            return handleClear(*page.studentClientId, page.pageIndex, page.revision.value_or(0));
+        m_currentPageByStudent.insert(*page.studentClientId, page.pageIndex);
         return true;
     } catch (const json::FormatError &) {
         return false;
@@ -68,14 +68,9 @@ void TeacherStudentAnswerCache::applyRestSnapshot(const StudentWhiteboardPageSna
 void TeacherStudentAnswerCache::applyJoinedStudentQuestions(simdjson::dom::array studentQuestions)
 {
     for (const simdjson::dom::element entry : studentQuestions) {
-        if (!entry.is_object())
-            continue;
-        std::string_view student;
-        if (entry["student_client_id"].get(student) != simdjson::SUCCESS)
-            continue;
-        const QString id = json::toQString(student);
-        if (!m_currentPageByStudent.contains(id))
-            m_currentPageByStudent.insert(id, 0);
+        const std::optional<QString> id = AssignedQuestion::studentOf(entry);
+        if (id && !m_currentPageByStudent.contains(*id))
+            m_currentPageByStudent.insert(*id, 0);
     }
 }
 

@@ -23,8 +23,8 @@ public:
     // accepted for its page (an equal revision is applied); it also sets the
     // student's current page.
     void applyRestSnapshot(const StudentWhiteboardPageSnapshot &snapshot);
-    // The "student_questions" list of the join message: each object with a
-    // "student_client_id" gets current page 0 unless it has one already.
+    // The assigned questions listed by the join message: each entry naming a
+    // student (AssignedQuestion::studentOf) gets current page 0 unless it has one already.
     void applyJoinedStudentQuestions(simdjson::dom::array studentQuestions);
 
     // 0 for a student without a recorded page.

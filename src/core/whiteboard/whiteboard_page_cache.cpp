@@ -1,7 +1,5 @@
 #include "core/whiteboard/whiteboard_page_cache.h"
 
-#include "wire/json/json_read.h"
-
 #include <utility>
 
 void WhiteboardPageCache::store(qint64 pageIndex, qint64 revision, StrokeList strokes)
@@ -59,17 +57,4 @@ StrokeList WhiteboardPageCache::strokesForPage(qint64 pageIndex) const
 WhiteboardPageChangeEvent WhiteboardPageCache::pageChangeEvent(qint64 pageIndex) const
 {
     return WhiteboardPageChangeEvent{pageIndex, revisionForPage(pageIndex), strokesForPage(pageIndex)};
-}
-
-QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &payload, std::string_view key)
-{
-    QList<WhiteboardPageSnapshot> pages;
-    const auto entries = payload.optionalArray(key);
-    if (!entries)
-        return pages;
-    for (const simdjson::dom::element entry : *entries) {
-        if (entry.is_object())
-            pages.append(WhiteboardPageSnapshot::fromJson(entry.get_object().value_unsafe()));
-    }
-    return pages;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/whiteboard/whiteboard_sync_port.h"
-#include "wire/json/json_read.h"
 #include "wire/records/room_records.h"
 #include "wire/strokes/stroke_record.h"
 
@@ -10,7 +9,6 @@
 
 #include <map>
 #include <optional>
-#include <string_view>
 
 // The last known content of one page and the revision it came with.
 struct PageCache
@@ -55,7 +53,3 @@ private:
     std::map<qint64, PageCache> m_pages;
     std::map<qint64, qint64> m_acceptedRevisions;
 };
-
-// Reads the "pages" list of a join payload: absent or null is empty, another
-// kind throws json::FormatError; entries that are not objects are skipped.
-QList<WhiteboardPageSnapshot> pageSnapshotsFromJson(const json::ObjectReader &payload, std::string_view key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/classroom/room_joined_payload.h"
+#include "wire/records/room_events.h"
 #include "wire/records/whiteboard_role.h"
 
 #include <simdjson.h>
@@ -9,18 +10,9 @@
 #include <variant>
 
 // The room's lesson events, each decoded in full before any state changes,
-// so that a payload of the wrong form changes nothing.
-
-struct MemberCountChanged
-{
-    std::optional<qint64> memberCount;
-    std::optional<QMap<QString, QString>> memberDisplayNames;
-};
-
-struct CollaborationChanged
-{
-    bool enabled = false;
-};
+// so that a payload of the wrong form changes nothing. The payloads of their
+// own (member count, collaboration, renaming, focus) are records of the wire
+// layer.
 
 struct QuestionDisplayed
 {
@@ -53,18 +45,6 @@ struct ScoreReceived
 struct StudentScoreUpdated
 {
     StudentScore score;
-};
-
-struct MemberRenamed
-{
-    QString clientId;
-    QString displayName;
-};
-
-// None returns to the shared board.
-struct FocusChanged
-{
-    std::optional<QString> studentClientId;
 };
 
 struct RoomEnded

@@ -154,4 +154,9 @@ QByteArray Value::toJson() const
     return writer.toByteArray();
 }
 
+QByteArray rewrittenJson(std::optional<simdjson::dom::element> value, const QByteArray &absent)
+{
+    return value ? Value::fromElement(*value).toJson() : absent;
+}
+
 } // namespace json

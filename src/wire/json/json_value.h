@@ -65,4 +65,8 @@ private:
     Storage m_storage;
 };
 
+// The JSON text of a parsed value as Writer spells it (keys in their order,
+// integers and reals as the server writes them); `absent` when there is none.
+QByteArray rewrittenJson(std::optional<simdjson::dom::element> value, const QByteArray &absent);
+
 } // namespace json

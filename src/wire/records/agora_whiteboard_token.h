@@ -2,6 +2,7 @@
 
 #include "wire/records/agora_room_options.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <simdjson.h>
@@ -30,6 +31,7 @@ struct AgoraWhiteboardToken
     FastRoomOptions toFastRoomOptions(std::optional<double> ratio) const;
 
     static AgoraWhiteboardToken fromJson(simdjson::dom::object object);
+    QByteArray toJson() const;
 };
 
 // The interactive-whiteboard room ids of a room, as carried in the joined

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <simdjson.h>
@@ -13,7 +14,14 @@ struct HealthInfo
     int protocolVersion = 1;
     std::optional<QString> whiteboardProvider;
 
-    bool usesAgoraWhiteboard() const { return whiteboardProvider == QLatin1String("agora"); }
+    bool operator==(const HealthInfo &) const = default;
+
+    // The provider of the interactive whiteboard this system offers.
+    static inline const QString kAgoraProvider = QStringLiteral("agora");
+
+    bool usesAgoraWhiteboard() const { return whiteboardProvider == kAgoraProvider; }
 
     static HealthInfo fromJson(simdjson::dom::object object);
+    // With "status" "ok": a server that answers is up.
+    QByteArray toJson() const;
 };

@@ -1,6 +1,8 @@
 #include "wire/records/whiteboard_image_upload.h"
 
 #include "wire/json/json_read.h"
+#include "wire/json/json_write.h"
+#include "wire/records/room_keys.h"
 
 #include <limits>
 
@@ -19,8 +21,21 @@ int sideOf(const json::ObjectReader &reader, std::string_view key)
 WhiteboardImageUpload WhiteboardImageUpload::fromJson(simdjson::dom::object object)
 {
     const json::ObjectReader reader(object);
-    QString image = reader.requiredText("image");
+    QString image = reader.requiredText(room_key::image);
     if (image.isEmpty())
-        json::failKey("image", "must not be empty");
-    return WhiteboardImageUpload{std::move(image), sideOf(reader, "width"), sideOf(reader, "height")};
+        json::failKey(room_key::image, "must not be empty");
+    return WhiteboardImageUpload{std::move(image), sideOf(reader, room_key::width), sideOf(reader, room_key::height)};
+}
+
+QByteArray WhiteboardImageUpload::toJson() const
+{
+    json::Writer writer;
+    // clang-format off
+    writer.beginObject()
+        .key(room_key::image).value(image)
+        .key(room_key::width).value(width)
+        .key(room_key::height).value(height)
+        .endObject();
+    // clang-format on
+    return writer.toByteArray();
 }

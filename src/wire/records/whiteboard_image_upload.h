@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <simdjson.h>
@@ -13,5 +14,8 @@ struct WhiteboardImageUpload
     int width = 0;
     int height = 0;
 
+    bool operator==(const WhiteboardImageUpload &) const = default;
+
     static WhiteboardImageUpload fromJson(simdjson::dom::object object);
+    QByteArray toJson() const;
 };

@@ -1,6 +1,7 @@
 #include "wire/records/ws_envelope.h"
 
 #include "wire/json/json_write.h"
+#include "wire/records/room_keys.h"
 
 #include <mutex>
 #include <optional>
@@ -68,10 +69,10 @@ struct DecodedEnvelope
 DecodedEnvelope decodeEnvelope(simdjson::dom::object object)
 {
     const json::ObjectReader reader(object);
-    DecodedEnvelope decoded{reader.requiredText("type"), reader.optionalObject("payload")};
+    DecodedEnvelope decoded{reader.requiredText(room_key::type), reader.optionalObject(room_key::payload)};
     // "ts" is absent or any JSON integer (null is not absent here).
     simdjson::dom::element ts;
-    if (object["ts"].get(ts) == simdjson::SUCCESS && !ts.is_int64() && !ts.is_uint64())
+    if (object[room_key::ts].get(ts) == simdjson::SUCCESS && !ts.is_int64() && !ts.is_uint64())
         throw json::FormatError("\"ts\" must be an integer");
     return decoded;
 }
@@ -124,8 +125,8 @@ QByteArray WsEnvelope::toJson(qint64 tsMillis) const
 QByteArray WsEnvelope::toJson(const QString &type, std::string_view payloadJson, qint64 tsMillis)
 {
     json::Writer writer;
-    writer.beginObject().key("type").value(type).key("payload").raw(payloadJson);
-    writer.key("ts").value(tsMillis).endObject();
+    writer.beginObject().key(room_key::type).value(type).key(room_key::payload).raw(payloadJson);
+    writer.key(room_key::ts).value(tsMillis).endObject();
     return writer.toByteArray();
 }
 
