@@ -54,6 +54,7 @@ SegmentedSelector::SegmentedSelector(const QList<Segment> &segments, QWidget *pa
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setProperty("segment", positionOf(i, segments.size()));
         m_group->addButton(button, int(i));

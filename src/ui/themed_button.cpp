@@ -39,6 +39,9 @@ ThemedButton::ThemedButton(ButtonVariant variant, const QString &text, const QSt
 {
     setProperty("variant", variantName(variant));
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, not taken by a click: the focus state then shows only
+    // where the keyboard is, not on the last button clicked.
+    setFocusPolicy(Qt::TabFocus);
     if (!m_iconName.isEmpty()) {
         setIconSize(QSize(busyIndicatorSize, busyIndicatorSize));
         showIconGlyph();

@@ -71,7 +71,8 @@ HomePage::HomePage(Navigator &navigator, ApiClientFactory apiClientFactory, std:
     layout->addWidget(topBar);
 
     auto *scroll = new QScrollArea(this);
-    scroll->setAccessibleName(QStringLiteral("首页"));
+    // A frame around the page, not a stop of its own: Tab goes to the page's controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(createBody());
