@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCaptionPadding = 12;
@@ -65,6 +67,29 @@ void AnswerTrackQuestions::showState()
     m_roomQuestion->setVisible(m_questions.currentQuestion().has_value());
     showAssignedQuestion(m_questions.myStudentQuestion());
     setVisible(m_questions.currentQuestion() || m_assignedQuestion);
+}
+
+void AnswerTrackQuestions::setTrackHeight(int height)
+{
+    m_trackHeight = height;
+    limitHeight();
+}
+
+bool AnswerTrackQuestions::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The layout has just been redone: a panel shown, hidden or rearranged
+    // changes the least height.
+    if (event->type() == QEvent::LayoutRequest)
+        limitHeight();
+    return handled;
+}
+
+void AnswerTrackQuestions::limitHeight()
+{
+    const int share = int(m_trackHeight * maximumShare);
+    const int needed = std::min(minimumSizeHint().height(), m_trackHeight - boardMinimumHeight);
+    setMaximumHeight(std::max(share, needed));
 }
 
 void AnswerTrackQuestions::showAssignedQuestion(const std::optional<QuestionSnapshot> &question)

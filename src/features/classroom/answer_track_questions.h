@@ -16,12 +16,18 @@ class StudentAssignedQuestionPanel;
 // one, and the one assigned to this student ("我的练习 · …") while he has one.
 // With both, they stand side by side from 480 pixels of width on and one above
 // the other (the room's first) below that. Hidden while there is neither.
+//
+// Of the answer track they take at most half, or the least height they can be
+// shown in when that is more, as long as the board under them keeps 160
+// pixels; content taller than that scrolls within its panel.
 class AnswerTrackQuestions : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int sideBySideMinimumWidth = 480;
+    static constexpr double maximumShare = 0.5;
+    static constexpr int boardMinimumHeight = 160;
 
     // The questions must outlive the view.
     explicit AnswerTrackQuestions(const QuestionsSlice &questions, QWidget *parent = nullptr);
@@ -29,6 +35,8 @@ public:
     // Shows the questions' current state; the student's own panel is rebuilt
     // only when his question itself changes.
     void showState();
+    // The height of the answer track, which bounds the view's own.
+    void setTrackHeight(int height);
 
     // The room's question with its caption; shown while the room has one.
     QWidget *roomQuestion() const { return m_roomQuestion; }
@@ -38,10 +46,12 @@ public:
     bool isSideBySide() const;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showAssignedQuestion(const std::optional<QuestionSnapshot> &question);
+    void limitHeight();
 
     const QuestionsSlice &m_questions;
     QBoxLayout *m_layout;
@@ -49,4 +59,5 @@ private:
     QWidget *m_roomQuestion;
     StudentAssignedQuestionPanel *m_assignedQuestion = nullptr;
     std::optional<QuestionSnapshot> m_shownQuestion;
+    int m_trackHeight = 0;
 };

@@ -148,9 +148,8 @@ bool StudentDualTrackLayout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::Resize)
         arrangeTracks();
-    // The board keeps at least the half of the answer track that the questions leave it.
     if (watched == m_answerTrack && event->type() == QEvent::Resize)
-        m_questions->setMaximumHeight(int(m_answerTrack->height() * maximumQuestionsShare));
+        m_questions->setTrackHeight(m_answerTrack->height());
     return QWidget::eventFilter(watched, event);
 }
 

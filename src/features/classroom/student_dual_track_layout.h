@@ -16,7 +16,7 @@ class TrackResizeHandle;
 // connection banner, the score notice while there is one, then two tracks,
 // the teacher's lecture board ("教师讲解") and the student's own answer board
 // ("我的答题", under the questions: the one the teacher shows the room and the
-// one assigned to him, which together take at most half the answer track).
+// one assigned to him).
 //
 // From 600 pixels of width the tracks stand side by side, below that one
 // above the other; the lecture track takes 45 % of the space beside the
@@ -34,8 +34,6 @@ public:
     static constexpr double initialLectureFraction = 0.45;
     static constexpr double minimumLectureFraction = 0.3;
     static constexpr double maximumLectureFraction = 0.7;
-    // The share of the answer track's height that the questions above the board may take.
-    static constexpr double maximumQuestionsShare = 0.5;
 
     StudentDualTrackLayout(ClassroomSessionController &controller, QWidget *topBar, QWidget *banner,
                            FastboardHostSettings boardSettings, QWidget *parent = nullptr);

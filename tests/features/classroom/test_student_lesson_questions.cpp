@@ -121,31 +121,35 @@ private slots:
 
     // With a question of his own as well, the student sees both, each under
     // its caption: side by side in a wide answer track, one above the other
-    // in a narrow one. Closing the room's question leaves his own.
+    // in a narrow one, neither squeezed below its least height while the
+    // board keeps its own. Closing the room's question leaves his own.
     void roomAndOwnQuestionBothShow_data()
     {
-        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("sideBySide");
-        QTest::newRow("wide") << 1000 << true;
-        QTest::newRow("narrow") << 600 << false;
+        QTest::newRow("wide") << QSize(1000, 800) << true;
+        QTest::newRow("narrow") << QSize(600, 800) << false;
+        QTest::newRow("narrow and low") << QSize(600, 480) << false;
     }
     void roomAndOwnQuestionBothShow()
     {
-        QFETCH(int, width);
+        QFETCH(QSize, window);
         QFETCH(bool, sideBySide);
         LessonPages pages(3);
         QVERIFY(pages.start());
         const QString roomItem = englishQuestion(pages.rig(), u"multiple_choice"_s);
         const QString ownItem = englishQuestion(pages.rig(), u"true_false"_s);
         const std::unique_ptr<ClassroomSessionController> teacher = pages.rig().open(pages.teacherArgs());
-        StudentLessonView *view = pages.openStudent({width, 800});
+        StudentLessonView *view = pages.openStudent(window);
         QVERIFY(view);
         const QString studentId = pages.students.front()->args->clientId();
         AnswerTrackQuestions &questions = *view->dualTrackLayout()->questions();
 
+        // The room's question first, then his own into a settled page.
         awaitTask(teacher->questions().displayQuestion(roomItem));
+        QTRY_VERIFY_WITH_TIMEOUT(questions.roomQuestion()->isVisible() && !view->rebuildPending(), kWait);
         awaitTask(teacher->questions().assignQuestionToStudent(ownItem, studentId));
-        QTRY_VERIFY_WITH_TIMEOUT(questions.assignedQuestion() && questions.roomQuestion()->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(questions.assignedQuestion() && questions.assignedQuestion()->isVisible(), kWait);
         const StudentAssignedQuestionPanel &own = *questions.assignedQuestion();
         QVERIFY(shownTexts(questions.roomQuestion()).contains(u"课堂题目"_s));
         QVERIFY(shownTexts(&own).contains(u"我的练习 · 判断"_s));
@@ -163,6 +167,9 @@ private slots:
             QVERIFY(mine.top() > room.bottom());
             QCOMPARE(mine.width(), room.width());
         }
+        QTRY_VERIFY(questions.roomQuestionPanel()->height() >= QuestionDisplayPanel::kMinimumHeight);
+        QTRY_VERIFY(own.height() >= own.minimumSizeHint().height());
+        QVERIFY(view->dualTrackLayout()->answerBoard()->height() >= AnswerTrackQuestions::boardMinimumHeight);
 
         awaitTask(teacher->questions().closeQuestion());
         QTRY_VERIFY_WITH_TIMEOUT(!questions.roomQuestion()->isVisible(), kWait);
@@ -226,7 +233,7 @@ private slots:
         const QScrollBar &scrollBar = *layout.assignedQuestion()->scrollArea()->verticalScrollBar();
         QTRY_VERIFY(scrollBar.maximum() > 0);
         QVERIFY(scrollBar.isVisible());
-        QVERIFY(layout.questions()->height() <= track.height() * StudentDualTrackLayout::maximumQuestionsShare);
+        QVERIFY(layout.questions()->height() <= track.height() * AnswerTrackQuestions::maximumShare);
         const QRect board = rectIn(layout.answerBoard(), &track);
         QVERIFY(board.top() > rectIn(layout.assignedQuestion(), &track).bottom());
         QCOMPARE(board.bottom(), track.rect().bottom());
