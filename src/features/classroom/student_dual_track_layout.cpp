@@ -1,9 +1,9 @@
 #include "features/classroom/student_dual_track_layout.h"
 
+#include "features/classroom/answer_track_questions.h"
 #include "features/classroom/classroom_landscape_layout.h"
 #include "features/classroom/score_notice_banner.h"
 #include "features/classroom/track_resize_handle.h"
-#include "features/questions/student_assigned_question_panel.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
 #include "session/classroom/classroom_session_controller.h"
 #include "ui/labels.h"
@@ -81,13 +81,16 @@ QWidget *StudentDualTrackLayout::buildAnswerTrack(const FastboardHostSettings &b
 {
     auto *track = new QWidget(m_body);
     track->setObjectName(QStringLiteral("answerTrack"));
-    m_answerColumn = new QVBoxLayout(track);
-    m_answerColumn->setContentsMargins(0, 0, 0, 0);
-    m_answerColumn->setSpacing(0);
+    track->installEventFilter(this);
+    auto *column = new QVBoxLayout(track);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_questions = new AnswerTrackQuestions(m_controller.questions(), track);
+    column->addWidget(m_questions);
     m_answerBoard = new ClassroomWhiteboardSurface(
         m_controller.boards().whiteboardViewModel(), AgoraWhiteboardScope::studentAnswer,
         m_controller.routeArgs().clientId(), QStringLiteral("我的答题"), boardSettings, track);
-    m_answerColumn->addWidget(m_answerBoard, 1);
+    column->addWidget(m_answerBoard, 1);
     return track;
 }
 
@@ -97,24 +100,16 @@ void StudentDualTrackLayout::showState()
     m_scoreBanner->setVisible(notice.has_value());
     if (notice)
         m_scoreBanner->setMessage(*notice);
-    showAssignedQuestion(m_controller.questions().myStudentQuestion());
+    m_questions->showState();
     const ClassroomWhiteboardControllerViewModel viewModel = m_controller.boards().whiteboardViewModel();
     m_lectureBoard->setViewModel(viewModel);
     m_answerBoard->setViewModel(viewModel);
     arrangeTracks();
 }
 
-void StudentDualTrackLayout::showAssignedQuestion(const std::optional<QuestionSnapshot> &question)
+StudentAssignedQuestionPanel *StudentDualTrackLayout::assignedQuestion() const
 {
-    if (question == m_shownQuestion)
-        return;
-    m_shownQuestion = question;
-    delete m_assignedQuestion;
-    m_assignedQuestion = nullptr;
-    if (question) {
-        m_assignedQuestion = new StudentAssignedQuestionPanel(*question, m_answerTrack);
-        m_answerColumn->insertWidget(0, m_assignedQuestion);
-    }
+    return m_questions->assignedQuestion();
 }
 
 int StudentDualTrackLayout::lecturePercent() const
@@ -153,6 +148,8 @@ bool StudentDualTrackLayout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::Resize)
         arrangeTracks();
+    if (watched == m_answerTrack && event->type() == QEvent::Resize)
+        m_questions->setTrackHeight(m_answerTrack->height());
     return QWidget::eventFilter(watched, event);
 }
 

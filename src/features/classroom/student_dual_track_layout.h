@@ -1,15 +1,12 @@
 #pragma once
 
 #include "features/whiteboard/agora_fastboard_host.h"
-#include "wire/records/question_snapshot.h"
 
 #include <QWidget>
 
-#include <optional>
-
+class AnswerTrackQuestions;
 class ClassroomSessionController;
 class ClassroomWhiteboardSurface;
-class QVBoxLayout;
 class ScoreNoticeBanner;
 class StudentAssignedQuestionPanel;
 class ThemedButton;
@@ -18,7 +15,8 @@ class TrackResizeHandle;
 // The student's lesson at protocol level 2 and above: the top bar, the
 // connection banner, the score notice while there is one, then two tracks,
 // the teacher's lecture board ("教师讲解") and the student's own answer board
-// ("我的答题", under the question assigned to him).
+// ("我的答题", under the questions: the one the teacher shows the room and the
+// one assigned to him).
 //
 // From 600 pixels of width the tracks stand side by side, below that one
 // above the other; the lecture track takes 45 % of the space beside the
@@ -68,8 +66,10 @@ public:
     ScoreNoticeBanner *scoreBanner() const { return m_scoreBanner; }
     ClassroomWhiteboardSurface *lectureBoard() const { return m_lectureBoard; }
     ClassroomWhiteboardSurface *answerBoard() const { return m_answerBoard; }
+    // The questions above the answer board.
+    AnswerTrackQuestions *questions() const { return m_questions; }
     // The assigned question above the answer board, null while there is none.
-    StudentAssignedQuestionPanel *assignedQuestion() const { return m_assignedQuestion; }
+    StudentAssignedQuestionPanel *assignedQuestion() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,7 +77,6 @@ protected:
 private:
     QWidget *buildLectureTrack(const FastboardHostSettings &boardSettings);
     QWidget *buildAnswerTrack(const FastboardHostSettings &boardSettings);
-    void showAssignedQuestion(const std::optional<QuestionSnapshot> &question);
     // Places the tracks, the handle and the expand button in the body.
     void arrangeTracks();
 
@@ -95,8 +94,6 @@ private:
     ClassroomWhiteboardSurface *m_lectureBoard = nullptr;
     TrackResizeHandle *m_handle;
     QWidget *m_answerTrack = nullptr;
-    QVBoxLayout *m_answerColumn = nullptr;
-    StudentAssignedQuestionPanel *m_assignedQuestion = nullptr;
-    std::optional<QuestionSnapshot> m_shownQuestion;
+    AnswerTrackQuestions *m_questions = nullptr;
     ClassroomWhiteboardSurface *m_answerBoard = nullptr;
 };

@@ -79,8 +79,21 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
     layout->addWidget(
         new QuestionContentView(question.stem, question.stemLatex, question.stemImages, std::nullopt, false, this));
 
-    if (!question.options.isEmpty())
+    if (!question.options.isEmpty()) {
         layout->addSpacing(kSectionGap);
+        layout->addWidget(new QuestionOptionList(question, this));
+    }
+    // Extra height, as in a scroll area taller than the question, goes below it.
+    layout->addStretch();
+}
+
+QuestionOptionList::QuestionOptionList(const QuestionSnapshot &question, QWidget *parent)
+    : QWidget(parent)
+{
+    const AppColorScheme colors = createAppTheme().colors;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     for (qsizetype i = 0; i < question.options.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -93,6 +106,4 @@ QuestionBody::QuestionBody(const QuestionSnapshot &question, QWidget *parent)
         layout->addLayout(row);
         layout->addSpacing(kOptionGap);
     }
-    // Extra height, as in a scroll area taller than the question, goes below it.
-    layout->addStretch();
 }

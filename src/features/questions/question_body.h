@@ -10,12 +10,22 @@
 // "short_answer", shows as it is.
 QString questionPanelTypeLabel(const QString &type);
 
+// A question's options, one row per option, each followed by 4 pixels: a
+// bullet and the option, typeset when its optionsLatex entry is not blank, else
+// as its normalised plain text. optionsLatex entries beyond the options are
+// ignored. Empty for a question without options.
+class QuestionOptionList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QuestionOptionList(const QuestionSnapshot &question, QWidget *parent = nullptr);
+};
+
 // The question the teacher shows to the room, top to bottom: a compact chip
 // with the type label and "当前题目"; 12 pixels below, the stem and its images
 // (QuestionContentView, full size, no line limit); then, when there are
-// options, 12 pixels and one row per option, each followed by 4 pixels: a
-// bullet and the option, typeset when its optionsLatex entry is not blank, else
-// as its normalised plain text. optionsLatex entries beyond the options are ignored.
+// options, 12 pixels and its QuestionOptionList.
 class QuestionBody : public QWidget
 {
     Q_OBJECT

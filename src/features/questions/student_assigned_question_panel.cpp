@@ -2,6 +2,8 @@
 
 #include "features/questions/question_body.h"
 #include "features/questions/question_content_view.h"
+#include "ui/fitted_scroll_area.h"
+#include "ui/labels.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -9,15 +11,41 @@
 
 namespace {
 
-constexpr int kMaxStemLines = 6;
 constexpr int kLabelPixelSize = 14;
 constexpr int kPadding = 12;
+constexpr int kSectionGap = 8;
+
+// The stem in full, then the options, if any.
+QWidget *questionContent(const QuestionSnapshot &question)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSectionGap);
+    layout->addWidget(
+        new QuestionContentView(question.stem, question.stemLatex, question.stemImages, std::nullopt, false, content));
+    if (!question.options.isEmpty())
+        layout->addWidget(new QuestionOptionList(question, content));
+    layout->addStretch();
+    return content;
+}
 
 } // namespace
 
+QLabel *questionPanelCaption(const QString &text, QWidget *parent)
+{
+    QLabel *caption = plainLabel(text, kLabelPixelSize, QFont::DemiBold, parent);
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, createAppTheme().colors.primary);
+    caption->setPalette(palette);
+    return caption;
+}
+
 StudentAssignedQuestionPanel::StudentAssignedQuestionPanel(const QuestionSnapshot &question, QWidget *parent)
     : QWidget(parent)
+    , m_scrollArea(new FittedScrollArea(questionContent(question), this))
 {
+    m_scrollArea->setAccessibleName(QStringLiteral("我的练习"));
     const AppColorScheme colors = createAppTheme().colors;
     QColor strip = colors.surfaceContainerHighest;
     strip.setAlphaF(0.5f);
@@ -25,22 +53,14 @@ StudentAssignedQuestionPanel::StudentAssignedQuestionPanel(const QuestionSnapsho
     background.setColor(QPalette::Window, strip);
     setPalette(background);
     setAutoFillBackground(true);
+    // Never taller than its content, shorter (scrolling) when the layout must.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(8);
 
-    auto *caption = new QLabel(QStringLiteral("我的练习 · ") + questionPanelTypeLabel(question.type), this);
-    caption->setTextFormat(Qt::PlainText);
-    QFont font = caption->font();
-    font.setPixelSize(kLabelPixelSize);
-    font.setWeight(QFont::DemiBold);
-    caption->setFont(font);
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, colors.primary);
-    caption->setPalette(palette);
-    layout->addWidget(caption);
-
     layout->addWidget(
-        new QuestionContentView(question.stem, question.stemLatex, question.stemImages, kMaxStemLines, false, this));
+        questionPanelCaption(QStringLiteral("我的练习 · ") + questionPanelTypeLabel(question.type), this));
+    layout->addWidget(m_scrollArea);
 }

@@ -8,13 +8,16 @@
 #include "formula_view/question_latex_view.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
+#include "support/widget_lookup.h"
 #include "ui/chip.h"
 #include "ui/elided_label.h"
+#include "ui/fitted_scroll_area.h"
 #include "ui/panel_placeholder.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -110,17 +113,35 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"x²"_s));
     }
 
-    // The assigned panel cuts a plain stem to six lines and shows no options.
-    void assignedPanelContent()
+    // The assigned panel shows a long plain stem in full and the options
+    // under it, scrolling them below its caption when it is given less room.
+    void assignedPanelScrollsLongContent()
     {
-        QuestionSnapshot snapshot = question(u"fill_blank"_s, {u"不显示的选项"_s});
+        QuestionSnapshot snapshot = question(u"single_choice"_s, {u"第一个选项"_s, u"第二个选项"_s});
         snapshot.stem = u"很长的练习题干，"_s.repeated(60);
-        StudentAssignedQuestionPanel panel(snapshot);
-        panel.resize(260, 400);
-        panel.show();
-        auto *stem = panel.findChild<ElidedLabel *>();
-        QTRY_COMPARE(stem->displayedLines().size(), 6);
-        QVERIFY(!labelTexts(panel).contains(u"不显示的选项"_s));
+        QWidget window;
+        window.resize(260, 200);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new StudentAssignedQuestionPanel(snapshot, &window);
+        layout->addWidget(panel);
+        window.show();
+
+        auto *stem = panel->findChild<ElidedLabel *>();
+        QTRY_VERIFY(stem->displayedLines().size() > 6);
+        QVERIFY(!stem->displayedLines().last().endsWith(QChar(0x2026)));
+        QVERIFY(labelTexts(*panel).contains(u"第二个选项"_s));
+        QCOMPARE(panel->height(), 200);
+        const QScrollBar &scrollBar = *panel->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(scrollBar.maximum() > 0);
+        QVERIFY(scrollBar.isVisible());
+        QVERIFY(findByText<QLabel>(panel, u"我的练习 · 单选"_s)->geometry().bottom()
+                < panel->scrollArea()->geometry().top());
+
+        // With room to spare it is as tall as its content, and nothing scrolls.
+        window.resize(260, 2000);
+        QTRY_COMPARE(scrollBar.maximum(), 0);
+        QVERIFY(panel->height() < 2000);
     }
 
     // Waiting placeholder, then the displayed question growing the panel over
