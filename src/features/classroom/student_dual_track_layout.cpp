@@ -58,7 +58,8 @@ QWidget *StudentDualTrackLayout::buildLectureTrack(const FastboardHostSettings &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(12, kHeaderMargin / 2, kHeaderMargin, kHeaderMargin / 2);
+    // The page's margin of 16 on the left, as the board titles have it.
+    header->setContentsMargins(16, kHeaderMargin / 2, kHeaderMargin, kHeaderMargin / 2);
     header->addWidget(plainLabel(QStringLiteral("教师讲解"), 14, QFont::DemiBold, track));
     header->addStretch(1);
     m_fullscreenButton = new ThemedButton(ButtonVariant::text, QStringLiteral("全屏讲解"), QString(), track);
