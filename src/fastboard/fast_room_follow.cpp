@@ -1,5 +1,7 @@
 #include "fastboard/fast_room_follow.h"
 
+#include <algorithm>
+
 FastRoomFollow::FastRoomFollow(FastRoomCamera &camera, std::chrono::milliseconds interval, Send send, QObject *parent)
     : QObject(parent)
     , m_camera(camera)
@@ -71,11 +73,10 @@ void FastRoomFollow::viewChanged()
 {
     if (!m_presenter || m_sendTimer.isActive())
         return;
+    // Even the first change waits for the event loop: the changes of one turn
+    // (a pan and a zoom, a board resized as it is taken away) go out as one.
     const auto gap = std::chrono::milliseconds(m_sentClock.isValid() ? m_sentClock.elapsed() : m_interval.count());
-    if (gap >= m_interval)
-        sendView();
-    else
-        m_sendTimer.start(m_interval - gap);
+    m_sendTimer.start(std::max(m_interval - gap, std::chrono::milliseconds(0)));
 }
 
 void FastRoomFollow::sendView()

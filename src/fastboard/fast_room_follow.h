@@ -13,8 +13,9 @@
 
 // This member's side of the board's shared view. The board's presenter (the
 // join answer says who) reports what its camera shows whenever that or the
-// page changes, at most once per interval (the latest view goes out when its
-// turn comes), and once after each join. Everyone else follows the
+// page changes, once the event loop has run (the changes of one turn go out
+// as one), at most once per interval (the latest view goes out when its turn
+// comes), and once after each join. Everyone else follows the
 // presenter's latest view: its area is fitted into the camera (one uniform
 // scale, centred) as it arrives, as the view changes size, and while the
 // view's page is the current one. A member's own move of the camera leaves
