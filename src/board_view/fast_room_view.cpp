@@ -73,6 +73,7 @@ FastRoomView::~FastRoomView()
     // The controller outlives the members it would notify while it shuts down.
     m_controller.disconnect(this);
     m_controller.camera().disconnect(this);
+    m_controller.follow().disconnect(m_followButton);
 }
 
 QSize FastRoomView::sizeHint() const
