@@ -6,7 +6,7 @@
 //
 // What the service accepts it sends on in its own form: an operation to the
 // other members, the element it adds in later scenes, a live chunk or laser
-// position relayed. The engine must read each of those; a refusal there is a
+// position or view relayed. The engine must read each of those; a refusal there is a
 // finding, as is a crash or a sanitizer report.
 
 #include "wire/board/board_errors.h"
@@ -53,6 +53,9 @@ void checkWhatTheServiceSendsOn(BoardFrameReader &engine, const MemberFrame &fra
                    },
                    [&](const board_frame::Laser &laser) {
                        engineMustRead(engine, frameJson(board_frame::Relayed<board_frame::Laser>{kMember, laser}));
+                   },
+                   [&](const board_frame::View &view) {
+                       engineMustRead(engine, frameJson(board_frame::Relayed<board_frame::View>{kMember, view}));
                    },
                    [](const auto &) {},
                },

@@ -21,13 +21,15 @@ class QWebSocket;
 namespace server {
 
 // Who a joined connection is in its board room. The token stays in memory
-// only, so the write right can be asked again at every write.
+// only, so the write right can be asked again at every write. Whether the
+// member presents the board is known from its join and never changes.
 struct BoardMember
 {
     QString boardUuid;
     QString roomId;
     QString uid;
     QString token;
+    bool presenter = false;
 };
 
 struct BoardConnectionSettings

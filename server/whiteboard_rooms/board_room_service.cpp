@@ -21,6 +21,7 @@ constexpr qint64 kOpsPerSecond = 60;
 constexpr qint64 kOpBurst = 120;
 constexpr qint64 kLiveChunksPerSecond = 40;
 constexpr qint64 kLaserPositionsPerSecond = 30;
+constexpr qint64 kViewsPerSecond = 10;
 
 // The key of one member of one board in the budgets.
 QString memberKey(const BoardMember &member)
@@ -49,7 +50,8 @@ BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &
     , m_opBudget(kOpsPerSecond, kOpBurst, clock)
     , m_liveBudget(kLiveChunksPerSecond, kLiveChunksPerSecond, clock)
     , m_laserBudget(kLaserPositionsPerSecond, kLaserPositionsPerSecond, clock)
-    , m_readOnlyNotices(1, 1, clock)
+    , m_viewBudget(kViewsPerSecond, kViewsPerSecond, clock)
+    , m_refusalNotices(1, 1, clock)
 {
     m_roomEndedListener = m_rooms.addRoomEndedListener([this](const QString &roomId) { closeRooms(roomId); });
 }
@@ -110,6 +112,8 @@ void BoardRoomService::handleFrame(BoardConnection &connection, MemberFrame fram
     } else if (auto *laser = std::get_if<board_frame::Laser>(&frame)) {
         relay(connection, room, m_laserBudget,
               frameJson(board_frame::Relayed<board_frame::Laser>{member.uid, std::move(*laser)}));
+    } else if (auto *view = std::get_if<board_frame::View>(&frame)) {
+        handleView(connection, room, std::move(*view));
     }
 }
 
@@ -124,19 +128,22 @@ void BoardRoomService::join(BoardConnection &connection, const board_frame::Join
         throw BoardRefusal(BoardError::tokenInvalid);
 
     Room &room = loadRoom(frame.room, checked.grant.roomId);
-    connection.setMember(BoardMember{frame.room, checked.grant.roomId, frame.uid, frame.token});
+    connection.setMember(
+        BoardMember{frame.room, checked.grant.roomId, frame.uid, frame.token, checked.grant.presenter});
     room.members.append(&connection);
 
     const BoardScene &scene = room.scene;
     const bool delta = frame.since && scene.holdsAfter(*frame.since);
-    connection.send(frameText(
-        board_frame::Joined{scene.seq(), checked.grant.writable, scene.pages(), scene.currentPage(), !delta}));
+    connection.send(frameText(board_frame::Joined{scene.seq(), checked.grant.writable, scene.pages(),
+                                                  scene.currentPage(), !delta, checked.grant.presenter}));
     if (delta) {
         for (const QByteArray &opFrame : scene.framesAfter(*frame.since))
             connection.send(QString::fromUtf8(opFrame));
     } else {
         connection.sendScene(scene.elements());
     }
+    if (!room.view.isEmpty())
+        connection.send(room.view);
     connection.send(frameText(board_frame::Synced{scene.seq()}));
 }
 
@@ -194,14 +201,33 @@ void BoardRoomService::relay(BoardConnection &connection, Room &room, WriteBudge
     try {
         checkWriteRight(member);
     } catch (const BoardRefusal &refusal) {
-        // A read-only member hears about it at most once a second.
-        if (refusal.error() == BoardError::readOnly && !m_readOnlyNotices.take(memberKey(member), 1))
+        if (refusal.error() == BoardError::readOnly && !answersRefusal(member))
             return;
         throw;
     }
     if (frame.size() > board_limits::kFrameCapBytes)
         throw BoardRefusal(BoardError::frameTooLarge);
     broadcast(room, QString::fromUtf8(frame), &connection);
+}
+
+void BoardRoomService::handleView(BoardConnection &connection, Room &room, board_frame::View frame)
+{
+    // The role is the one the join found: no token lookup for a frame sent several times a second.
+    const BoardMember &member = connection.member();
+    if (!member.presenter) {
+        if (!answersRefusal(member))
+            return;
+        throw BoardRefusal(BoardError::notPresenter);
+    }
+    if (!m_viewBudget.take(memberKey(member), 1))
+        return; // over the rate: dropped without an answer
+    room.view = frameText(board_frame::Relayed<board_frame::View>{member.uid, std::move(frame)});
+    broadcast(room, room.view, &connection);
+}
+
+bool BoardRoomService::answersRefusal(const BoardMember &member)
+{
+    return m_refusalNotices.take(memberKey(member), 1);
 }
 
 void BoardRoomService::checkWriteRight(const BoardMember &member)
@@ -246,7 +272,7 @@ BoardRoomService::Room &BoardRoomService::loadRoom(const QString &boardUuid, con
     auto loaded = m_loaded.find(boardUuid);
     if (loaded == m_loaded.end())
         loaded = m_loaded.insert(boardUuid,
-                                 std::make_shared<Room>(Room{roomId, BoardScene(m_boards.load(boardUuid)), {}}));
+                                 std::make_shared<Room>(Room{roomId, BoardScene(m_boards.load(boardUuid)), {}, {}}));
     return **loaded;
 }
 

@@ -37,7 +37,8 @@ struct BoardRoomSettings
 // acknowledged and sent to the other members, in the same event-loop turn.
 // Live strokes and laser positions are relayed and never stored. The write
 // right is asked of the token service at every write, so a collaboration
-// switch applies to the next write of a joined member.
+// switch applies to the next write of a joined member. The presenter's view
+// is relayed and kept in memory with the loaded board, for later joins.
 class BoardRoomService : public QObject
 {
     Q_OBJECT
@@ -60,12 +61,18 @@ private:
         QString roomId;
         BoardScene scene;
         QList<BoardConnection *> members;
+        // The presenter's latest view as relayed, or empty.
+        QString view;
     };
 
     void accept(std::unique_ptr<QWebSocket> socket);
     void handleFrame(BoardConnection &connection, MemberFrame frame);
     void join(BoardConnection &connection, const board_frame::Join &frame);
     void handleOp(BoardConnection &connection, Room &room, board_frame::Op frame);
+    void handleView(BoardConnection &connection, Room &room, board_frame::View frame);
+    // Whether a refused live, laser or view frame is answered: a member
+    // sending them many times a second hears of it at most once a second.
+    bool answersRefusal(const BoardMember &member);
     // Relays a live chunk or laser position within the sender's budget.
     void relay(BoardConnection &connection, Room &room, WriteBudget &budget, const QByteArray &frame);
     // Throws BoardRefusal unless the member's token still grants writing.
@@ -83,12 +90,13 @@ private:
     const BoardImageRepository &m_images;
     BoardRoomSettings m_settings;
     QHash<QString, std::shared_ptr<Room>> m_loaded;
-    // Per member of a board: operations, live chunks, laser positions, and
-    // answers to a read-only member's live and laser frames.
+    // Per member of a board: operations, live chunks, laser positions, views,
+    // and answers to refused live, laser and view frames.
     WriteBudget m_opBudget;
     WriteBudget m_liveBudget;
     WriteBudget m_laserBudget;
-    WriteBudget m_readOnlyNotices;
+    WriteBudget m_viewBudget;
+    WriteBudget m_refusalNotices;
 };
 
 } // namespace server

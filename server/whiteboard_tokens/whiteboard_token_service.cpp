@@ -99,16 +99,20 @@ WhiteboardTokenCheck WhiteboardTokenService::check(const QString &boardUuid, con
     WhiteboardTokenCheck checked;
     if (!m_settings.offered || roomToken.isEmpty())
         return checked;
-    std::optional<WhiteboardGrant> grant;
-    for (const WhiteboardTokenRecord &token : m_tokens.findByUid(boardUuid, uid)) {
+    const WhiteboardTokenRecord *matched = nullptr;
+    const QList<WhiteboardTokenRecord> tokens = m_tokens.findByUid(boardUuid, uid);
+    for (const WhiteboardTokenRecord &token : tokens) {
         if (secrets::matchesHash(roomToken, token.tokenHash))
-            grant = WhiteboardGrant{token.roomId, token.writable};
+            matched = &token;
     }
-    if (!grant)
+    if (!matched)
         return checked;
-    checked.grant = *grant;
-    checked.status = openRoomView(m_rooms, grant->roomId) ? WhiteboardTokenCheck::Status::valid
-                                                          : WhiteboardTokenCheck::Status::roomClosed;
+    const std::optional<RoomView> view = openRoomView(m_rooms, matched->roomId);
+    checked.status = view ? WhiteboardTokenCheck::Status::valid : WhiteboardTokenCheck::Status::roomClosed;
+    // A student holds tokens of its own answer board and of the lecture board only.
+    const bool lectureBoard = view && view->room.sharedBoardUuid == boardUuid;
+    checked.grant = WhiteboardGrant{matched->roomId, matched->writable,
+                                    view && lectureBoard == (matched->memberKey == kTeacherMemberKey)};
     return checked;
 }
 

@@ -61,6 +61,9 @@ struct WhiteboardGrant
 {
     QString roomId;
     bool writable = false;
+    // The board's presenter, whose view the others follow: the teacher on the
+    // lecture board, the student on its own answer board. Never changes for a token.
+    bool presenter = false;
 };
 
 // What a presented token is worth. A token that matches but whose room is no

@@ -2,6 +2,7 @@
 
 #include "board_view/bar_button.h"
 #include "fastboard/fast_room_controller.h"
+#include "ui/labels.h"
 #include "wire/records/board_limits.h"
 
 #include <QHBoxLayout>
@@ -103,16 +104,21 @@ FastZoomView::FastZoomView(FastRoomController &controller, QWidget *parent)
     m_percent->setAutoRaise(true);
     m_percent->setCursor(Qt::PointingHandCursor);
     m_percent->setToolTip(QStringLiteral("恢复到 100%"));
+    // Named for what it does, like the icon buttons beside it; the scale it shows is its description.
+    m_percent->setAccessibleName(m_percent->toolTip());
     m_percent->setMinimumWidth(56);
     m_zoomIn = createBarButton(QStringLiteral("zoom_in"), QStringLiteral("放大"), this);
+    m_fit = createBarButton(QStringLiteral("fit_screen"), QStringLiteral("适应内容"), this);
     row->addWidget(m_zoomOut);
     row->addWidget(m_percent);
     row->addWidget(m_zoomIn);
+    row->addWidget(m_fit);
 
     FastRoomCamera &camera = m_controller.camera();
     connect(m_zoomOut, &QToolButton::clicked, &camera, &FastRoomCamera::zoomOut);
-    connect(m_percent, &QToolButton::clicked, &camera, &FastRoomCamera::resetZoom);
+    connect(m_percent, &QToolButton::clicked, &camera, &FastRoomCamera::resetView);
     connect(m_zoomIn, &QToolButton::clicked, &camera, &FastRoomCamera::zoomIn);
+    connect(m_fit, &QToolButton::clicked, &m_controller, &FastRoomController::fitContent);
     connect(&camera, &FastRoomCamera::changed, this, &FastZoomView::refresh);
     refresh();
 }
@@ -120,7 +126,34 @@ FastZoomView::FastZoomView(FastRoomController &controller, QWidget *parent)
 void FastZoomView::refresh()
 {
     const double scale = m_controller.camera().scale();
-    m_percent->setText(QStringLiteral("%1%").arg(std::lround(scale * 100)));
+    const QString percent = QStringLiteral("%1%").arg(std::lround(scale * 100));
+    m_percent->setText(percent);
+    m_percent->setAccessibleDescription(QStringLiteral("当前缩放 %1").arg(percent));
     m_zoomOut->setEnabled(scale > FastRoomCamera::kMinScale);
     m_zoomIn->setEnabled(scale < FastRoomCamera::kMaxScale);
+}
+
+FastFollowButton::FastFollowButton(FastRoomController &controller, const QString &label, QWidget *parent)
+    : QFrame(parent)
+    , m_controller(controller)
+    , m_button(createBarButton(QStringLiteral("my_location"), label, this, label))
+{
+    makePanel(this)->addWidget(m_button);
+    FastRoomFollow &follow = m_controller.follow();
+    connect(m_button, &QToolButton::clicked, &follow, &FastRoomFollow::follow);
+    connect(&follow, &FastRoomFollow::followingChanged, this, &FastFollowButton::refresh);
+    refresh();
+}
+
+void FastFollowButton::setLabel(const QString &label)
+{
+    m_button->setText(label);
+    nameIconControl(m_button, label);
+    adjustSize();
+}
+
+void FastFollowButton::refresh()
+{
+    const FastRoomFollow &follow = m_controller.follow();
+    setVisible(!follow.isPresenter() && !follow.isFollowing());
 }

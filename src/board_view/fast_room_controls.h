@@ -45,8 +45,10 @@ private:
     QToolButton *m_redo;
 };
 
-// Zoom out, the scale in percent (clicking it goes back to 100 %), zoom in;
-// the camera keeps the scale within 25 % to 1000 %.
+// Zoom out, the scale in percent (clicking it resets the view: 100 % with
+// the board's origin at the centre), zoom in, and "适应内容", which shows
+// everything on the current page. The member's own zoom keeps within 25 % to
+// 1000 %; a fitted view may be further out.
 class FastZoomView : public QFrame
 {
     Q_OBJECT
@@ -61,4 +63,24 @@ private:
     QToolButton *m_zoomOut;
     QToolButton *m_percent;
     QToolButton *m_zoomIn;
+    QToolButton *m_fit;
+};
+
+// Brings a member that moved its own view back to following the board's
+// presenter; shown only while the member could follow and does not.
+class FastFollowButton : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // `label` names whom the board follows ("跟随老师").
+    FastFollowButton(FastRoomController &controller, const QString &label, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+
+private:
+    void refresh();
+
+    FastRoomController &m_controller;
+    QToolButton *m_button;
 };

@@ -21,6 +21,9 @@ const QColor kBoardColor(Qt::white);
 const QColor kPlaceholderFill(0xF1, 0xF3, 0xF4);
 const QColor kPlaceholderBorder(0xDA, 0xDC, 0xE0);
 
+// The follow button's inset from the view's top left corner.
+constexpr int kControlInset = 12;
+
 } // namespace
 
 FastRoomView::FastRoomView(FastRoomOptions options, QString viewId, FastRoomCreationCallback onCreated, QString origin,
@@ -28,6 +31,7 @@ FastRoomView::FastRoomView(FastRoomOptions options, QString viewId, FastRoomCrea
     : QWidget(parent)
     , m_viewId(std::move(viewId))
     , m_controller(std::move(options), std::move(origin), timing)
+    , m_followButton(new FastFollowButton(m_controller, QStringLiteral("跟随老师"), this))
     , m_onCreated(std::move(onCreated))
     , m_input(inputHandlers())
 {
@@ -69,6 +73,7 @@ FastRoomView::~FastRoomView()
     // The controller outlives the members it would notify while it shuts down.
     m_controller.disconnect(this);
     m_controller.camera().disconnect(this);
+    m_controller.follow().disconnect(m_followButton);
 }
 
 QSize FastRoomView::sizeHint() const
@@ -156,6 +161,8 @@ void FastRoomView::paintLiveStrokes(QPainter &painter)
 void FastRoomView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_followButton->setGeometry(QRect(QPoint(kControlInset, kControlInset), m_followButton->sizeHint()));
+    m_controller.camera().setViewSize(QSizeF(size()));
     update();
 }
 

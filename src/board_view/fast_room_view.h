@@ -3,6 +3,7 @@
 #include "board_view/board_input_map.h"
 #include "board_view/board_paint.h"
 #include "board_view/committed_layer.h"
+#include "board_view/fast_room_controls.h"
 #include "board_view/laser_trails.h"
 #include "board_view/touch_gesture.h"
 #include "core/config/app_config.h"
@@ -36,7 +37,9 @@ using FastRoomCreationCallback = std::function<void(FastRoomController &)>;
 // right button, or Space with the left button, pans; the wheel pans, with Ctrl
 // it zooms about the pointer); one finger draws, two pan and pinch-zoom. A
 // read-only member draws nothing. Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo.
-// Pan and zoom are this member's own (the controller's camera) and never sent.
+// Pan and zoom are this member's own (the controller's camera): the board's
+// presenter sends what it shows, the others follow it until they pan or zoom
+// themselves; then "跟随老师" at the top left brings them back.
 class FastRoomView : public QWidget
 {
     Q_OBJECT
@@ -49,6 +52,8 @@ public:
 
     FastRoomController &controller() { return m_controller; }
     QString viewId() const { return m_viewId; }
+    // Shown while this member could follow the presenter and does not.
+    FastFollowButton *followButton() const { return m_followButton; }
 
     // Scene ↔ view positions under the current camera.
     QPointF viewPosition(QPointF scenePoint) const;
@@ -88,6 +93,7 @@ private:
 
     const QString m_viewId;
     FastRoomController m_controller;
+    FastFollowButton *m_followButton;
     FastRoomCreationCallback m_onCreated;
     EventStream<FastRoomError>::Subscription m_refusalSubscription;
 

@@ -37,6 +37,7 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     , m_session(BoardHistory(m_options.uid))
     , m_api(std::make_unique<ApiClient>(origin + QStringLiteral("/api/v0")))
     , m_images(*m_api, m_options.roomUuid, m_options.uid, m_options.roomToken)
+    , m_follow(m_camera, m_timing.viewInterval, [this](const board_frame::View &view) { send(frameJson(view)); })
     , m_socket(QUrl(AppConfig::wsUrlFromPath(origin, kWsPath)), m_timing.socket, quint64(board_limits::kFrameCapBytes))
     , m_rejoin(m_timing.rejoin)
 {
@@ -49,6 +50,7 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     connect(&m_liveExpiry, &QTimer::timeout, this, &FastRoomController::expireLiveStrokes);
 
     connect(&m_images, &BoardImageStore::imageReady, this, &FastRoomController::imageReady);
+    connect(this, &FastRoomController::pagesChanged, &m_follow, [this] { m_follow.setPage(pageIndex()); });
 
     connect(&m_socket, &ReconnectingWebSocket::opened, this, &FastRoomController::onOpened);
     connect(&m_socket, &ReconnectingWebSocket::textMessageReceived, this, &FastRoomController::onFrame);
@@ -81,20 +83,24 @@ void FastRoomController::onFrame(const QString &text)
         return; // not a frame of this protocol: dropped
     }
     const bool wasWritable = isWritable();
-    if (std::holds_alternative<board_frame::Joined>(frame))
+    if (const auto *joined = std::get_if<board_frame::Joined>(&frame)) {
         m_readOnlyRefused = false;
+        m_follow.joined(joined->presenter);
+    }
     if (const auto *error = std::get_if<board_frame::Error>(&frame))
         handleError(*error);
     publish(m_session.receive(frame));
-    handleLive(frame);
+    handleRelayed(frame);
     if (isWritable() != wasWritable) {
         if (!isWritable())
             cancelPointer();
         emit writableChanged(isWritable());
         emit historyChanged();
     }
-    if (std::holds_alternative<board_frame::Synced>(frame))
+    if (std::holds_alternative<board_frame::Synced>(frame)) {
+        m_follow.synced();
         updatePhase();
+    }
 }
 
 void FastRoomController::handleError(const board_frame::Error &error)
@@ -110,7 +116,7 @@ void FastRoomController::handleError(const board_frame::Error &error)
     }
 }
 
-void FastRoomController::handleLive(const ServiceFrame &frame)
+void FastRoomController::handleRelayed(const ServiceFrame &frame)
 {
     if (const auto *op = std::get_if<board_frame::Accepted>(&frame)) {
         // The finished stroke replaces its stroke in progress.
@@ -127,6 +133,8 @@ void FastRoomController::handleLive(const ServiceFrame &frame)
     } else if (const auto *laser = std::get_if<board_frame::Relayed<board_frame::Laser>>(&frame)) {
         if (m_live.setLaser(*laser))
             emit laserChanged(laser->by);
+    } else if (const auto *view = std::get_if<board_frame::Relayed<board_frame::View>>(&frame)) {
+        m_follow.receive(view->frame);
     }
 }
 
@@ -453,6 +461,20 @@ void FastRoomController::expireLiveStrokes()
         emit liveStrokeChanged(el);
     if (m_live.strokes().isEmpty())
         m_liveExpiry.stop();
+}
+
+void FastRoomController::fitContent()
+{
+    QRectF content;
+    for (const BoardElementPtr &element : scene().elements(pageIndex()))
+        content |= boardElementBounds(*element);
+    if (content.isEmpty()) {
+        m_camera.resetView();
+        return;
+    }
+    // A little room around it, so that nothing touches the view's edge.
+    const double margin = 0.04 * std::max(content.width(), content.height());
+    m_camera.fitArea(content.marginsAdded(QMarginsF(margin, margin, margin, margin)));
 }
 
 // --- history, pages, locks ---

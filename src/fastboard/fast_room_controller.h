@@ -7,6 +7,7 @@
 #include "fastboard/board_image_store.h"
 #include "fastboard/board_session.h"
 #include "fastboard/fast_room_camera.h"
+#include "fastboard/fast_room_follow.h"
 #include "fastboard/remote_live_layer.h"
 #include "wire/board/board_frame_reader.h"
 #include "wire/records/agora_room_options.h"
@@ -64,6 +65,8 @@ public:
         std::chrono::milliseconds liveChunkInterval{40};
         // Shortest gap between two laser positions: at most 30 a second.
         std::chrono::milliseconds laserInterval{34};
+        // Shortest gap between two views the presenter sends: at most 5 a second.
+        std::chrono::milliseconds viewInterval{200};
         // Another member's stroke in progress without a chunk this long is dropped.
         std::chrono::milliseconds liveStrokeTimeout{5000};
         // After the socket's back-off gave up, a new one starts this long later.
@@ -164,6 +167,11 @@ public:
     // This member's own pan and zoom; views show the board through it.
     FastRoomCamera &camera() { return m_camera; }
     const FastRoomCamera &camera() const { return m_camera; }
+    // The board's shared view: sent as the presenter, followed otherwise.
+    FastRoomFollow &follow() { return m_follow; }
+    const FastRoomFollow &follow() const { return m_follow; }
+    // Shows everything on the current page (100 % about the origin on an empty page).
+    void fitContent();
 
 signals:
     void phaseChanged(const QString &phase);
@@ -189,7 +197,8 @@ private:
     void onFrame(const QString &text);
     void onConnectionState(WsConnectionState state);
     void handleError(const board_frame::Error &error);
-    void handleLive(const ServiceFrame &frame);
+    // Strokes in progress, laser pointers and views, which are not part of the scene.
+    void handleRelayed(const ServiceFrame &frame);
 
     bool canWrite() const { return isWritable() && !m_operationsLocked; }
     // Sends when synced; pending operations wait for the next rejoin otherwise.
@@ -218,6 +227,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     BoardImageStore m_images;
     FastRoomCamera m_camera;
+    FastRoomFollow m_follow;
     ReconnectingWebSocket m_socket;
     ConnectionRetry m_rejoin;
     EventStream<WsConnectionState>::Subscription m_stateSubscription;

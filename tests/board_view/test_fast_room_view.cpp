@@ -7,6 +7,7 @@
 
 #include "board_view/fast_room_controls.h"
 #include "board_view/fast_room_view.h"
+#include "fastboard/board_geometry.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -334,6 +336,90 @@ private slots:
 
     // Another member's laser shows as a dot with a trail; once it leaves the
     // trail fades and the board is white again.
+    // A follower's board shows the teacher's area (half the width: half the
+    // scale), with the teacher's stroke in progress; "跟随老师" shows only once
+    // the student moved its own view, and brings the teacher's view back. The
+    // teacher, the presenter, never sees it.
+    void followButtonShowsOnlyWhileNotFollowing()
+    {
+        BoardClassroom room;
+        QVERIFY(room.open());
+        Board teacher(room.lectureBoardFor(room.teacherId), room.server.origin());
+        Board student(room.lectureBoardFor(room.studentId), room.server.origin());
+        student.view.resize(200, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(teacher.joined() && student.joined(), kWait);
+        FastFollowButton *follow = student.view.followButton();
+        const auto shown = [](const Board &board) { return board.view.followButton()->isVisibleTo(&board.view); };
+        QTRY_COMPARE_WITH_TIMEOUT(student.controller().camera().scale(), 0.5, kWait);
+        QVERIFY(!shown(student) && !shown(teacher));
+        QToolButton *button = follow->findChild<QToolButton *>();
+        QCOMPARE(button->text(), QStringLiteral("跟随老师"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("跟随老师"));
+
+        // Scene (100, 0) to (180, 0): on the student's board around view (170, 150).
+        teacher.press({300, 150});
+        teacher.moveTo({340, 150});
+        teacher.moveTo({380, 150});
+        QTRY_VERIFY_WITH_TIMEOUT(student.pixel({170, 150}) != kWhite, kWait);
+        teacher.release({380, 150});
+
+        student.press({100, 100}, Qt::MiddleButton);
+        student.moveTo({140, 100}, Qt::MiddleButton);
+        student.release({140, 100}, Qt::MiddleButton);
+        QVERIFY(shown(student));
+        const QPointF own = student.controller().camera().center();
+        teacher.wheel(-2, {});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            student.controller().follow().presenterView()->centre == teacher.controller().camera().center(), kWait);
+        QCOMPARE(student.controller().camera().center(), own);
+        QVERIFY(!shown(teacher));
+
+        button->click();
+        QVERIFY(!shown(student));
+        QCOMPARE(student.controller().camera().center(), teacher.controller().camera().center());
+        QCOMPARE(student.controller().camera().scale(), 0.5);
+    }
+
+    // "适应内容" brings everything on the page into view, centred; the percent
+    // button resets to 100 % about the origin. Both are named for a screen reader.
+    void fitAndResetButtons()
+    {
+        BoardClassroom room;
+        QVERIFY(room.open());
+        Board teacher(room.lectureBoardFor(room.teacherId), room.server.origin());
+        QTRY_VERIFY_WITH_TIMEOUT(teacher.joined(), kWait);
+        FastZoomView zoom(teacher.controller());
+        zoom.show();
+        QToolButton *fit = toolButtonWithTip(&zoom, QStringLiteral("适应内容"));
+        QToolButton *percent = toolButtonWithTip(&zoom, QStringLiteral("恢复到 100%"));
+        QVERIFY(fit && percent);
+        QCOMPARE(fit->accessibleName(), QStringLiteral("适应内容"));
+        QCOMPARE(percent->accessibleName(), QStringLiteral("恢复到 100%"));
+        QCOMPARE(unnamedControls(&zoom), QStringList());
+
+        // Scene (100, -100) to (190, -100), then the board moved away from it.
+        teacher.press({300, 50});
+        teacher.moveTo({345, 50});
+        teacher.moveTo({390, 50});
+        teacher.release({390, 50});
+        teacher.wheel(-5, {});
+        teacher.wheel(2, Qt::ControlModifier);
+        QVERIFY(teacher.controller().camera().center() != QPointF(0, 0));
+
+        fit->click();
+        const QRectF content = boardElementBounds(*teacher.controller().scene().elements(0).front());
+        QCOMPARE(teacher.controller().camera().center(), content.center());
+        QVERIFY(teacher.controller().camera().visibleArea().contains(content));
+        QVERIFY(teacher.pixel({200, 150}) != kWhite);
+        QCOMPARE(percent->text(), QStringLiteral("%1%").arg(std::lround(teacher.controller().camera().scale() * 100)));
+
+        percent->click();
+        QCOMPARE(teacher.controller().camera().center(), QPointF(0, 0));
+        QCOMPARE(teacher.controller().camera().scale(), 1.0);
+        QCOMPARE(percent->text(), QStringLiteral("100%"));
+        QVERIFY(teacher.pixel({345, 50}) != kWhite);
+    }
+
     void laserTrailFadesAway()
     {
         BoardClassroom room;

@@ -4,6 +4,7 @@
 #include "support/board_classroom.h"
 #include "support/test_images.h"
 
+#include "fastboard/board_geometry.h"
 #include "fastboard/fast_room_controller.h"
 
 #include <QImage>
@@ -333,6 +334,148 @@ private slots:
     // chunk, and placed centred for every member. Each refusal comes back to
     // the caller with its message, places nothing and leaves the room's error
     // stream alone.
+    // An area is shown whole with one uniform scale (the smaller of the two
+    // sides' ratios, within the fit's limits), centred on it. Following is
+    // no move of the member's own; zooming out from a fit beyond the least
+    // zoom goes no further, zooming in does.
+    void cameraFitsAnAreaWholeAndCentred_data()
+    {
+        QTest::addColumn<QSizeF>("view");
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("twice as wide as the view") << QSizeF(330, 480) << QRectF(-430, -220, 660, 480) << 0.5;
+        QTest::newRow("taller than the view") << QSizeF(400, 300) << QRectF(10, 10, 400, 600) << 0.5;
+        QTest::newRow("smaller than the view") << QSizeF(400, 300) << QRectF(-50, -25, 100, 50) << 4.0;
+        QTest::newRow("tiny: the most zoom") << QSizeF(400, 300) << QRectF(0, 0, 1, 1) << 10.0;
+        QTest::newRow("huge: the least fit") << QSizeF(400, 300) << QRectF(0, 0, 1e6, 1e6) << 0.02;
+    }
+    void cameraFitsAnAreaWholeAndCentred()
+    {
+        QFETCH(QSizeF, view);
+        QFETCH(QRectF, area);
+        QFETCH(double, scale);
+        FastRoomCamera camera;
+        camera.setViewSize(view);
+        QSignalSpy ownMoves(&camera, &FastRoomCamera::movedByUser);
+        camera.followArea(area);
+        QCOMPARE(camera.scale(), scale);
+        QCOMPARE(camera.center(), area.center());
+        QCOMPARE(ownMoves.count(), 0);
+        const QRectF visible = camera.visibleArea();
+        QCOMPARE(visible.center(), area.center());
+        if (scale > FastRoomCamera::kMinFitScale && scale < FastRoomCamera::kMaxScale) {
+            QVERIFY(visible.width() >= area.width() - 1e-9 && visible.height() >= area.height() - 1e-9);
+            QVERIFY(qFuzzyCompare(visible.width(), area.width()) || qFuzzyCompare(visible.height(), area.height()));
+        }
+
+        camera.zoomOut();
+        QCOMPARE(camera.scale(),
+                 std::max(scale / FastRoomCamera::kZoomStep, std::min(scale, FastRoomCamera::kMinScale)));
+        camera.zoomIn();
+        QVERIFY(camera.scale() > scale / FastRoomCamera::kZoomStep || scale == FastRoomCamera::kMaxScale);
+    }
+
+    // The presenter's visible area fits the follower's board with one
+    // uniform scale, centred, live as the presenter pans, zooms and turns the
+    // page, and as the follower's board changes size; a later join starts
+    // with it. A follower that pans or zooms keeps its own view until it
+    // follows again.
+    void followersShowThePresentersView_data()
+    {
+        QTest::addColumn<bool>("answerBoard");
+        QTest::newRow("students follow the teacher on the lecture board") << false;
+        QTest::newRow("the patrolling teacher follows the student") << true;
+    }
+    void followersShowThePresentersView()
+    {
+        QFETCH(bool, answerBoard);
+        BoardClassroom room;
+        QVERIFY(room.open());
+        const auto join = [&](const QString &clientId, QSizeF viewSize) {
+            auto board = std::make_unique<FastRoomController>(answerBoard ? room.answerBoardFor(clientId)
+                                                                          : room.lectureBoardFor(clientId),
+                                                              room.server.origin(), BoardClassroom::quickTiming());
+            board->camera().setViewSize(viewSize);
+            return board;
+        };
+        const QString followerId = answerBoard ? room.teacherId : room.studentId;
+        const auto presenter = join(answerBoard ? room.studentId : room.teacherId, QSizeF(660, 480));
+        const auto follower = join(followerId, QSizeF(330, 480));
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*presenter) && isConnected(*follower), kWait);
+        QVERIFY(presenter->follow().isPresenter() && !presenter->follow().isFollowing());
+        QVERIFY(!follower->follow().isPresenter() && follower->follow().isFollowing());
+        // 660 pixels wide into 330: half the scale, the origin still in the middle.
+        QTRY_COMPARE_WITH_TIMEOUT(follower->camera().scale(), 0.5, kWait);
+        QCOMPARE(follower->camera().center(), QPointF(0, 0));
+
+        presenter->camera().panBy(QPointF(200, -60));
+        presenter->camera().setScale(2.0); // 330 × 240 about (-200, 60)
+        QTRY_COMPARE_WITH_TIMEOUT(follower->camera().visibleArea(), QRectF(-365, -180, 330, 480), kWait);
+        QCOMPARE(follower->camera().scale(), 1.0);
+        presenter->addPage();
+        presenter->camera().panBy(QPointF(100, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(follower->camera().center(), QPointF(-250, 60), kWait);
+        QCOMPARE(follower->pageIndex(), 1);
+        follower->camera().setViewSize(QSizeF(660, 480));
+        QCOMPARE(follower->camera().scale(), 2.0);
+
+        const auto late = join(followerId, QSizeF(330, 480));
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*late), kWait);
+        QCOMPARE(late->camera().center(), QPointF(-250, 60));
+        QCOMPARE(late->camera().scale(), 1.0);
+
+        QSignalSpy followingChanged(&follower->follow(), &FastRoomFollow::followingChanged);
+        const std::function<void()> ownMoves[] = {
+            [&] { follower->camera().panBy(QPointF(30, 0)); },
+            [&] { follower->camera().zoomAt(QPointF(5, 5), 1.25); },
+            [&] { follower->fitContent(); },
+        };
+        for (const auto &ownMove : ownMoves) {
+            ownMove();
+            QVERIFY(!follower->follow().isFollowing());
+            const QPointF own = follower->camera().center();
+            const double ownScale = follower->camera().scale();
+            presenter->camera().panBy(QPointF(-40, 20));
+            const QSizeF presented = presenter->camera().visibleArea().size();
+            QTRY_COMPARE_WITH_TIMEOUT(follower->follow().presenterView()->centre, presenter->camera().center(), kWait);
+            QCOMPARE(follower->follow().presenterView()->size, presented);
+            QCOMPARE(follower->camera().center(), own);
+            QCOMPARE(follower->camera().scale(), ownScale);
+
+            follower->follow().follow();
+            QVERIFY(follower->follow().isFollowing());
+            QCOMPARE(follower->camera().center(), presenter->camera().center());
+            QCOMPARE(follower->camera().scale(), 2.0);
+        }
+        QCOMPARE(followingChanged.count(), 6);
+    }
+
+    // "适应内容" shows everything on the current page, centred, and an empty
+    // page at 100 % about the origin.
+    void fitContentShowsThePageWhole()
+    {
+        BoardClassroom room;
+        QVERIFY(room.open());
+        const auto teacher = room.join(room.teacherId);
+        teacher->camera().setViewSize(QSizeF(400, 300));
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher), kWait);
+        teacher->camera().panBy(QPointF(-500, 90));
+        teacher->fitContent();
+        QCOMPARE(teacher->camera().center(), QPointF(0, 0));
+        QCOMPARE(teacher->camera().scale(), 1.0);
+
+        drawStroke(*teacher, QPointF(900, -700));
+        drawStroke(*teacher, QPointF(1300, -500));
+        QRectF content;
+        for (const BoardElementPtr &element : teacher->scene().elements(0))
+            content |= boardElementBounds(*element);
+        teacher->fitContent();
+        const QRectF visible = teacher->camera().visibleArea();
+        QCOMPARE(visible.center(), content.center());
+        QVERIFY(visible.contains(content));
+        QVERIFY(visible.width() < 1.2 * content.width() || visible.height() < 1.2 * content.height());
+    }
+
     void insertedImagesAreUploadedCleanAndRefusedWithAMessage()
     {
         BoardClassroom room;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -48,6 +49,11 @@ QJsonObject history(const char *kind, const QString &of)
 QJsonObject erase(const QStringList &ids, int page = 0)
 {
     return QJsonObject{{"k", "erase"}, {"page", page}, {"els", QJsonArray::fromStringList(ids)}};
+}
+
+QJsonObject viewFrame(double x, int page = 0)
+{
+    return QJsonObject{{"t", "view"}, {"page", page}, {"x", x}, {"y", -40.5}, {"w", 660.0}, {"h", 480.0}};
 }
 
 QString codeOf(const std::optional<QJsonObject> &error)
@@ -887,6 +893,103 @@ private slots:
         QVERIFY(member);
         QVERIFY(member->client->waitForClose());
         QCOMPARE(member->client->closeCode(), 1001);
+    }
+
+    // The presenter's view reaches the others with its uid at once and is
+    // room state: a later join gets the latest one before its "synced". The
+    // clock stands still: 10 views a second pass, the rest are dropped unanswered.
+    void presentersViewIsRelayedKeptAndGivenOnJoin()
+    {
+        LocalServer running;
+        QCOMPARE(running.start(), QString());
+        Lesson lesson;
+        QVERIFY(lesson.open(running.origin()));
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        const auto student = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(teacher && student);
+        QCOMPARE(teacher->client->receivedOf(QStringLiteral("joined")).front().value(QStringLiteral("presenter")),
+                 QJsonValue(true));
+        QVERIFY(!student->client->receivedOf(QStringLiteral("joined")).front().contains(QStringLiteral("presenter")));
+
+        for (int i = 0; i < 15; ++i)
+            teacher->client->send(viewFrame(i));
+        QVERIFY(teacher->client->drained());
+        QVERIFY(student->client->drained());
+        const QList<QJsonObject> views = student->client->receivedOf(QStringLiteral("view"));
+        QCOMPARE(views.size(), 10);
+        QCOMPARE(views.back(),
+                 (QJsonObject{{"t", "view"},
+                              {"by", teacher->token.uid},
+                              {"page", 0},
+                              {"x", 9.0},
+                              {"y", -40.5},
+                              {"w", 660.0},
+                              {"h", 480.0}}));
+        QVERIFY(teacher->client->receivedOf(QStringLiteral("view")).isEmpty());
+        QVERIFY(teacher->client->receivedOf(QStringLiteral("error")).isEmpty());
+
+        const auto late = lesson.member(lesson.token(lesson.students[0]));
+        QVERIFY(late);
+        const QList<QJsonObject> &frames = late->client->received();
+        const auto at = [&](const char *type) {
+            return std::find_if(frames.begin(), frames.end(),
+                                [&](const QJsonObject &frame) { return frame.value(QStringLiteral("t")) == type; });
+        };
+        QVERIFY(at("view") != frames.end() && at("view") < at("synced"));
+        QCOMPARE(*at("view"), views.back());
+    }
+
+    // Only the board's presenter sends a view: the teacher on the lecture
+    // board, a student on its own answer board, whatever the others' write
+    // right. Anyone else is refused, at most once a second, and stays; the
+    // others hear nothing of it.
+    void viewsComeOnlyFromTheBoardsPresenter_data()
+    {
+        QTest::addColumn<bool>("answerBoard");
+        QTest::addColumn<bool>("byTeacher");
+        QTest::addColumn<bool>("collaboration");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("teacher on the lecture board") << false << true << false << true;
+        QTest::newRow("read-only student on the lecture board") << false << false << false << false;
+        QTest::newRow("writing student on the lecture board") << false << false << true << false;
+        QTest::newRow("student on its own answer board") << true << false << false << true;
+        QTest::newRow("teacher patrolling an answer board") << true << true << false << false;
+    }
+    void viewsComeOnlyFromTheBoardsPresenter()
+    {
+        QFETCH(bool, answerBoard);
+        QFETCH(bool, byTeacher);
+        QFETCH(bool, collaboration);
+        QFETCH(bool, accepted);
+        LocalServer running;
+        QCOMPARE(running.start(), QString());
+        Lesson lesson;
+        QVERIFY(lesson.open(running.origin()));
+        if (collaboration)
+            QCOMPARE(lesson.setCollaboration(true).status, 200);
+        const QString board = answerBoard ? lesson.students[0] : QString();
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId, board));
+        const auto student = lesson.member(lesson.token(lesson.students[0], board));
+        QVERIFY(teacher && student);
+        Member &sender = byTeacher ? *teacher : *student;
+        Member &other = byTeacher ? *student : *teacher;
+        QCOMPARE(sender.token.writable, !byTeacher && !answerBoard ? collaboration : true);
+        QCOMPARE(sender.client->receivedOf(QStringLiteral("joined")).front().value(QStringLiteral("presenter")),
+                 accepted ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined));
+
+        for (int i = 0; i < 5; ++i)
+            sender.client->send(viewFrame(i));
+        QVERIFY(sender.client->drained());
+        QVERIFY(other.client->drained());
+        QVERIFY(sender.client->isOpen());
+        QCOMPARE(other.client->receivedOf(QStringLiteral("view")).size(), accepted ? 5 : 0);
+        const QList<QJsonObject> errors = sender.client->receivedOf(QStringLiteral("error"));
+        QCOMPARE(errors.size(), accepted ? 0 : 1);
+        if (!accepted)
+            QCOMPARE(errors.front().value(QStringLiteral("code")).toString(), QStringLiteral("NOT_PRESENTER"));
+        const auto late = lesson.member(lesson.token(byTeacher ? lesson.students[0] : lesson.teacherId, board));
+        QVERIFY(late);
+        QCOMPARE(late->client->receivedOf(QStringLiteral("view")).size(), accepted ? 1 : 0);
     }
 
     void endingTheRoomClosesItsBoardsAndRefusesLaterJoins()

@@ -23,8 +23,18 @@ bool BoardClassroom::open()
 
 FastRoomOptions BoardClassroom::lectureBoardFor(const QString &clientId)
 {
+    return boardFor(clientId, QStringLiteral("scope=shared"));
+}
+
+FastRoomOptions BoardClassroom::answerBoardFor(const QString &clientId)
+{
+    return boardFor(clientId, QStringLiteral("scope=student_answer&student_client_id=") + studentId);
+}
+
+FastRoomOptions BoardClassroom::boardFor(const QString &clientId, const QString &query)
+{
     const HttpAnswer answer = m_http.send(
-        "GET", api(QStringLiteral("/rooms/") + roomId + QStringLiteral("/agora/whiteboard/token?scope=shared")),
+        "GET", api(QStringLiteral("/rooms/") + roomId + QStringLiteral("/agora/whiteboard/token?") + query),
         QByteArray(), {{"X-Client-Id", clientId.toUtf8()}});
     return AgoraWhiteboardToken::fromJson(m_parser.parseObject(answer.body)).toFastRoomOptions(std::nullopt);
 }

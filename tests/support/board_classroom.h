@@ -22,6 +22,8 @@ public:
 
     // The lecture board's room options for a member, as the token service issues them now.
     FastRoomOptions lectureBoardFor(const QString &clientId);
+    // The student's answer board's room options for a member (the student, or the teacher patrolling).
+    FastRoomOptions answerBoardFor(const QString &clientId);
     // A room engine joining the lecture board as that member, rejoining quickly.
     std::unique_ptr<FastRoomController> join(const QString &clientId);
     // Timing that rejoins quickly after a lost connection.
@@ -55,6 +57,7 @@ public:
 
 private:
     QString api(const QString &path) const { return server.apiBaseUrl() + path; }
+    FastRoomOptions boardFor(const QString &clientId, const QString &query);
 
     HttpClient m_http;
     json::DocumentParser m_parser;

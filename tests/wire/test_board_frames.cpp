@@ -130,6 +130,7 @@ private slots:
         const auto stroke = strokeElement("a:1", "a", 0, kExactPoints);
         QTest::newRow("joined, full") << ServiceFrame(Joined{131, true, 3, 2, true});
         QTest::newRow("joined, delta") << ServiceFrame(Joined{7, false, 1, 0, false});
+        QTest::newRow("joined as the presenter") << ServiceFrame(Joined{7, false, 2, 1, true, true});
         QTest::newRow("scene") << ServiceFrame(Scene{{{3, stroke}, {9, imageElement("b:2", "b")}}});
         QTest::newRow("synced") << ServiceFrame(Synced{131});
         QTest::newRow("ack") << ServiceFrame(Ack{"u:1", 7, false});
@@ -151,6 +152,9 @@ private slots:
         QTest::newRow("live end") << ServiceFrame(Relayed<LiveEnd>{"a", {"a:9"}});
         QTest::newRow("laser") << ServiceFrame(Relayed<Laser>{"a", {2, QPointF(12, -40.5)}});
         QTest::newRow("laser off") << ServiceFrame(Relayed<Laser>{"a", {0, std::nullopt}});
+        QTest::newRow("view") << ServiceFrame(Relayed<View>{"a", {3, {-0.1 - 0.2, 1e21}, {660, 7.300000190734863}}});
+        QTest::newRow("view of the widest area")
+            << ServiceFrame(Relayed<View>{"a", {0, {0, 0}, {kMaxViewSide, kMaxViewSide}}});
     }
     void serviceFramesRoundTrip()
     {
@@ -182,6 +186,7 @@ private slots:
         QTest::newRow("live end") << MemberFrame(LiveEnd{"u:8"});
         QTest::newRow("laser") << MemberFrame(Laser{1, QPointF(-0.5, 1e-7)});
         QTest::newRow("laser off") << MemberFrame(Laser{});
+        QTest::newRow("view") << MemberFrame(View{49, {1933.207485, -40.5}, {0.1 + 0.2, 480}});
     }
     void memberFramesRoundTrip()
     {
@@ -277,6 +282,11 @@ private slots:
         row("live past the last point",
             q("{'t':'live','el':'u:2','page':0,'w':4,'c':'#000000','from':10000,'pts':[]}"));
         row("laser without position", q("{'t':'laser','page':0}"));
+        row("view of no width", q("{'t':'view','page':0,'x':0,'y':0,'w':0,'h':480}"));
+        row("view too high", q("{'t':'view','page':0,'x':0,'y':0,'w':660,'h':1000000.5}"));
+        row("view without centre", q("{'t':'view','page':0,'x':0,'w':660,'h':480}"));
+        row("view of a page as real", q("{'t':'view','page':1.0,'x':0,'y':0,'w':660,'h':480}"));
+        row("view of a page out of range", q("{'t':'view','page':50,'x':0,'y':0,'w':660,'h':480}"));
         QByteArray live = q("{'t':'live','el':'u:2','page':0,'w':4,'c':'#000000','from':0,'pts':[1,2");
         for (int i = 0; i < board_limits::kMaxStrokePoints; ++i)
             live += ",1,2";
@@ -319,6 +329,11 @@ private slots:
         QTest::newRow("relayed live without author")
             << q("{'t':'live','el':'a:9','page':0,'w':2.5,'c':'#ff0000','from':40,'pts':[]}");
         QTest::newRow("relayed laser without author") << q("{'t':'laser','off':true}");
+        QTest::newRow("relayed view without author") << q("{'t':'view','page':0,'x':0,'y':0,'w':660,'h':480}");
+        QTest::newRow("relayed view of negative size")
+            << q("{'t':'view','by':'a','page':0,'x':0,'y':0,'w':660,'h':-480}");
+        QTest::newRow("joined presenter as text")
+            << q("{'t':'joined','seq':1,'writable':true,'pages':1,'page':0,'scene':'full','presenter':'yes'}");
     }
     void serviceFramesRefused()
     {

@@ -380,6 +380,9 @@ void AgoraFastboardHost::buildRoom()
         },
         m_settings.origin, m_settings.room);
     m_roomView->setAccessibleName(accessibleName());
+    // An answer board's presenter is its student: the teacher patrolling it follows the student.
+    if (m_scope == AgoraWhiteboardScope::studentAnswer)
+        m_roomView->followButton()->setLabel(QStringLiteral("跟随学生"));
     // Listened to from the start: a first join refused at once reports its
     // error before the view hands its controller over.
     m_errorSubscription = m_roomView->controller().errors().subscribe(

@@ -42,6 +42,8 @@ ErrorText errorText(BoardError error)
         return {"NOT_UNDOABLE", "这一步已无法撤销", 0};
     case BoardError::roomClosed:
         return {"ROOM_CLOSED", "课堂已结束，白板已关闭", 4410};
+    case BoardError::notPresenter:
+        return {"NOT_PRESENTER", "只有这块白板的讲解人可以同步视野", 0};
     }
     return {"BAD_FRAME", "无法识别的白板数据，已忽略", 0};
 }

@@ -24,9 +24,10 @@ enum class BoardError {
     notYours,
     notUndoable,
     roomClosed,
+    notPresenter,
 };
 // The last refusal; they run from 0 to it.
-inline constexpr BoardError kLastBoardError = BoardError::roomClosed;
+inline constexpr BoardError kLastBoardError = BoardError::notPresenter;
 
 QString boardErrorCode(BoardError error);
 QString boardErrorMessage(BoardError error);

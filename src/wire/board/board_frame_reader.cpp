@@ -244,6 +244,22 @@ board_frame::Laser laserOf(const json::ObjectReader &reader)
     return board_frame::Laser{page, QPointF(x, requiredNumber(reader, board_key::y))};
 }
 
+double viewSideOf(const json::ObjectReader &reader, std::string_view key)
+{
+    const double side = requiredNumber(reader, key);
+    require(side > 0 && side <= board_frame::kMaxViewSide, key, "out of range");
+    return side;
+}
+
+board_frame::View viewOf(const json::ObjectReader &reader)
+{
+    const int page = pageOf(reader);
+    const double x = requiredNumber(reader, board_key::x);
+    const double y = requiredNumber(reader, board_key::y);
+    const double width = viewSideOf(reader, board_key::width);
+    return board_frame::View{page, QPointF(x, y), QSizeF(width, viewSideOf(reader, board_key::height))};
+}
+
 MemberFrame memberFrameOf(const json::ObjectReader &reader, const QString &sender)
 {
     const std::string_view type = reader.requiredStringView(board_key::frameType);
@@ -260,6 +276,8 @@ MemberFrame memberFrameOf(const json::ObjectReader &reader, const QString &sende
     }
     if (type == board_frame_type::laser)
         return laserOf(reader);
+    if (type == board_frame_type::view)
+        return viewOf(reader);
     json::failKey(board_key::frameType, "unknown frame kind");
 }
 
@@ -271,8 +289,12 @@ board_frame::Joined joinedOf(const json::ObjectReader &reader)
     require(pages >= 1 && pages <= board_limits::kMaxPages, board_key::pages, "out of range");
     const qint64 page = reader.requiredInteger(board_key::page);
     require(page >= 0 && page < pages, board_key::page, "out of range");
-    return board_frame::Joined{reader.requiredInteger(board_key::seq), reader.requiredBoolean(board_key::writable),
-                               int(pages), int(page), scene == board_scene::full};
+    return board_frame::Joined{reader.requiredInteger(board_key::seq),
+                               reader.requiredBoolean(board_key::writable),
+                               int(pages),
+                               int(page),
+                               scene == board_scene::full,
+                               reader.boolean(board_key::presenter, false)};
 }
 
 board_frame::Scene sceneOf(const json::ObjectReader &reader)
@@ -327,6 +349,8 @@ ServiceFrame serviceFrameOf(const json::ObjectReader &reader)
     }
     if (type == board_frame_type::laser)
         return board_frame::Relayed<board_frame::Laser>{reader.requiredText(board_key::author), laserOf(reader)};
+    if (type == board_frame_type::view)
+        return board_frame::Relayed<board_frame::View>{reader.requiredText(board_key::author), viewOf(reader)};
     json::failKey(board_key::frameType, "unknown frame kind");
 }
 

@@ -111,6 +111,13 @@ void writeLaserFields(json::Writer &writer, const board_frame::Laser &laser)
         .value(laser.position->y());
 }
 
+void writeViewFields(json::Writer &writer, const board_frame::View &view)
+{
+    writer.key(board_key::page).value(view.page);
+    writer.key(board_key::x).value(view.centre.x()).key(board_key::y).value(view.centre.y());
+    writer.key(board_key::width).value(view.size.width()).key(board_key::height).value(view.size.height());
+}
+
 } // namespace
 
 QByteArray frameJson(const board_frame::Join &join)
@@ -167,6 +174,14 @@ QByteArray frameJson(const board_frame::Laser &laser)
     return finished(writer);
 }
 
+QByteArray frameJson(const board_frame::View &view)
+{
+    json::Writer writer;
+    beginFrame(writer, board_frame_type::view);
+    writeViewFields(writer, view);
+    return finished(writer);
+}
+
 QByteArray frameJson(const board_frame::Joined &joined)
 {
     json::Writer writer;
@@ -174,6 +189,8 @@ QByteArray frameJson(const board_frame::Joined &joined)
     writer.key(board_key::seq).value(joined.seq).key(board_key::writable).value(joined.writable);
     writer.key(board_key::pages).value(joined.pages).key(board_key::page).value(joined.page);
     writer.key(board_key::scene).value(joined.fullScene ? board_scene::full : board_scene::delta);
+    if (joined.presenter)
+        writer.key(board_key::presenter).value(true);
     return finished(writer);
 }
 
@@ -236,6 +253,15 @@ QByteArray frameJson(const board_frame::Relayed<board_frame::Laser> &laser)
     beginFrame(writer, board_frame_type::laser);
     writer.key(board_key::author).value(laser.by);
     writeLaserFields(writer, laser.frame);
+    return finished(writer);
+}
+
+QByteArray frameJson(const board_frame::Relayed<board_frame::View> &view)
+{
+    json::Writer writer;
+    beginFrame(writer, board_frame_type::view);
+    writer.key(board_key::author).value(view.by);
+    writeViewFields(writer, view.frame);
     return finished(writer);
 }
 

@@ -20,6 +20,7 @@ QByteArray frameJson(const board_frame::Op &op);
 QByteArray frameJson(const board_frame::Live &live);
 QByteArray frameJson(const board_frame::LiveEnd &end);
 QByteArray frameJson(const board_frame::Laser &laser);
+QByteArray frameJson(const board_frame::View &view);
 
 // --- What the service sends ---
 QByteArray frameJson(const board_frame::Joined &joined);
@@ -30,6 +31,7 @@ QByteArray frameJson(const board_frame::Pong &pong);
 QByteArray frameJson(const board_frame::Relayed<board_frame::Live> &live);
 QByteArray frameJson(const board_frame::Relayed<board_frame::LiveEnd> &end);
 QByteArray frameJson(const board_frame::Relayed<board_frame::Laser> &laser);
+QByteArray frameJson(const board_frame::Relayed<board_frame::View> &view);
 // The error frame that answers a refusal.
 QByteArray refusalFrameJson(const BoardRefusal &refusal);
 

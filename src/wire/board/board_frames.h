@@ -3,6 +3,8 @@
 #include "wire/board/board_operations.h"
 
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -15,6 +17,8 @@
 namespace board_frame {
 
 inline constexpr qint64 kProtocolVersion = 1;
+// The largest width or height of a view's area, in scene pixels.
+inline constexpr double kMaxViewSide = 1000000.0;
 
 // --- What a member sends ---
 
@@ -65,6 +69,18 @@ struct Laser
     std::optional<QPointF> position;
 };
 
+// What the board's presenter shows: the page and the visible area in scene
+// coordinates, its centre and its size (the window's over the scale). Kept
+// as written, so that a view goes on bit for bit.
+struct View
+{
+    int page = 0;
+    QPointF centre;
+    QSizeF size;
+
+    QRectF area() const { return {centre - QPointF(size.width(), size.height()) / 2, size}; }
+};
+
 // --- What the service sends ---
 
 // The join answer: the room's latest sequence number, the write right, the
@@ -76,6 +92,8 @@ struct Joined
     int pages = 1;
     int page = 0;
     bool fullScene = true;
+    // This member is the board's presenter, whose view the others follow.
+    bool presenter = false;
 };
 
 // One part of a full scene, in drawing order.
@@ -119,8 +137,8 @@ struct Pong
 {
 };
 
-// A member's live or laser frame as the service relays it to the others:
-// with the sender's uid.
+// A member's live, laser or view frame as the service relays it to the
+// others: with the sender's uid.
 template<typename Frame>
 struct Relayed
 {
@@ -131,8 +149,8 @@ struct Relayed
 } // namespace board_frame
 
 using MemberFrame = std::variant<board_frame::Join, board_frame::Ping, board_frame::Op, board_frame::Live,
-                                 board_frame::LiveEnd, board_frame::Laser>;
-using ServiceFrame =
-    std::variant<board_frame::Joined, board_frame::Scene, board_frame::Synced, board_frame::Ack, board_frame::Accepted,
-                 board_frame::Error, board_frame::Pong, board_frame::Relayed<board_frame::Live>,
-                 board_frame::Relayed<board_frame::LiveEnd>, board_frame::Relayed<board_frame::Laser>>;
+                                 board_frame::LiveEnd, board_frame::Laser, board_frame::View>;
+using ServiceFrame = std::variant<board_frame::Joined, board_frame::Scene, board_frame::Synced, board_frame::Ack,
+                                  board_frame::Accepted, board_frame::Error, board_frame::Pong,
+                                  board_frame::Relayed<board_frame::Live>, board_frame::Relayed<board_frame::LiveEnd>,
+                                  board_frame::Relayed<board_frame::Laser>, board_frame::Relayed<board_frame::View>>;

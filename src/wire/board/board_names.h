@@ -39,6 +39,7 @@ inline constexpr char end[] = "end";
 inline constexpr char off[] = "off";
 inline constexpr char code[] = "code";
 inline constexpr char message[] = "message";
+inline constexpr char presenter[] = "presenter";
 } // namespace board_key
 
 namespace board_frame_type {
@@ -53,6 +54,7 @@ inline constexpr char live[] = "live";
 inline constexpr char laser[] = "laser";
 inline constexpr char ping[] = "ping";
 inline constexpr char pong[] = "pong";
+inline constexpr char view[] = "view";
 } // namespace board_frame_type
 
 namespace board_kind {

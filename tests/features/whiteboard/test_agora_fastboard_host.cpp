@@ -135,6 +135,8 @@ private slots:
         QVERIFY(!studentHost->writableReady());
         QCOMPARE(studentHost->joinGeneration(), 1);
         QCOMPARE(studentHost->roomView()->viewId(), u"agora-shared--1"_s);
+        // On the lecture board a student follows the teacher.
+        QCOMPARE(studentHost->roomView()->followButton()->findChild<QToolButton *>()->text(), u"跟随老师"_s);
 
         // On a narrow board the controls move apart instead of covering each other.
         for (const int width : {260, 800}) {
@@ -308,6 +310,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(host->joinGeneration() > requestsBefore && isConnected(*host), kWait);
         QVERIFY(host->token()->uuid != firstRoom);
         QCOMPARE(host->roomView()->viewId(), u"agora-student_answer-"_s + secondArgs.clientId() + u"-2"_s);
+        // The teacher patrolling an answer board follows its student.
+        QCOMPARE(host->roomView()->followButton()->findChild<QToolButton *>()->text(), u"跟随学生"_s);
     }
 
     // A first join refused at once reports its error before the view hands
