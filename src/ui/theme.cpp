@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/keyboard_focus.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -137,6 +139,7 @@ void applyAppTheme(QApplication &application, const AppTheme &theme)
     application.setFont(font);
     application.setPalette(paletteFor(theme));
     application.setStyleSheet(appStyleSheet(theme));
+    installKeyboardFocusMarker(application);
 }
 
 QString appStyleSheet(const AppTheme &theme)
@@ -147,7 +150,7 @@ QString appStyleSheet(const AppTheme &theme)
                             "TopBar QLabel#topBarTitle { color: %2; font-family: \"%3\"; font-size: %4px;"
                             " font-weight: %5; }"
                             "TopBar QToolButton { border: none; border-radius: 20px; padding: 8px; }"
-                            "TopBar QToolButton:hover, TopBar QToolButton:focus { background: %6; }")
+                            "TopBar QToolButton:hover, TopBar QToolButton[keyboardFocus=\"true\"] { background: %6; }")
                  .arg(css(c.surface), css(c.onSurface), theme.fontFamily)
                  .arg(theme.topBarTitlePixelSize)
                  .arg(theme.topBarTitleWeight)
@@ -173,7 +176,7 @@ QString appStyleSheet(const AppTheme &theme)
     sheet += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none;"
                             " border-radius: %3; padding: %4px %5px; min-width: %6px; min-height: %7px; }"
                             "QPushButton[variant=\"filled\"]:hover { background: %8; }"
-                            "QPushButton[variant=\"filled\"]:focus { background: %11; }"
+                            "QPushButton[variant=\"filled\"][keyboardFocus=\"true\"] { background: %11; }"
                             "QPushButton[variant=\"filled\"]:disabled { background: %9; color: %10; }")
                  .arg(css(c.primary), css(c.onPrimary), px(theme.filledButtonRadius))
                  .arg(theme.filledButtonPadding.vertical)
@@ -183,21 +186,23 @@ QString appStyleSheet(const AppTheme &theme)
                  .arg(css(c.primary.lighter(110)), css(c.onSurface, 0.12), css(c.onSurface, 0.38))
                  .arg(css(c.primary.darker(130)));
 
-    sheet += QStringLiteral(
-                 "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
-                 " border-radius: 20px; padding: 10px 12px; }"
-                 "QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"text\"]:focus { background: %2; }"
-                 "QPushButton[variant=\"text\"]:disabled { color: %3; }")
+    sheet += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
+                            " border-radius: 20px; padding: 10px 12px; }"
+                            "QPushButton[variant=\"text\"]:hover, "
+                            "QPushButton[variant=\"text\"][keyboardFocus=\"true\"] { background: %2; }"
+                            "QPushButton[variant=\"text\"]:disabled { color: %3; }")
                  .arg(css(c.primary), css(c.primary, 0.08), css(c.onSurface, 0.38));
 
     sheet += QStringLiteral(
                  "QPushButton[variant=\"tonal\"] { background: %1; color: %2; border: none;"
                  " border-radius: %3; padding: %4px %5px; min-height: %6px; }"
-                 "QPushButton[variant=\"tonal\"]:hover, QPushButton[variant=\"tonal\"]:focus { background: %7; }"
+                 "QPushButton[variant=\"tonal\"]:hover, QPushButton[variant=\"tonal\"][keyboardFocus=\"true\"] { "
+                 "background: %7; }"
                  "QPushButton[variant=\"tonal\"]:disabled { background: %8; color: %9; }"
                  "QPushButton[variant=\"outlined\"] { background: transparent; color: %10; border: 1px solid %11;"
                  " border-radius: %3; padding: %4px %5px; min-height: %6px; }"
-                 "QPushButton[variant=\"outlined\"]:hover, QPushButton[variant=\"outlined\"]:focus { background: %12; }"
+                 "QPushButton[variant=\"outlined\"]:hover, QPushButton[variant=\"outlined\"][keyboardFocus=\"true\"] { "
+                 "background: %12; }"
                  "QPushButton[variant=\"outlined\"]:disabled { color: %9; border-color: %8; }")
                  .arg(css(c.secondaryContainer), css(c.onSecondaryContainer), px(theme.filledButtonRadius))
                  .arg(theme.filledButtonPadding.vertical)
@@ -206,31 +211,31 @@ QString appStyleSheet(const AppTheme &theme)
                  .arg(css(c.secondaryContainer.darker(105)), css(c.onSurface, 0.12), css(c.onSurface, 0.38),
                       css(c.primary), css(c.outline), css(c.primary, 0.08));
 
-    sheet += QStringLiteral(
-                 "QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
-                 " border-radius: 8px; padding: 6px 12px; }"
-                 "QPushButton[variant=\"chip\"]:hover, QPushButton[variant=\"chip\"]:focus { background: %3; }"
-                 "QPushButton[variant=\"chip\"]:checked { background: %4; color: %5; border-color: %4; }"
-                 "QPushButton[variant=\"chip\"]:disabled { color: %6; }"
-                 "QPushButton[variant=\"chip\"][compact=\"true\"] { background: %4; color: %5; border: none;"
-                 " border-radius: 6px; padding: 2px 8px; font-size: 12px; }")
+    sheet += QStringLiteral("QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
+                            " border-radius: 8px; padding: 6px 12px; }"
+                            "QPushButton[variant=\"chip\"]:hover, "
+                            "QPushButton[variant=\"chip\"][keyboardFocus=\"true\"] { background: %3; }"
+                            "QPushButton[variant=\"chip\"]:checked { background: %4; color: %5; border-color: %4; }"
+                            "QPushButton[variant=\"chip\"]:disabled { color: %6; }"
+                            "QPushButton[variant=\"chip\"][compact=\"true\"] { background: %4; color: %5; border: none;"
+                            " border-radius: 6px; padding: 2px 8px; font-size: 12px; }")
                  .arg(css(c.onSurfaceVariant), css(c.outlineVariant), css(c.onSurface, 0.08), css(c.secondaryContainer),
                       css(c.onSecondaryContainer), css(c.onSurface, 0.38));
 
     // Segments: 20 px by 12 px inside, joined into one rounded outline.
-    sheet += QStringLiteral(
-                 "SegmentedSelector QToolButton { background: transparent; color: %1; border: 1px solid %2;"
-                 " padding: %3px %4px; font-weight: 500; }"
-                 "SegmentedSelector QToolButton:hover, SegmentedSelector QToolButton:focus { background: %5; }"
-                 "SegmentedSelector QToolButton:checked { background: %6; color: %7; }"
-                 "SegmentedSelector QToolButton:checked:focus { background: %10; }"
-                 "SegmentedSelector QToolButton:disabled { color: %8; border-color: %9; }"
-                 "SegmentedSelector QToolButton[segment=\"first\"] { border-top-left-radius: 20px;"
-                 " border-bottom-left-radius: 20px; }"
-                 "SegmentedSelector QToolButton[segment=\"last\"] { border-left: none;"
-                 " border-top-right-radius: 20px; border-bottom-right-radius: 20px; }"
-                 "SegmentedSelector QToolButton[segment=\"middle\"] { border-left: none; }"
-                 "SegmentedSelector QToolButton[segment=\"only\"] { border-radius: 20px; }")
+    sheet += QStringLiteral("SegmentedSelector QToolButton { background: transparent; color: %1; border: 1px solid %2;"
+                            " padding: %3px %4px; font-weight: 500; }"
+                            "SegmentedSelector QToolButton:hover, SegmentedSelector "
+                            "QToolButton[keyboardFocus=\"true\"] { background: %5; }"
+                            "SegmentedSelector QToolButton:checked { background: %6; color: %7; }"
+                            "SegmentedSelector QToolButton:checked[keyboardFocus=\"true\"] { background: %10; }"
+                            "SegmentedSelector QToolButton:disabled { color: %8; border-color: %9; }"
+                            "SegmentedSelector QToolButton[segment=\"first\"] { border-top-left-radius: 20px;"
+                            " border-bottom-left-radius: 20px; }"
+                            "SegmentedSelector QToolButton[segment=\"last\"] { border-left: none;"
+                            " border-top-right-radius: 20px; border-bottom-right-radius: 20px; }"
+                            "SegmentedSelector QToolButton[segment=\"middle\"] { border-left: none; }"
+                            "SegmentedSelector QToolButton[segment=\"only\"] { border-radius: 20px; }")
                  .arg(css(c.onSurface), css(c.outline))
                  .arg(theme.segmentedButtonPadding.vertical - 2)
                  .arg(theme.segmentedButtonPadding.horizontal)

@@ -113,6 +113,33 @@ private slots:
         QCOMPARE(changes.first().first().toInt(), 1);
     }
 
+    // The focus state shows where the keyboard put the focus, not where the
+    // focus landed by itself or by a click.
+    void onlyKeyboardFocusIsMarked()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *first = new ThemedButton(ButtonVariant::filled, QStringLiteral("一"), QString(), &window);
+        auto *second = new ThemedButton(ButtonVariant::text, QStringLiteral("二"), QString(), &window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto marked = [](const QWidget *widget) { return widget->property("keyboardFocus").toBool(); };
+
+        first->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(first->hasFocus());
+        QVERIFY(!marked(first));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QVERIFY(marked(second));
+        QVERIFY(!marked(first));
+        first->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!marked(first));
+        QVERIFY(!marked(second));
+    }
+
     void busyButtonIsDisabledAndComesBackWithItsIcon()
     {
         ThemedButton button(ButtonVariant::filled, QStringLiteral("加入房间"), QStringLiteral("login"));
