@@ -6,6 +6,10 @@
 //  * warm: 200 formulas of different sources typeset one after another in a
 //    typesetter that has typeset one, each from the request to its delivery:
 //    median and 99th percentile;
+//  * a list of question stems (as the bank's search results), each with two
+//    inline formulas, shown in a scroll area: the longest the UI thread's
+//    event loop stalls until every formula is in, with MathJax still to load
+//    and again with its results cached;
 //  * memory of a fresh process showing a question page: idle with a stem of
 //    plain prose, then a question of five formulas (a stem with one inline
 //    formula and four option formulas), then after a hundred more such
@@ -29,6 +33,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +54,8 @@ constexpr int kColdRuns = 5;
 constexpr int kWarmFormulas = 200;
 constexpr int kOptions = 4;
 constexpr int kMoreQuestions = 100;
+constexpr int kListStems = 30; // two formulas each: the list fits the typesetter's cache
+constexpr double kStallGoalMs = 50;
 constexpr double kColdGoalMs = 300;
 constexpr double kWarmGoalMs = 20;
 constexpr double kQuestionGoalMegabytes = 15;
@@ -217,6 +225,55 @@ int warmRows()
     return 0;
 }
 
+// Shows a list of stems and runs the event loop until all their formulas
+// are typeset; returns the longest gap between turns of the loop, in ms.
+double longestStallShowingList(QWidget &window)
+{
+    auto *scroll = new QScrollArea(&window);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    for (int number = 0; number < kListStems; ++number)
+        layout->addWidget(new FormulaTextView(
+            u"第 %1 题：已知 $x^2 + %1x = 0$，求 $\\frac{x}{%1}$ 的值，下列哪一项正确？"_s.arg(number + 1)));
+    scroll->setWidget(column);
+    scroll->setWidgetResizable(true);
+    window.layout()->addWidget(scroll);
+
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.restart();
+    });
+    sinceTurn.start();
+    turns.start();
+    if (!waitUntil([&] { return typesetCount(column) == 2 * kListStems; }))
+        std::fprintf(stderr, "list not typeset in time\n");
+    turns.stop();
+    delete scroll;
+    return longest;
+}
+
+int listRows()
+{
+    QWidget window;
+    window.resize(640, 480);
+    new QVBoxLayout(&window);
+    window.show();
+    const double cold = longestStallShowingList(window);
+    const double warm = longestStallShowingList(window);
+    printTableRow(
+        {"formulas: list of " + std::to_string(kListStems) + " stems shown, longest UI stall (MathJax loading)",
+         format(cold, 1, "ms"), "cached " + format(warm, 1, "ms"), "under " + format(kStallGoalMs, 0, "ms"),
+         cold < kStallGoalMs});
+    printTableRow({"formulas: list of " + std::to_string(kListStems) + " stems shown, longest UI stall (cached)",
+                   format(warm, 1, "ms"), "MathJax loading " + format(cold, 1, "ms"),
+                   "under " + format(kStallGoalMs, 0, "ms"), warm < kStallGoalMs});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -228,7 +285,7 @@ int main(int argc, char *argv[])
         return memory(argc, argv);
 
     QApplication application(argc, argv);
-    if (coldStartRows() != 0 || warmRows() != 0)
+    if (coldStartRows() != 0 || warmRows() != 0 || listRows() != 0)
         return 1;
     std::fflush(stdout);
     QProcess child;

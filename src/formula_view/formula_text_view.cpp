@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -78,6 +79,7 @@ FormulaTextView::FormulaTextView(const QString &text, const QuestionTextStyle &s
     , m_color(questionFormulaColor(style))
     , m_fontSize(questionFormulaSize(style))
     , m_typesetter(typesetter)
+    , m_maxLines(std::numeric_limits<int>::max())
 {
     for (const FormulaTextPart &part : splitFormulaText(text)) {
         if (part.kind == FormulaTextPart::Kind::Prose)
@@ -87,6 +89,7 @@ FormulaTextView::FormulaTextView(const QString &text, const QuestionTextStyle &s
     }
     m_font = font();
     m_font.setPixelSize(qRound(m_fontSize));
+    setFont(m_font);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -97,6 +100,26 @@ FormulaTextView::~FormulaTextView() = default;
 QList<FormulaTextView::FormulaBox> FormulaTextView::formulaBoxes() const
 {
     return layoutFor(width()).boxes;
+}
+
+void FormulaTextView::setMaxLines(int maxLines)
+{
+    m_maxLines = qMax(1, maxLines);
+    formulaArrived();
+}
+
+QString FormulaTextView::displayedText() const
+{
+    const Layout &layout = layoutFor(width());
+    QString text;
+    qreal baseline = layout.texts.isEmpty() ? 0 : layout.texts.first().position.y();
+    for (const Layout::Text &run : layout.texts) {
+        if (run.position.y() != baseline)
+            text += u'\n';
+        baseline = run.position.y();
+        text += run.text;
+    }
+    return text;
 }
 
 bool FormulaTextView::hasHeightForWidth() const
@@ -161,7 +184,8 @@ void FormulaTextView::changeEvent(QEvent *event)
 
 // Greedy line filling: prose runs and inline formulas go on the current line
 // while they fit (a run's trailing space may overhang); a display formula, and
-// the fallback text of one, stand on lines of their own.
+// the fallback text of one, stand on lines of their own. Beyond the line
+// limit nothing is placed, and the last line kept gives way to an ellipsis.
 const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
 {
     if (m_layout && m_layout->width == width)
@@ -177,29 +201,69 @@ const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
         std::shared_ptr<const TypesetFormula> formula;
         const Part *part;
     };
-    QList<Placed> line;
+    struct Line
+    {
+        QList<Placed> items;
+        qreal shift = 0;
+        qreal baseline = 0;
+    };
+    auto rightEdge = [&](const Placed &placed) {
+        return placed.x
+            + (placed.text ? metrics.horizontalAdvance(placed.text->trimmed()) : placed.formula->size().width());
+    };
+    auto emitLine = [&](const Line &done) {
+        for (const Placed &placed : done.items) {
+            const qreal x = placed.x + done.shift;
+            if (placed.text) {
+                layout->texts.append({QPointF(x, done.baseline), *placed.text});
+                continue;
+            }
+            const QRectF box(QPointF(x, done.baseline - placed.formula->ascent()), placed.formula->size());
+            layout->boxes.append(
+                {placed.part->text, placed.part->kind == FormulaTextPart::Kind::DisplayFormula, box, done.baseline});
+            layout->formulas.append(placed.formula);
+        }
+    };
+    // The last line shown when more follow: items leave from its end until
+    // an ellipsis fits after them (a prose run shortened a character at a time).
+    auto elide = [&](Line &last) {
+        const QString ellipsis(QChar(0x2026));
+        const qreal ellipsisWidth = metrics.horizontalAdvance(ellipsis);
+        last.shift = 0;
+        while (!last.items.isEmpty() && rightEdge(last.items.last()) + ellipsisWidth > width) {
+            Placed &end = last.items.last();
+            if (!end.text || end.text->trimmed().size() <= 1) {
+                last.items.removeLast();
+                continue;
+            }
+            end.text->chop(end.text->back().isLowSurrogate() ? 2 : 1);
+        }
+        const qreal x = last.items.isEmpty() ? 0 : rightEdge(last.items.last());
+        last.items.append({x, ellipsis, nullptr, nullptr});
+    };
+
+    Line line;
+    std::optional<Line> lastShown; // the line at the limit, held back until it is known whether more follow
+    int lines = 0;
     qreal x = 0;
     qreal top = 0;
     qreal ascent = metrics.ascent();
     qreal descent = metrics.descent();
     auto finishLine = [&](bool centred) {
-        if (line.isEmpty())
+        if (line.items.isEmpty())
             return;
-        const qreal shift = centred ? qMax<qreal>(0, (width - x) / 2) : 0;
-        const qreal baseline = top + ascent;
-        for (const Placed &placed : line) {
-            if (placed.text) {
-                layout->texts.append({QPointF(placed.x + shift, baseline), *placed.text});
-                continue;
-            }
-            const QSizeF size = placed.formula->size();
-            const QRectF box(QPointF(placed.x + shift, baseline - placed.formula->ascent()), size);
-            layout->boxes.append(
-                {placed.part->text, placed.part->kind == FormulaTextPart::Kind::DisplayFormula, box, baseline});
-            layout->formulas.append(placed.formula);
+        line.shift = centred ? qMax<qreal>(0, (width - x) / 2) : 0;
+        line.baseline = top + ascent;
+        if (lines < m_maxLines) {
+            layout->height = line.baseline + descent;
+            if (lines == m_maxLines - 1)
+                lastShown = line;
+            else
+                emitLine(line);
         }
-        top = baseline + descent + metrics.leading();
-        line.clear();
+        ++lines;
+        top = line.baseline + descent + metrics.leading();
+        line = Line();
         x = 0;
         ascent = metrics.ascent();
         descent = metrics.descent();
@@ -207,24 +271,26 @@ const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
     auto placeText = [&](const QString &text, const Part *part) {
         for (const QString &run : breakableRuns(text)) {
             const qreal inkWidth = metrics.horizontalAdvance(run.trimmed());
-            if (!line.isEmpty() && x + inkWidth > width)
+            if (!line.items.isEmpty() && x + inkWidth > width)
                 finishLine(false);
-            if (line.isEmpty() && run.trimmed().isEmpty())
+            if (line.items.isEmpty() && run.trimmed().isEmpty())
                 continue; // no space at the start of a line
-            line.append({x, run, nullptr, part});
+            line.items.append({x, run, nullptr, part});
             x += metrics.horizontalAdvance(run);
         }
     };
     auto placeFormula = [&](const std::shared_ptr<const TypesetFormula> &formula, const Part *part) {
-        if (!line.isEmpty() && x + formula->size().width() > width)
+        if (!line.items.isEmpty() && x + formula->size().width() > width)
             finishLine(false);
-        line.append({x, std::nullopt, formula, part});
+        line.items.append({x, std::nullopt, formula, part});
         x += formula->size().width();
         ascent = qMax(ascent, formula->ascent());
         descent = qMax(descent, formula->descent());
     };
 
     for (const Part &part : m_parts) {
+        if (lines > m_maxLines)
+            break; // the lines shown are known to be too few
         switch (part.kind) {
         case FormulaTextPart::Kind::Prose:
             placeText(part.text, &part);
@@ -248,7 +314,11 @@ const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
         }
     }
     finishLine(false);
-    layout->height = qMax<qreal>(0, top - metrics.leading());
+    if (lastShown) {
+        if (lines > m_maxLines)
+            elide(*lastShown);
+        emitLine(*lastShown);
+    }
     m_layout = std::move(layout);
     return *m_layout;
 }

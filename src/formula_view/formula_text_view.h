@@ -20,6 +20,9 @@ struct FormulaTextPart;
 // reads as normalizeQuestionText gives it; so does a formula while it is being
 // typeset, and for good when MathJax cannot typeset it. Formulas are asked for
 // when the view is first shown.
+//
+// With a line limit the view is at most that many lines tall; when the text
+// takes more, the last line shown ends with an ellipsis.
 class FormulaTextView : public QWidget
 {
     Q_OBJECT
@@ -28,6 +31,8 @@ public:
     FormulaTextView(const QString &text, const QuestionTextStyle &style = {}, QWidget *parent = nullptr,
                     FormulaTypesetter *typesetter = nullptr);
     ~FormulaTextView() override;
+
+    void setMaxLines(int maxLines);
 
     // A typeset formula as laid out at the view's width: its source, whether it
     // is a display formula, its box and the y of the baseline it sits on.
@@ -39,6 +44,9 @@ public:
         qreal baseline = 0;
     };
     QList<FormulaBox> formulaBoxes() const;
+    // The text shown as text (prose, an ellipsis, formulas not typeset) at
+    // the view's width, a line break between lines.
+    QString displayedText() const;
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -62,6 +70,7 @@ private:
     double m_fontSize = 0;
     FormulaTypesetter *m_typesetter;
     std::vector<Part> m_parts;
+    int m_maxLines;
     bool m_requested = false;
     mutable std::unique_ptr<Layout> m_layout; // for the last width asked
 };

@@ -118,6 +118,33 @@ private Q_SLOTS:
         QVERIFY(narrow[1].baseline > narrow[0].baseline);
         for (const auto &box : narrow)
             QVERIFY(box.rect.right() <= view->width() || box.rect.left() == 0);
+        // The formula that cannot be typeset reads as its normalised text.
+        QVERIFY(view->displayedText().contains(u"保留原文"_s));
+        QVERIFY(view->displayedText().contains(u"fraca"_s));
+    }
+
+    // With a line limit the view is that many lines tall, the last ending in
+    // an ellipsis, and no formula beyond the cut is laid out; a text that
+    // fits shows in full without one.
+    void textViewLineLimit()
+    {
+        const QString stem = u"第一行的 $x^2$ 文字，"_s + u"很长的题干文字，"_s.repeated(20) + u"末尾 $\\frac{1}{2}$"_s;
+        auto *view = new FormulaTextView(stem, {}, nullptr, &m_typesetter);
+        view->setMaxLines(2);
+        const auto window = windowWith(view, 300);
+        QTRY_COMPARE(view->formulaBoxes().size(), 1);
+        QCOMPARE(view->formulaBoxes().first().source, u"x^2"_s);
+        const QStringList lines = view->displayedText().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        QTRY_COMPARE(view->height(), view->heightForWidth(300));
+        QVERIFY(view->height() < 3 * view->fontMetrics().lineSpacing());
+
+        auto *fits = new FormulaTextView(u"短的 $x^2$"_s, {}, nullptr, &m_typesetter);
+        fits->setMaxLines(2);
+        const auto fitsWindow = windowWith(fits, 300);
+        QTRY_COMPARE(fits->formulaBoxes().size(), 1);
+        QCOMPARE(fits->displayedText(), u"短的 "_s);
     }
 
 private:

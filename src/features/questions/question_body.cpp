@@ -1,8 +1,7 @@
 #include "features/questions/question_body.h"
 
 #include "features/questions/question_content_view.h"
-#include "formula_view/question_latex_view.h"
-#include "session/questions/question_text.h"
+#include "formula_view/question_text_view.h"
 #include "ui/chip.h"
 #include "ui/labels.h"
 #include "ui/theme.h"
@@ -17,23 +16,13 @@ constexpr int kSectionGap = 12;
 constexpr int kOptionGap = 4;
 constexpr int kTextPixelSize = 14;
 
-// Plain text that wraps, as large as a typeset option; texts from the question
-// bank are never read as rich text.
+// Plain text that wraps, as large as an option.
 QLabel *wrappingLabel(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, kTextPixelSize, QFont::Normal, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     return label;
-}
-
-QWidget *optionView(const QuestionSnapshot &question, qsizetype index, QWidget *parent)
-{
-    const QString text = normalizeQuestionText(question.options.at(index));
-    const QString latex = question.optionsLatex.value(index);
-    if (!latex.trimmed().isEmpty())
-        return new QuestionLatexView(latex, text, {}, Qt::AlignLeading, parent);
-    return wrappingLabel(text, parent);
 }
 
 } // namespace
@@ -102,7 +91,8 @@ QuestionOptionList::QuestionOptionList(const QuestionSnapshot &question, QWidget
         palette.setColor(QPalette::WindowText, colors.onSurfaceVariant);
         bullet->setPalette(palette);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        row->addWidget(optionView(question, i, this), 1, Qt::AlignTop);
+        row->addWidget(questionTextView(question.options.at(i), question.optionsLatex.value(i), {}, this), 1,
+                       Qt::AlignTop);
         layout->addLayout(row);
         layout->addSpacing(kOptionGap);
     }

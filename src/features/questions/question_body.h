@@ -11,9 +11,8 @@
 QString questionPanelTypeLabel(const QString &type);
 
 // A question's options, one row per option, each followed by 4 pixels: a
-// bullet and the option, typeset when its optionsLatex entry is not blank, else
-// as its normalised plain text. optionsLatex entries beyond the options are
-// ignored. Empty for a question without options.
+// bullet and the option's questionTextView, its optionsLatex entry as the
+// formula source. optionsLatex entries beyond the options are ignored. Empty for a question without options.
 class QuestionOptionList : public QWidget
 {
     Q_OBJECT

@@ -2,11 +2,9 @@
 
 #include "features/questions/question_image.h"
 #include "features/questions/question_image_loader.h"
-#include "formula_view/question_latex_view.h"
+#include "formula_view/question_text_view.h"
 #include "session/questions/question_image_url.h"
 #include "session/questions/question_text.h"
-#include "ui/elided_label.h"
-#include "ui/theme.h"
 
 #include <QVBoxLayout>
 
@@ -28,22 +26,11 @@ QuestionContentView::QuestionContentView(const QString &stem, const std::optiona
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const QString text = normalizeQuestionText(stem);
     const bool hasFormula = latex && !latex->trimmed().isEmpty();
-    const QColor textColor = createAppTheme().colors.onSurface;
-    if (hasFormula) {
-        layout->addWidget(
-            new QuestionLatexView(*latex, text, QuestionTextStyle{kBodyMediumSize, textColor}, Qt::AlignLeading, this));
-    } else if (!text.isEmpty()) {
-        auto *label = new ElidedLabel(text, maxLines.value_or(std::numeric_limits<int>::max()), this);
-        QFont font = label->font();
-        font.setPixelSize(qRound(kBodyMediumSize));
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, textColor);
-        label->setPalette(palette);
-        layout->addWidget(label);
-    }
+    if (hasFormula || !normalizeQuestionText(stem).isEmpty())
+        layout->addWidget(questionTextView(stem, latex.value_or(QString()),
+                                           QuestionTextStyle{kBodyMediumSize, std::nullopt}, this,
+                                           maxLines.value_or(std::numeric_limits<int>::max())));
 
     QStringList urls;
     for (const QString &reference : images) {

@@ -377,7 +377,7 @@ QWidget *QuestionListPanel::buildCurrentQuestionBanner()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(plainLabel(QStringLiteral("当前展示中"), 14, QFont::DemiBold, banner));
-    // At most three lines, compact images, no formula.
+    // At most three lines of the stem with its own formulas, compact images.
     auto *content = new QuestionContentView(question.stem, std::nullopt, question.stemImages, 3, true, banner,
                                             m_imageLoader);
     content->setObjectName(QStringLiteral("questionContent"));

@@ -1,7 +1,7 @@
 #include "features/scoring/score_dialog.h"
 
+#include "formula_view/question_text_view.h"
 #include "ui/dialog_actions.h"
-#include "ui/elided_label.h"
 #include "ui/labels.h"
 #include "ui/run_dialog.h"
 
@@ -56,10 +56,9 @@ ScoreDialog::ScoreDialog(const QuestionSnapshot &question, const QString &studen
     layout->addWidget(heading);
     layout->addSpacing(16);
 
-    auto *stem = new ElidedLabel(question.stem, 2, this);
+    QWidget *stem = questionTextView(question.stem, question.stemLatex.value_or(QString()),
+                                     QuestionTextStyle{12, palette().color(QPalette::PlaceholderText)}, this, 2);
     stem->setObjectName(QStringLiteral("scoreDialogStem"));
-    stem->setForegroundRole(QPalette::PlaceholderText);
-    setFontSize(stem, 12);
     layout->addWidget(stem);
     layout->addSpacing(16);
 

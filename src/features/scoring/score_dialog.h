@@ -21,8 +21,8 @@ struct ScoreDialogResult
 };
 
 // Collects a score from 0 to 100 and an optional comment for one student's
-// answer to a question; the caller submits them. The stem is shown as
-// received, cut to two lines. Enter in the comment field starts a new line;
+// answer to a question; the caller submits them. The stem is shown with its
+// formulas typeset, cut to two lines. Enter in the comment field starts a new line;
 // Esc, the window's close button and a click outside the dialog cancel.
 class ScoreDialog : public CentredDialog
 {

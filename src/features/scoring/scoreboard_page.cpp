@@ -3,6 +3,7 @@
 #include "core/detached_task.h"
 #include "core/network/api_exception.h"
 #include "features/scoring/csv_file_name.h"
+#include "formula_view/question_text_view.h"
 #include "session/classroom/classroom_members.h"
 #include "session/classroom/classroom_scores.h"
 #include "ui/elided_label.h"
@@ -79,8 +80,14 @@ QWidget *scoreRow(const StudentScore &entry, const QString &studentName, QWidget
     texts->setSpacing(2);
     const QString title = studentName + QStringLiteral(" · ") + QString::number(entry.score) + QStringLiteral(" 分");
     texts->addWidget(rowText(QStringLiteral("scoreRowTitle"), title, 1, 16, QPalette::WindowText, row));
-    const QString question = entry.stemPreview.value_or(QString()).isEmpty() ? entry.itemId : *entry.stemPreview;
-    texts->addWidget(rowText(QStringLiteral("scoreRowQuestion"), question, 1, 14, QPalette::PlaceholderText, row));
+    // The stem's preview with its formulas typeset on one line, or the item's id when there is none.
+    const QString preview = entry.stemPreview.value_or(QString());
+    QWidget *question = preview.isEmpty()
+        ? rowText(QString(), entry.itemId, 1, 14, QPalette::PlaceholderText, row)
+        : questionTextView(preview, QString(), QuestionTextStyle{14, row->palette().color(QPalette::PlaceholderText)},
+                           row, 1);
+    question->setObjectName(QStringLiteral("scoreRowQuestion"));
+    texts->addWidget(question);
     if (entry.comment && !entry.comment->isEmpty())
         texts->addWidget(
             rowText(QStringLiteral("scoreRowComment"), *entry.comment, 2, 14, QPalette::PlaceholderText, row));

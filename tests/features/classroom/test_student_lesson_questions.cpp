@@ -8,6 +8,7 @@
 #include "features/questions/question_display_panel.h"
 #include "features/questions/student_assigned_question_panel.h"
 #include "features/whiteboard/classroom_whiteboard_surface.h"
+#include "formula_view/shown_question_text.h"
 #include "lesson_pages.h"
 #include "support/await_task.h"
 #include "support/widget_lookup.h"
@@ -41,17 +42,6 @@ QList<QuestionBody *> shownBodies(const QWidget *view)
             shown.append(body);
     }
     return shown;
-}
-
-// The texts of the visible labels below root.
-QStringList shownTexts(const QWidget *root)
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root->window()))
-            texts.append(label->text());
-    }
-    return texts;
 }
 
 // The geometry of a widget in the coordinates of another.
@@ -95,7 +85,9 @@ private slots:
         awaitTask(teacher->questions().displayQuestion(itemId));
         QTRY_COMPARE_WITH_TIMEOUT(shownBodies(view).size(), 1, kWait);
         const QuestionBody *body = shownBodies(view).front();
-        QCOMPARE(body->findChild<QuestionOptionList *>()->findChildren<QLabel *>().size(), 8); // bullets and options
+        const auto *options = body->findChild<QuestionOptionList *>();
+        QCOMPARE(options->findChildren<QLabel *>().size(), 4); // bullets
+        QCOMPARE(options->findChildren<FormulaTextView *>().size(), 4);
         if (StudentDualTrackLayout *layout = view->dualTrackLayout()) {
             AnswerTrackQuestions &questions = *layout->questions();
             QVERIFY(questions.roomQuestion()->isAncestorOf(body));

@@ -4,10 +4,10 @@
 #include "features/questions/question_content_view.h"
 #include "features/questions/question_image.h"
 #include "features/questions/question_image_loader.h"
+#include "formula_view/formula_text_view.h"
 #include "formula_view/question_latex_view.h"
 #include "support/recording_http_server.h"
 #include "support/test_server.h"
-#include "ui/elided_label.h"
 #include "ui/progress_spinner.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ QStringList layoutParts(const QuestionContentView &view)
         QWidget *widget = item->widget();
         if (!widget)
             parts.append(u"gap %1"_s.arg(item->sizeHint().height()));
-        else if (qobject_cast<ElidedLabel *>(widget))
+        else if (qobject_cast<FormulaTextView *>(widget))
             parts.append(u"text"_s);
         else if (qobject_cast<QuestionLatexView *>(widget))
             parts.append(u"formula"_s);
@@ -123,13 +123,16 @@ private Q_SLOTS:
         QCOMPARE(layoutParts(view), parts);
     }
 
-    // The stem shows as normalised text in 14 px.
-    void plainStemIsNormalised()
+    // The stem shows in 14 px, its prose normalised and its formula typeset.
+    void stemFormulasAreTypeset()
     {
-        QuestionContentView view(u"<p>已知 $x^{2}+y^{2}=1$</p>"_s, std::nullopt, {}, std::nullopt, true);
-        auto *text = view.findChild<ElidedLabel *>();
+        auto *view = new QuestionContentView(u"<p>已知 $x^{2}+y^{2}=1$</p>"_s, std::nullopt, {}, std::nullopt, true);
+        const auto window = windowWith(view);
+        auto *text = view->findChild<FormulaTextView *>();
         QVERIFY(text);
-        QCOMPARE(text->text(), u"已知 x²+y²=1"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(text->formulaBoxes().size(), 1, kWait);
+        QCOMPARE(text->formulaBoxes().first().source, u"x^{2}+y^{2}=1"_s);
+        QCOMPARE(text->displayedText().trimmed(), u"已知"_s);
         QCOMPARE(text->font().pixelSize(), 14);
     }
 
@@ -148,12 +151,12 @@ private Q_SLOTS:
         const QString stem = u"一个很长的题干，"_s.repeated(40);
         auto *view = new QuestionContentView(stem, std::nullopt, {}, maxLines, true);
         const auto window = windowWith(view, 240);
-        const QStringList lines = view->findChild<ElidedLabel *>()->displayedLines();
+        const QStringList lines = view->findChild<FormulaTextView *>()->displayedText().split(u'\n');
         QCOMPARE(lines.size(), maxLines);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
 
         QuestionContentView formula(stem, u"x^2"_s, {}, maxLines, true);
-        QCOMPARE(formula.findChild<ElidedLabel *>(), nullptr);
+        QCOMPARE(formula.findChild<FormulaTextView *>(), nullptr);
         QVERIFY(formula.findChild<QuestionLatexView *>());
     }
 
@@ -217,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(failure->text(), kFailureText);
         QCOMPARE(failure->palette().color(QPalette::WindowText), QColor(0xBA, 0x1A, 0x1A));
         QVERIFY(shown.at(0)->height() >= failure->sizeHint().height());
-        QVERIFY(view->findChild<ElidedLabel *>()->isVisible());
+        QVERIFY(view->findChild<FormulaTextView *>()->isVisible());
         QVERIFY(shown.at(1)->height() > 0);
     }
 

@@ -6,11 +6,11 @@
 #include "features/questions/question_image.h"
 #include "features/questions/student_assigned_question_panel.h"
 #include "formula_view/question_latex_view.h"
+#include "formula_view/shown_question_text.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
 #include "support/widget_lookup.h"
 #include "ui/chip.h"
-#include "ui/elided_label.h"
 #include "ui/fitted_scroll_area.h"
 #include "ui/panel_placeholder.h"
 
@@ -41,10 +41,7 @@ QuestionSnapshot question(const QString &type, const QStringList &options = {}, 
 
 QStringList labelTexts(const QWidget &widget)
 {
-    QStringList texts;
-    for (const QLabel *label : widget.findChildren<QLabel *>())
-        texts.append(label->text());
-    return texts;
+    return shownTexts(&widget);
 }
 
 } // namespace
@@ -81,8 +78,8 @@ private Q_SLOTS:
         QVERIFY(labelTexts(assigned).contains(u"我的练习 · "_s + label));
     }
 
-    // Option i is typeset when optionsLatex[i] is not blank, else plain
-    // normalised text; entries beyond the options are ignored.
+    // Option i is typeset from optionsLatex[i] when that is not blank, else
+    // from its own text, normalised until typeset; entries beyond the options are ignored.
     void optionRows_data()
     {
         QTest::addColumn<QStringList>("optionsLatex");
@@ -127,9 +124,9 @@ private Q_SLOTS:
         layout->addWidget(panel);
         window.show();
 
-        auto *stem = panel->findChild<ElidedLabel *>();
-        QTRY_VERIFY(stem->displayedLines().size() > 6);
-        QVERIFY(!stem->displayedLines().last().endsWith(QChar(0x2026)));
+        auto *stem = panel->findChild<FormulaTextView *>();
+        QTRY_VERIFY(stem->displayedText().split(u'\n').size() > 6);
+        QVERIFY(!stem->displayedText().endsWith(QChar(0x2026)));
         QVERIFY(labelTexts(*panel).contains(u"第二个选项"_s));
         QCOMPARE(panel->height(), 200);
         const QScrollBar &scrollBar = *panel->scrollArea()->verticalScrollBar();

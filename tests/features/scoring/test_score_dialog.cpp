@@ -1,8 +1,8 @@
 // The score dialog: what it shows, what it returns, and every way to leave it.
 #include "features/scoring/score_dialog.h"
+#include "formula_view/formula_text_view.h"
 #include "support/await_task.h"
 #include "support/widget_lookup.h"
-#include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/modal_barrier.h"
 #include "ui/theme.h"
@@ -47,6 +47,7 @@ public:
     QSlider *slider() const { return dialog()->findChild<QSlider *>(QStringLiteral("scoreSlider")); }
     QPlainTextEdit *comment() const { return dialog()->findChild<QPlainTextEdit *>(QStringLiteral("scoreComment")); }
     QString label(const QString &name) const { return dialog()->findChild<QLabel *>(name)->text(); }
+    FormulaTextView *stem() const { return dialog()->findChild<FormulaTextView *>(QStringLiteral("scoreDialogStem")); }
     void save() const { buttonWithText(dialog(), QStringLiteral("保存"))->click(); }
     DialogOutcome outcome() { return awaitTask(std::move(m_outcome)); }
 
@@ -77,7 +78,7 @@ private slots:
         QCOMPARE(harness.label(QStringLiteral("scoreDialogTitle")), QStringLiteral("为 小明 打分"));
         QCOMPARE(harness.label(QStringLiteral("scoreLine")), QStringLiteral("分数：80"));
         QCOMPARE(harness.label(QStringLiteral("scoreSliderValue")), QStringLiteral("80"));
-        QCOMPARE(harness.dialog()->findChild<ElidedLabel *>()->text(), QStringLiteral("1 + 1 = ?"));
+        QCOMPARE(harness.stem()->displayedText(), QStringLiteral("1 + 1 = ?"));
 
         harness.save();
         const DialogOutcome outcome = harness.outcome();
@@ -153,9 +154,10 @@ private slots:
     void longStemIsCutToTwoLines()
     {
         DialogHarness harness(QStringLiteral("很长的题干").repeated(40));
-        const QStringList lines = harness.dialog()->findChild<ElidedLabel *>()->displayedLines();
+        const QStringList lines = harness.stem()->displayedText().split(u'\n');
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        QCOMPARE(harness.stem()->height(), harness.stem()->heightForWidth(harness.stem()->width()));
     }
 
     void everyWayOutButSaveGivesNothing_data()

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "features/scoring/csv_file_name.h"
 #include "features/scoring/scoreboard_page.h"
+#include "formula_view/formula_text_view.h"
 #include "session/classroom/classroom_test_rig.h"
 #include "support/await_task.h"
 #include "support/file_dialog_answer.h"
@@ -165,7 +166,14 @@ private slots:
         QVERIFY2(scored && fallback, qPrintable(rowByTitle.keys().join(u'|')));
 
         QVERIFY(first.stemPreview && !first.stemPreview->isEmpty());
-        QCOMPARE(rowPart(scored, QStringLiteral("scoreRowQuestion")), *first.stemPreview);
+        // The preview's formulas typeset on its one line, none of their source shown.
+        const auto *question = scored->findChild<FormulaTextView *>(QStringLiteral("scoreRowQuestion"));
+        QVERIFY(question);
+        QTRY_VERIFY_WITH_TIMEOUT(!question->formulaBoxes().isEmpty(), kWait);
+        for (const FormulaTextView::FormulaBox &box : question->formulaBoxes())
+            QVERIFY2(first.stemPreview->contains(u'$' + box.source + u'$'), qPrintable(box.source));
+        for (const QString &markup : {QStringLiteral("<p>"), QStringLiteral("$"), QStringLiteral("\\")})
+            QVERIFY2(!question->displayedText().contains(markup), qPrintable(question->displayedText()));
         QCOMPARE(rowPart(scored, QStringLiteral("scoreRowComment")), QStringLiteral("思路清晰"));
         QVERIFY(first.scoredAt);
         QCOMPARE(rowPart(scored, QStringLiteral("scoreRowTime")),
