@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -108,6 +110,20 @@ private Q_SLOTS:
             QVERIFY2(texts.contains(option), qPrintable(texts.join(u" | "_s)));
         // The option's display text shows, as plain text or as the formula's fallback until it is typeset.
         QVERIFY(texts.contains(u"x²"_s));
+    }
+
+    // An option that writes its formula amid prose keeps the prose (wrapped at
+    // the unshown body's width); one that is a formula alone is typeset from
+    // its separate source.
+    void proseAroundAFormulaIsKept()
+    {
+        const QuestionBody body(
+            question(u"single_choice"_s, {u"当 $\\Delta>0$ 时，有两个实数根"_s, u"$x$"_s}, {u"\\Delta>0"_s, u"x"_s}));
+        QCOMPARE(body.findChildren<QuestionLatexView *>().size(), 1);
+        const QStringList texts = shownTexts(&body);
+        QVERIFY2(std::any_of(texts.begin(), texts.end(),
+                             [](QString text) { return text.remove(u'\n').contains(u"有两个实数根"_s); }),
+                 qPrintable(texts.join(u" | "_s)));
     }
 
     // The assigned panel shows a long plain stem in full and the options
