@@ -99,6 +99,18 @@ private slots:
         QCOMPARE(layout.lectureFraction(), before);
     }
 
+    // Every control of the student's page, both boards' among them, has a
+    // name a screen reader announces.
+    void everyControlHasAName()
+    {
+        LessonPages pages(3, u"agora"_s);
+        QVERIFY(pages.start());
+        StudentLessonView *view = pages.openStudent({1000, 700});
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(toolButtonWithTip(view->dualTrackLayout()->answerBoard(), u"撤销"_s), kWait);
+        QCOMPARE(unnamedControls(view).join(u", "_s), QString());
+    }
+
     // 600 pixels and more: side by side; 599: stacked, dragged up and down.
     void arrangementFollowsWidth_data()
     {
