@@ -121,6 +121,14 @@ Writer &Writer::value(bool flag)
     return *this;
 }
 
+Writer &Writer::value(const QStringList &texts)
+{
+    beginArray();
+    for (const QString &text : texts)
+        value(text);
+    return endArray();
+}
+
 Writer &Writer::null()
 {
     m_writer.Null();

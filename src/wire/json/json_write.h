@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -50,6 +51,8 @@ public:
     // Throws FormatError for NaN and infinities, which JSON cannot express.
     Writer &value(double number);
     Writer &value(bool flag);
+    // An array of the texts, in order.
+    Writer &value(const QStringList &texts);
     Writer &null();
     // Inserts already valid JSON text (for example a record kept as raw JSON).
     Writer &raw(std::string_view jsonText);

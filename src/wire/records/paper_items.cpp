@@ -7,18 +7,6 @@
 
 #include <QHash>
 
-namespace {
-
-void writeTextList(json::Writer &writer, const QStringList &texts)
-{
-    writer.beginArray();
-    for (const QString &text : texts)
-        writer.value(text);
-    writer.endArray();
-}
-
-} // namespace
-
 PaperItemSummary PaperItemSummary::fromJson(simdjson::dom::object object)
 {
     const json::ObjectReader reader(object);
@@ -41,7 +29,7 @@ void PaperItemSummary::writeTo(json::Writer &writer) const
         .key(room_key::stemPreview).value(stemPreview)
         .key(room_key::stemImages);
     // clang-format on
-    writeTextList(writer, stemImages);
+    writer.value(stemImages);
     writer.key(room_key::subject).value(subject).key(room_key::difficulty).value(difficulty).endObject();
 }
 

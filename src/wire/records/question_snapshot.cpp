@@ -7,14 +7,6 @@
 
 namespace {
 
-void writeTextList(json::Writer &writer, const QStringList &texts)
-{
-    writer.beginArray();
-    for (const QString &text : texts)
-        writer.value(text);
-    writer.endArray();
-}
-
 // A snapshot object read back as the server keeps it; "{}" when absent.
 QByteArray snapshotTextOf(const json::ObjectReader &reader)
 {
@@ -80,13 +72,13 @@ void QuestionSnapshot::writeSnapshotTo(json::Writer &writer) const
 void QuestionSnapshot::writeSnapshotKeysTo(json::Writer &writer) const
 {
     writer.key(room_key::type).value(type).key(room_key::stem).value(stem).key(room_key::stemImages);
-    writeTextList(writer, stemImages);
+    writer.value(stemImages);
     writer.key(room_key::options);
-    writeTextList(writer, options);
+    writer.value(options);
     if (stemLatex)
         writer.key(room_key::stemLatex).value(*stemLatex);
     writer.key(room_key::optionsLatex);
-    writeTextList(writer, optionsLatex);
+    writer.value(optionsLatex);
 }
 
 QByteArray QuestionSnapshot::snapshotJson() const
