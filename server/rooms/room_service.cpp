@@ -131,6 +131,16 @@ RoomView RoomService::openRoomView(const QString &roomId)
     return RoomView{room, m_repository.listStudents(roomId)};
 }
 
+bool RoomService::isOpen(const QString &roomId)
+{
+    try {
+        openRoom(roomId, m_clock());
+        return true;
+    } catch (const RoomRefusal &) {
+        return false;
+    }
+}
+
 ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
                                           WhiteboardRole role)
 {

@@ -111,6 +111,8 @@ public:
     // The same for a room that is still open; an ended or expired one is
     // refused with RoomRefusal(roomNotFound).
     RoomView openRoomView(const QString &roomId);
+    // Whether the room is open; reading it ends it when it has expired. False for an unknown room.
+    bool isOpen(const QString &roomId);
     // Checks the identity a room channel connection claims: the secret part of
     // its path, its client id and its role. The first teacher connection on
     // the teacher's path binds its client id to the room for good, a student's

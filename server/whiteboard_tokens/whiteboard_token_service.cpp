@@ -102,13 +102,13 @@ WhiteboardTokenCheck WhiteboardTokenService::check(const QString &boardUuid, con
     std::optional<WhiteboardGrant> grant;
     for (const WhiteboardTokenRecord &token : m_tokens.findByUid(boardUuid, uid)) {
         if (secrets::matchesHash(roomToken, token.tokenHash))
-            grant = WhiteboardGrant{token.roomId, token.writable};
+            grant = WhiteboardGrant{token.roomId, token.writable, token.memberKey == kTeacherMemberKey};
     }
     if (!grant)
         return checked;
     checked.grant = *grant;
-    checked.status = openRoomView(m_rooms, grant->roomId) ? WhiteboardTokenCheck::Status::valid
-                                                          : WhiteboardTokenCheck::Status::roomClosed;
+    checked.status = m_rooms.isOpen(grant->roomId) ? WhiteboardTokenCheck::Status::valid
+                                                   : WhiteboardTokenCheck::Status::roomClosed;
     return checked;
 }
 
@@ -120,6 +120,22 @@ void WhiteboardTokenService::collaborationChanged(const QString &roomId, bool en
     if (!view)
         return;
     m_tokens.transaction([&] { m_tokens.removeWriteRight(view->room.sharedBoardUuid, kTeacherMemberKey); });
+    // Copied: a listener may add or remove listeners.
+    const std::map<int, WriteRightRevokedListener> listeners = m_writeRevokedListeners;
+    for (const auto &[id, listener] : listeners)
+        listener(view->room.sharedBoardUuid);
+}
+
+int WhiteboardTokenService::addWriteRightRevokedListener(WriteRightRevokedListener listener)
+{
+    const int id = ++m_nextListenerId;
+    m_writeRevokedListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void WhiteboardTokenService::removeWriteRightRevokedListener(int listenerId)
+{
+    m_writeRevokedListeners.erase(listenerId);
 }
 
 WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const RoomView &view,
