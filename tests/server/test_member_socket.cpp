@@ -54,16 +54,18 @@ public:
 
     quint16 port() const { return quint16(QUrl(m_server->listeningUrl()).port()); }
 
+private:
+    QTemporaryDir m_dataDirectory;
+    MemberSocketLimits m_limits;
+    // Outlives the link: a socket goes in its own thread.
+    SocketThreads m_threads{1};
+    std::unique_ptr<ClassroomServer> m_server;
+
+public:
     // Lives in the test's thread: what the socket's signals reach here runs here.
     QObject context;
     std::unique_ptr<MemberLink> link;
     bool closed = false;
-
-private:
-    QTemporaryDir m_dataDirectory;
-    MemberSocketLimits m_limits;
-    SocketThreads m_threads{1};
-    std::unique_ptr<ClassroomServer> m_server;
 };
 
 // A member's client behind a relay that can stop reading.
