@@ -9,7 +9,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVALY_BENCH_BUILD_DIR:-$root/build-bench}"
-all=(canvas_bench answer_board_bench board_room_bench fast_room_view_bench room_broadcast_bench
+all=(canvas_bench answer_board_bench board_room_bench board_relay_bench fast_room_view_bench room_broadcast_bench
      client_process_bench formula_view_bench server_write_load_bench request_size_bench)
 if (( $# > 0 )); then benches=("$@"); else benches=("${all[@]}"); fi
 

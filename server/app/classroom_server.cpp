@@ -9,6 +9,7 @@
 #include "http/rest_api.h"
 #include "http/websocket_dispatcher.h"
 #include "lessons/lesson_service.h"
+#include "net/socket_threads.h"
 #include "questions/question_bank.h"
 #include "questions/question_bank_api.h"
 #include "rooms/room_service.h"
@@ -115,9 +116,11 @@ QString ClassroomServer::start()
         return QString::fromUtf8(error.what());
     }
 
-    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options, m_clock);
+    m_socketThreads = std::make_unique<SocketThreads>(SocketThreads::defaultCount());
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options, *m_socketThreads, m_clock);
     m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_boardRoomRepository,
-                                                      *m_boardImages, boardRoomSettings(m_options), m_clock);
+                                                      *m_boardImages, *m_socketThreads, boardRoomSettings(m_options),
+                                                      m_clock);
     m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens, *m_boardRooms,
                                           m_channel->boardMessages(), m_channel->presence(), m_options, m_clock);
     m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options, m_clock);

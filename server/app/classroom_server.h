@@ -31,6 +31,7 @@ class RestApi;
 class RoomChannel;
 class RoomRepository;
 class RoomService;
+class SocketThreads;
 class WhiteboardTokenApi;
 class WhiteboardTokenRepository;
 class WhiteboardTokenService;
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<WhiteboardTokenService> m_whiteboardTokens;
     std::unique_ptr<BoardRoomRepository> m_boardRoomRepository;
     std::unique_ptr<BoardImageRepository> m_boardImages;
+    // Where the members' sockets of the room channel and the board rooms run; outlives both.
+    std::unique_ptr<SocketThreads> m_socketThreads;
     std::unique_ptr<BoardRoomService> m_boardRooms;
     std::unique_ptr<RoomChannel> m_channel;
     std::unique_ptr<RestApi> m_restApi;

@@ -2,7 +2,6 @@
 
 #include "boards/board_service.h"
 #include "channel/channel_connection.h"
-#include "channel/channel_socket.h"
 #include "channel/room_broadcaster.h"
 #include "wire/json/json_write.h"
 #include "wire/records/room_events.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "boards/board_service.h"
-#include "channel/write_budget.h"
+#include "net/write_budget.h"
 #include "rooms/board_page.h"
 
 #include <QString>

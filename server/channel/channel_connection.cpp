@@ -6,47 +6,31 @@
 namespace server {
 
 ChannelConnection::ChannelConnection(std::unique_ptr<QWebSocket> socket, QThread *socketThread, ChannelMember member,
-                                     ConnectionLimits limits, QObject *parent)
+                                     MemberSocketLimits limits, QObject *parent)
     : QObject(parent)
-    , m_socket(new ChannelSocket(std::move(socket), member.clientId, limits))
+    , m_link(std::move(socket), socketThread, limits)
+    , m_decoder(new ChannelFrameDecoder(*m_link.socket(), member.clientId))
     , m_member(std::move(member))
 {
-    // Queued both ways: the socket's frames and its end arrive in this thread.
-    connect(m_socket, &ChannelSocket::messageReceived, this, &ChannelConnection::messageReceived);
-    connect(m_socket, &ChannelSocket::closed, this, &ChannelConnection::closed);
-    // On the next turn of this thread's loop: calls Qt's WebSocket server
-    // queued for the socket before the handshake finished run here first.
-    // Calls queued for the socket meanwhile move with it.
-    QMetaObject::invokeMethod(
-        this, [socket = m_socket, socketThread] { socket->moveToThread(socketThread); }, Qt::QueuedConnection);
+    // Queued: the socket's frames and its end arrive in this thread.
+    connect(m_decoder, &ChannelFrameDecoder::messageReceived, this, &ChannelConnection::messageReceived);
+    connect(m_link.socket(), &MemberSocket::closed, this, &ChannelConnection::closed);
 }
 
-ChannelConnection::~ChannelConnection()
+void ChannelConnection::sendFrame(const QByteArray &frame, const QString &replaceKey)
 {
-    m_socket->deleteLater();
-}
-
-void ChannelConnection::sendFrame(const QString &frame, const QString &replaceKey)
-{
-    if (m_closing)
-        return;
-    QMetaObject::invokeMethod(m_socket,
-                              [socket = m_socket, frame, replaceKey] { socket->sendFrame(frame, replaceKey); });
+    m_link.send(frame, replaceKey);
 }
 
 void ChannelConnection::closeWith(int closeCode, const QString &reason)
 {
-    if (m_closing)
-        return;
-    m_closing = true;
-    QMetaObject::invokeMethod(m_socket,
-                              [socket = m_socket, closeCode, reason] { socket->closeWith(closeCode, reason); });
+    m_link.closeWith(closeCode, reason);
 }
 
 void ChannelConnection::releaseIdleMemory(std::function<void()> then)
 {
-    QMetaObject::invokeMethod(m_socket, [socket = m_socket, then = std::move(then)] {
-        socket->releaseIdleMemory();
+    m_link.inSocketThread([decoder = m_decoder, then = std::move(then)] {
+        decoder->releaseIdleMemory();
         then();
     });
 }

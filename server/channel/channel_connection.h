@@ -1,9 +1,10 @@
 #pragma once
 
-#include "channel/channel_socket.h"
+#include "channel/channel_frame_decoder.h"
+#include "net/member_link.h"
 #include "rooms/room_service.h"
-#include "wire/records/ws_envelope.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace server {
 
 // The open room channel of one admitted member, in the server's thread. Its
 // socket runs, and decodes the member's frames, in a thread of the socket
-// threads (see ChannelSocket).
+// threads (see MemberSocket and ChannelFrameDecoder).
 class ChannelConnection : public QObject
 {
     Q_OBJECT
@@ -24,14 +25,12 @@ class ChannelConnection : public QObject
 public:
     // Takes over an open socket without a parent (its size cap already set) and moves it to `socketThread`.
     ChannelConnection(std::unique_ptr<QWebSocket> socket, QThread *socketThread, ChannelMember member,
-                      ConnectionLimits limits, QObject *parent = nullptr);
-    // The socket goes in its own thread.
-    ~ChannelConnection() override;
+                      MemberSocketLimits limits, QObject *parent = nullptr);
 
     const ChannelMember &member() const { return m_member; }
 
-    // Queues the frame (sharing its text with other receivers) for the member.
-    void sendFrame(const QString &frame, const QString &replaceKey = QString());
+    // Queues the frame (sharing its bytes with other receivers) for the member.
+    void sendFrame(const QByteArray &frame, const QString &replaceKey = QString());
     // Sends every frame queued so far, then closes the socket; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
     // Frees the socket's idle frame buffers in its thread, then calls `then` there.
@@ -43,9 +42,9 @@ signals:
     void closed();
 
 private:
-    ChannelSocket *m_socket; // lives in its socket thread
+    MemberLink m_link;
+    ChannelFrameDecoder *m_decoder; // a child of the socket, in its thread
     ChannelMember m_member;
-    bool m_closing = false;
 };
 
 } // namespace server

@@ -74,7 +74,7 @@ void RoomBroadcaster::sendEach(const QString &roomId, const Audience &audience, 
     struct Written
     {
         ServerEvent event; // held, so that its payload's bytes cannot be freed and reused meanwhile
-        QString frame;
+        QByteArray frame;
     };
     const qint64 ts = m_clock();
     std::vector<Written> written; // few: one per distinct form of the event
@@ -87,7 +87,7 @@ void RoomBroadcaster::sendEach(const QString &roomId, const Audience &audience, 
                 && earlier.event.replaceKey == event.replaceKey;
         });
         if (same == written.cend()) {
-            QString frame = eventFrame(event, ts);
+            QByteArray frame = eventFrame(event, ts);
             written.push_back(Written{std::move(event), std::move(frame)});
             same = std::prev(written.cend());
         }

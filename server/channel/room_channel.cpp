@@ -64,14 +64,15 @@ void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, c
 } // namespace
 
 RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-                         const ServerOptions &options, Clock clock, QObject *parent)
+                         const ServerOptions &options, SocketThreads &socketThreads, Clock clock, QObject *parent)
     : QObject(parent)
     , m_rooms(rooms)
     , m_boards(boards)
     , m_lessons(lessons)
     , m_level{options.protocolVersion, options.whiteboardProvider}
     , m_maxMessageBytes(options.maxBodyBytes)
-    , m_connectionLimits{options.maxMemberBacklogBytes, options.closingHandshakeTimeout}
+    , m_connectionLimits{options.maxMemberBacklogBytes, options.closingHandshakeTimeout, close_codes::tooSlow}
+    , m_socketThreads(socketThreads)
     , m_broadcaster(clock)
     , m_boardMessages(boards, m_broadcaster,
                       BoardMessages::Limits{options.maxPageBytes, options.memberWriteBytesPerSecond}, std::move(clock))
@@ -82,7 +83,7 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
 RoomChannel::~RoomChannel()
 {
     m_rooms.removeRoomEndedListener(m_roomEndedListener);
-    // Their sockets go in the socket threads, which stop with this channel.
+    // Their sockets go in the socket threads.
     qDeleteAll(findChildren<ChannelConnection *>(Qt::FindDirectChildrenOnly));
 }
 

@@ -4,7 +4,7 @@
 #include "channel/channel_connection.h"
 #include "channel/room_broadcaster.h"
 #include "channel/room_payloads.h"
-#include "channel/socket_threads.h"
+#include "net/socket_threads.h"
 #include "options/server_options.h"
 #include "rooms/clock.h"
 #include "wire/util/freed_memory_return.h"
@@ -37,8 +37,9 @@ class RoomChannel : public QObject
     Q_OBJECT
 
 public:
+    // The members' sockets run in `socketThreads`, which outlive this channel.
     RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons, const ServerOptions &options,
-                Clock clock = systemClock(), QObject *parent = nullptr);
+                SocketThreads &socketThreads, Clock clock = systemClock(), QObject *parent = nullptr);
     ~RoomChannel() override;
 
     // Takes the WebSocket connections on members' paths.
@@ -80,8 +81,8 @@ private:
     const LessonService &m_lessons;
     ProtocolLevel m_level;
     qint64 m_maxMessageBytes;
-    ConnectionLimits m_connectionLimits;
-    SocketThreads m_socketThreads{SocketThreads::defaultCount()};
+    MemberSocketLimits m_connectionLimits;
+    SocketThreads &m_socketThreads;
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
     // Every member's stroke pages pass through here. The pages go back only in

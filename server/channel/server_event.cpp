@@ -5,9 +5,9 @@
 
 namespace server {
 
-QString eventFrame(const ServerEvent &event, qint64 tsMillis)
+QByteArray eventFrame(const ServerEvent &event, qint64 tsMillis)
 {
-    return QString::fromUtf8(WsEnvelope::toJson(event.type, json::bytesView(event.payloadJson), tsMillis));
+    return WsEnvelope::toJson(event.type, json::bytesView(event.payloadJson), tsMillis);
 }
 
 } // namespace server

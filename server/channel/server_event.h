@@ -23,8 +23,8 @@ struct ServerEvent
     QString replaceKey; // empty: never superseded
 };
 
-// The frame text: the room socket's envelope (WsEnvelope::toJson), ts being
-// the server's clock in milliseconds since the Unix epoch.
-QString eventFrame(const ServerEvent &event, qint64 tsMillis);
+// The frame's UTF-8 text: the room socket's envelope (WsEnvelope::toJson), ts
+// being the server's clock in milliseconds since the Unix epoch.
+QByteArray eventFrame(const ServerEvent &event, qint64 tsMillis);
 
 } // namespace server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/member_link.h"
 #include "wire/board/board_errors.h"
 #include "wire/board/board_frame_reader.h"
 #include "wire/records/board_limits.h"
@@ -10,25 +11,28 @@
 #include <QTimer>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QThread;
 class QWebSocket;
 
 namespace server {
 
-// Who a joined connection is in its board room. The token stays in memory
-// only, so the write right can be asked again at every write. Whether the
-// member presents the board is known from its join and never changes.
+// Who a joined connection is in its board room, and what it may do there:
+// learnt from its token at the join, and kept current by the board service
+// (a collaboration switched off takes a student's right on the lecture
+// board). Whether the member presents the board never changes.
 struct BoardMember
 {
     QString boardUuid;
     QString roomId;
     QString uid;
-    QString token;
+    bool writable = false;
+    // The room's teacher, whose right no collaboration switch takes.
+    bool teacher = false;
     bool presenter = false;
 };
 
@@ -41,17 +45,17 @@ struct BoardConnectionSettings
     qint64 maxBacklogBytes;
 };
 
-// One WebSocket of the board-room protocol: decodes its text frames (a frame
-// over the frame cap, a binary frame or one that is not a frame of the
+// One WebSocket of the board-room protocol, in the server's thread, its
+// socket in a socket thread (see MemberSocket): decodes its text frames (a
+// frame over the frame cap, a binary frame or one that is not a frame of the
 // protocol is answered with an error and dropped; the socket closes a message
 // over the hard cap with 1009), closes it when no valid join arrives in time
 // (4408) or when it stays silent too long (1001), and sends it frames.
 //
-// Outgoing frames wait in the connection's backlog and go to the socket while
-// it holds few unsent bytes. A scene is queued as its elements and cut into
-// frames under the frame cap only when its turn comes, so a large scene costs
-// no copy per member. A member whose waiting frames and unsent bytes pass the
-// limit is closed (board_close_codes::tooSlow) and rejoins.
+// A scene is queued as its elements and cut into frames under the frame cap
+// only when its turn comes, so a large scene costs no copy per member. A
+// member whose waiting frames and unsent bytes pass the limit is closed
+// (board_close_codes::tooSlow) and rejoins.
 class BoardConnection : public QObject
 {
     Q_OBJECT
@@ -61,15 +65,17 @@ public:
     // any other exception closes the connection (1011).
     using FrameHandler = std::function<void(BoardConnection &connection, MemberFrame frame)>;
 
-    BoardConnection(std::unique_ptr<QWebSocket> socket, BoardConnectionSettings settings, FrameHandler onFrame,
-                    QObject *parent = nullptr);
-    ~BoardConnection() override;
+    BoardConnection(std::unique_ptr<QWebSocket> socket, QThread *socketThread, BoardConnectionSettings settings,
+                    FrameHandler onFrame, QObject *parent = nullptr);
 
     bool isJoined() const { return m_member.has_value(); }
     const BoardMember &member() const { return *m_member; }
     void setMember(BoardMember member);
+    // Takes the write right for the rest of the connection.
+    void revokeWriteRight() { m_member->writable = false; }
 
-    void send(const QString &frame);
+    // Queues the frame (sharing its bytes with other receivers).
+    void send(const QByteArray &frame);
     // Queues the scene frames that hold these elements (elementJson() texts).
     void sendScene(std::vector<QByteArray> elements);
     // Answers one refused frame; closes the connection when the refusal says so.
@@ -82,30 +88,15 @@ signals:
     void closed();
 
 private:
-    // A queued frame, or the rest of a scene.
-    struct Outgoing
-    {
-        QString frame;
-        std::vector<QByteArray> sceneElements;
-        std::size_t nextElement = 0;
-        bool isScene = false;
-    };
-
     void receiveText(const QString &text);
     void receiveBinary();
-    void sendPending(bool all = false);
-    static QString nextSceneFrame(Outgoing &scene);
 
-    std::unique_ptr<QWebSocket> m_socket;
-    BoardConnectionSettings m_settings;
+    MemberLink m_link;
     FrameHandler m_onFrame;
     BoardFrameReader m_reader{board_limits::kHardFrameBytes};
     std::optional<BoardMember> m_member;
     QTimer m_joinTimer;
     QTimer m_idleTimer;
-    std::deque<Outgoing> m_pending;
-    qint64 m_pendingBytes = 0; // UTF-16 code units of waiting frames: their UTF-8 size for ASCII JSON
-    bool m_closing = false;
 };
 
 } // namespace server

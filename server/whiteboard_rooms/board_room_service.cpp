@@ -29,23 +29,25 @@ QString memberKey(const BoardMember &member)
     return member.boardUuid + QLatin1Char('/') + member.uid;
 }
 
-// A frame the service writes, as the sockets take it.
-template<typename Frame>
-QString frameText(const Frame &frame)
+// Throws BoardRefusal unless the member may write. A board whose room has
+// ended is no longer loaded, so no frame of its members gets this far.
+void checkWriteRight(const BoardMember &member)
 {
-    return QString::fromUtf8(frameJson(frame));
+    if (!member.writable)
+        throw BoardRefusal(BoardError::readOnly);
 }
 
 } // namespace
 
 BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
-                                   const BoardImageRepository &images, BoardRoomSettings settings, Clock clock,
-                                   QObject *parent)
+                                   const BoardImageRepository &images, SocketThreads &socketThreads,
+                                   BoardRoomSettings settings, Clock clock, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_rooms(rooms)
     , m_boards(boards)
     , m_images(images)
+    , m_socketThreads(socketThreads)
     , m_settings(settings)
     , m_opBudget(kOpsPerSecond, kOpBurst, clock)
     , m_liveBudget(kLiveChunksPerSecond, kLiveChunksPerSecond, clock)
@@ -54,10 +56,13 @@ BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &
     , m_refusalNotices(1, 1, clock)
 {
     m_roomEndedListener = m_rooms.addRoomEndedListener([this](const QString &roomId) { closeRooms(roomId); });
+    m_writeRevokedListener = m_tokens.addWriteRightRevokedListener(
+        [this](const QString &boardUuid) { revokeStudentWrites(boardUuid); });
 }
 
 BoardRoomService::~BoardRoomService()
 {
+    m_tokens.removeWriteRightRevokedListener(m_writeRevokedListener);
     m_rooms.removeRoomEndedListener(m_roomEndedListener);
 }
 
@@ -70,7 +75,7 @@ void BoardRoomService::registerOn(WebSocketDispatcher &dispatcher)
 void BoardRoomService::accept(std::unique_ptr<QWebSocket> socket)
 {
     auto *connection = new BoardConnection(
-        std::move(socket), m_settings.connection,
+        std::move(socket), m_socketThreads.next(), m_settings.connection,
         [this](BoardConnection &sender, MemberFrame frame) { handleFrame(sender, std::move(frame)); }, this);
     connect(connection, &BoardConnection::closed, this, [this, connection] { handleClosed(connection); });
 }
@@ -86,7 +91,7 @@ void BoardRoomService::handleFrame(BoardConnection &connection, MemberFrame fram
     if (!connection.isJoined())
         throw BoardRefusal(BoardError::notJoined);
     if (std::holds_alternative<board_frame::Ping>(frame)) {
-        connection.send(frameText(board_frame::Pong{}));
+        connection.send(frameJson(board_frame::Pong{}));
         return;
     }
     const BoardMember &member = connection.member();
@@ -129,22 +134,23 @@ void BoardRoomService::join(BoardConnection &connection, const board_frame::Join
 
     Room &room = loadRoom(frame.room, checked.grant.roomId);
     connection.setMember(
-        BoardMember{frame.room, checked.grant.roomId, frame.uid, frame.token, checked.grant.presenter});
+        BoardMember{frame.room, checked.grant.roomId, frame.uid, checked.grant.writable, checked.grant.teacher,
+                    checked.grant.presenter});
     room.members.append(&connection);
 
     const BoardScene &scene = room.scene;
     const bool delta = frame.since && scene.holdsAfter(*frame.since);
-    connection.send(frameText(board_frame::Joined{scene.seq(), checked.grant.writable, scene.pages(),
+    connection.send(frameJson(board_frame::Joined{scene.seq(), checked.grant.writable, scene.pages(),
                                                   scene.currentPage(), !delta, checked.grant.presenter}));
     if (delta) {
         for (const QByteArray &opFrame : scene.framesAfter(*frame.since))
-            connection.send(QString::fromUtf8(opFrame));
+            connection.send(opFrame);
     } else {
         connection.sendScene(scene.elements());
     }
     if (!room.view.isEmpty())
         connection.send(room.view);
-    connection.send(frameText(board_frame::Synced{scene.seq()}));
+    connection.send(frameJson(board_frame::Synced{scene.seq()}));
 }
 
 void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_frame::Op frame)
@@ -164,7 +170,7 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
     if (!appliedSeq)
         appliedSeq = m_boards.foldedSeq(member.boardUuid, frame.id);
     if (appliedSeq) {
-        connection.send(frameText(board_frame::Ack{frame.id, *appliedSeq, true}));
+        connection.send(frameJson(board_frame::Ack{frame.id, *appliedSeq, true}));
         return;
     }
     if (!m_opBudget.take(memberKey(member), 1))
@@ -181,8 +187,8 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
         throw BoardRefusal(BoardError::frameTooLarge, frame.id);
     m_boards.storeOp(room.roomId, member.boardUuid, prepared);
     room.scene.apply(prepared);
-    connection.send(frameText(board_frame::Ack{frame.id, prepared.op.seq, false}));
-    broadcast(room, QString::fromUtf8(prepared.frame), &connection);
+    connection.send(frameJson(board_frame::Ack{frame.id, prepared.op.seq, false}));
+    broadcast(room, prepared.frame, &connection);
 
     foldIfLong(room, member.boardUuid);
     // Drawing keeps the classroom room from going idle.
@@ -207,7 +213,7 @@ void BoardRoomService::relay(BoardConnection &connection, Room &room, WriteBudge
     }
     if (frame.size() > board_limits::kFrameCapBytes)
         throw BoardRefusal(BoardError::frameTooLarge);
-    broadcast(room, QString::fromUtf8(frame), &connection);
+    broadcast(room, frame, &connection);
 }
 
 void BoardRoomService::handleView(BoardConnection &connection, Room &room, board_frame::View frame)
@@ -221,7 +227,7 @@ void BoardRoomService::handleView(BoardConnection &connection, Room &room, board
     }
     if (!m_viewBudget.take(memberKey(member), 1))
         return; // over the rate: dropped without an answer
-    room.view = frameText(board_frame::Relayed<board_frame::View>{member.uid, std::move(frame)});
+    room.view = frameJson(board_frame::Relayed<board_frame::View>{member.uid, std::move(frame)});
     broadcast(room, room.view, &connection);
 }
 
@@ -230,22 +236,7 @@ bool BoardRoomService::answersRefusal(const BoardMember &member)
     return m_refusalNotices.take(memberKey(member), 1);
 }
 
-void BoardRoomService::checkWriteRight(const BoardMember &member)
-{
-    const WhiteboardTokenCheck checked = m_tokens.check(member.boardUuid, member.uid, member.token);
-    switch (checked.status) {
-    case WhiteboardTokenCheck::Status::roomClosed:
-        throw BoardRefusal(BoardError::roomClosed);
-    case WhiteboardTokenCheck::Status::invalid:
-        throw BoardRefusal(BoardError::tokenInvalid);
-    case WhiteboardTokenCheck::Status::valid:
-        if (!checked.grant.writable)
-            throw BoardRefusal(BoardError::readOnly);
-        break;
-    }
-}
-
-void BoardRoomService::broadcast(const Room &room, const QString &frame, const BoardConnection *except) const
+void BoardRoomService::broadcast(const Room &room, const QByteArray &frame, const BoardConnection *except) const
 {
     for (BoardConnection *member : room.members) {
         if (member != except)
@@ -289,7 +280,7 @@ void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUui
         const PreparedOp reset = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
         m_boards.storeReset(roomId, boardUuid, reset.op.seq, room.scene.resetFoldedIds(reset));
         room.scene.applyReset(reset);
-        broadcast(room, QString::fromUtf8(reset.frame));
+        broadcast(room, reset.frame);
     }
 }
 
@@ -318,6 +309,17 @@ void BoardRoomService::closeRooms(const QString &roomId)
         loaded = m_loaded.erase(loaded);
         for (BoardConnection *member : room->members)
             member->refuse(BoardRefusal(BoardError::roomClosed));
+    }
+}
+
+void BoardRoomService::revokeStudentWrites(const QString &boardUuid)
+{
+    const auto loaded = m_loaded.constFind(boardUuid);
+    if (loaded == m_loaded.cend())
+        return;
+    for (BoardConnection *member : (*loaded)->members) {
+        if (!member->member().teacher)
+            member->revokeWriteRight();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "channel/write_budget.h"
+#include "net/socket_threads.h"
+#include "net/write_budget.h"
 #include "rooms/clock.h"
 #include "whiteboard_rooms/board_connection.h"
 #include "whiteboard_rooms/board_scene.h"
@@ -36,17 +37,21 @@ struct BoardRoomSettings
 // Each accepted operation is stored (one transaction) before it is
 // acknowledged and sent to the other members, in the same event-loop turn.
 // Live strokes and laser positions are relayed and never stored. The write
-// right is asked of the token service at every write, so a collaboration
-// switch applies to the next write of a joined member. The presenter's view
-// is relayed and kept in memory with the loaded board, for later joins.
+// right is learnt from the token at the join and held with the connection;
+// the token service's word that collaboration was switched off takes it from
+// the students of the lecture board at once, and a room's end closes its
+// boards, so neither waits for storage at a write.
+// The presenter's view is relayed and kept in memory with the loaded board,
+// for later joins.
 class BoardRoomService : public QObject
 {
     Q_OBJECT
 
 public:
+    // The members' sockets run in `socketThreads`, which outlive this service.
     BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
-                     const BoardImageRepository &images, BoardRoomSettings settings = {}, Clock clock = systemClock(),
-                     QObject *parent = nullptr);
+                     const BoardImageRepository &images, SocketThreads &socketThreads, BoardRoomSettings settings = {},
+                     Clock clock = systemClock(), QObject *parent = nullptr);
     ~BoardRoomService() override;
 
     void registerOn(WebSocketDispatcher &dispatcher);
@@ -62,7 +67,7 @@ private:
         BoardScene scene;
         QList<BoardConnection *> members;
         // The presenter's latest view as relayed, or empty.
-        QString view;
+        QByteArray view;
     };
 
     void accept(std::unique_ptr<QWebSocket> socket);
@@ -75,19 +80,21 @@ private:
     bool answersRefusal(const BoardMember &member);
     // Relays a live chunk or laser position within the sender's budget.
     void relay(BoardConnection &connection, Room &room, WriteBudget &budget, const QByteArray &frame);
-    // Throws BoardRefusal unless the member's token still grants writing.
-    void checkWriteRight(const BoardMember &member);
-    void broadcast(const Room &room, const QString &frame, const BoardConnection *except = nullptr) const;
+    void broadcast(const Room &room, const QByteArray &frame, const BoardConnection *except = nullptr) const;
     void foldIfLong(Room &room, const QString &boardUuid);
     Room &loadRoom(const QString &boardUuid, const QString &roomId);
     void handleClosed(BoardConnection *connection);
     void closeRooms(const QString &roomId);
+    // The students of the board lost their write right.
+    void revokeStudentWrites(const QString &boardUuid);
 
     WhiteboardTokenService &m_tokens;
+    int m_writeRevokedListener = 0;
     RoomService &m_rooms;
     int m_roomEndedListener = 0;
     BoardRoomRepository &m_boards;
     const BoardImageRepository &m_images;
+    SocketThreads &m_socketThreads;
     BoardRoomSettings m_settings;
     QHash<QString, std::shared_ptr<Room>> m_loaded;
     // Per member of a board: operations, live chunks, laser positions, views,

@@ -111,8 +111,8 @@ WhiteboardTokenCheck WhiteboardTokenService::check(const QString &boardUuid, con
     checked.status = view ? WhiteboardTokenCheck::Status::valid : WhiteboardTokenCheck::Status::roomClosed;
     // A student holds tokens of its own answer board and of the lecture board only.
     const bool lectureBoard = view && view->room.sharedBoardUuid == boardUuid;
-    checked.grant = WhiteboardGrant{matched->roomId, matched->writable,
-                                    view && lectureBoard == (matched->memberKey == kTeacherMemberKey)};
+    const bool teacher = matched->memberKey == kTeacherMemberKey;
+    checked.grant = WhiteboardGrant{matched->roomId, matched->writable, view && lectureBoard == teacher, teacher};
     return checked;
 }
 
@@ -124,6 +124,22 @@ void WhiteboardTokenService::collaborationChanged(const QString &roomId, bool en
     if (!view)
         return;
     m_tokens.transaction([&] { m_tokens.removeWriteRight(view->room.sharedBoardUuid, kTeacherMemberKey); });
+    // Copied: a listener may add or remove listeners.
+    const std::map<int, WriteRightRevokedListener> listeners = m_writeRevokedListeners;
+    for (const auto &[id, listener] : listeners)
+        listener(view->room.sharedBoardUuid);
+}
+
+int WhiteboardTokenService::addWriteRightRevokedListener(WriteRightRevokedListener listener)
+{
+    const int id = ++m_nextListenerId;
+    m_writeRevokedListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void WhiteboardTokenService::removeWriteRightRevokedListener(int listenerId)
+{
+    m_writeRevokedListeners.erase(listenerId);
 }
 
 WhiteboardTokenService::BoardAccess WhiteboardTokenService::accessFor(const RoomView &view,

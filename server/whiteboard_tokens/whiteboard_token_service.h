@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -64,6 +66,8 @@ struct WhiteboardGrant
     // The board's presenter, whose view the others follow: the teacher on the
     // lecture board, the student on its own answer board. Never changes for a token.
     bool presenter = false;
+    // Issued to the room's teacher, whose right no collaboration switch takes.
+    bool teacher = false;
 };
 
 // What a presented token is worth. A token that matches but whose room is no
@@ -90,6 +94,9 @@ struct WhiteboardTokenCheck
 class WhiteboardTokenService
 {
 public:
+    // Told, after the change is stored, that the students' tokens of a board lost their write right.
+    using WriteRightRevokedListener = std::function<void(const QString &boardUuid)>;
+
     WhiteboardTokenService(RoomService &rooms, WhiteboardTokenRepository &tokens, WhiteboardTokenSettings settings,
                            Clock clock = systemClock());
 
@@ -110,6 +117,9 @@ public:
     // it off takes the write right from every student token of the lecture
     // board. Switching it on changes no token; new requests get the right.
     void collaborationChanged(const QString &roomId, bool enabled);
+    // Adds a listener, told in the order added; the id removes it again.
+    int addWriteRightRevokedListener(WriteRightRevokedListener listener);
+    void removeWriteRightRevokedListener(int listenerId);
 
 private:
     struct BoardAccess
@@ -126,6 +136,8 @@ private:
     WhiteboardTokenRepository &m_tokens;
     WhiteboardTokenSettings m_settings;
     Clock m_clock;
+    std::map<int, WriteRightRevokedListener> m_writeRevokedListeners;
+    int m_nextListenerId = 0;
 };
 
 } // namespace server

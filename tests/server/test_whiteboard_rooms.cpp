@@ -474,6 +474,54 @@ private slots:
         QVERIFY(student->client->isOpen());
     }
 
+    // Switching collaboration off takes the right from the students of the
+    // lecture board before their next frame, live chunks included; the
+    // teacher keeps it, and so does a student on its own answer board.
+    void collaborationOffTakesOnlyTheStudentsLectureRight()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        QCOMPARE(lesson.setCollaboration(true).status, 200);
+        const auto student = lesson.member(lesson.token(lesson.students[0]));
+        const auto answers = lesson.member(lesson.token(lesson.students[0], lesson.students[0]));
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(student && answers && teacher);
+        QCOMPARE(student->write(stroke()), 1);
+
+        QCOMPARE(lesson.setCollaboration(false).status, 200);
+        student->client->send(QJsonObject{{"t", "live"},
+                                          {"el", student->nextId()},
+                                          {"page", 0},
+                                          {"w", 4.5},
+                                          {"c", "#1E88E5"},
+                                          {"from", 0},
+                                          {"pts", QJsonArray{1.5, 2.5}}});
+        QCOMPARE(codeOf(student->client->next(QStringLiteral("error"))), QStringLiteral("READ_ONLY"));
+        QString id;
+        QCOMPARE(student->write(stroke(), &id), -1);
+        QCOMPARE(student->errorFor(id), QStringLiteral("READ_ONLY"));
+        QCOMPARE(teacher->write(stroke()), 2);
+        QCOMPARE(answers->write(stroke()), 1);
+        QVERIFY(teacher->client->receivedOf(QStringLiteral("live")).isEmpty());
+    }
+
+    // A write sent as the room ends is refused with the room: never acknowledged.
+    void aWriteAsTheRoomEndsIsNotAcknowledged()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(teacher);
+        QCOMPARE(teacher->write(stroke()), 1);
+        QCOMPARE(lesson.teacherCommand("POST", QStringLiteral("/end"), "{}").status, 200);
+        const QString id = teacher->nextId();
+        teacher->client->send(opFrame(id, stroke()));
+        QCOMPARE(codeOf(teacher->client->next(QStringLiteral("error"))), QStringLiteral("ROOM_CLOSED"));
+        QVERIFY(teacher->client->waitForClose());
+        for (const QJsonObject &ack : teacher->client->receivedOf(QStringLiteral("ack")))
+            QVERIFY(ack.value(QStringLiteral("id")).toString() != id);
+    }
+
     void duplicateOperationIsAckedAgainAndAppliedOnce()
     {
         Lesson lesson;

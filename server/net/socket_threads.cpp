@@ -1,4 +1,4 @@
-#include "channel/socket_threads.h"
+#include "net/socket_threads.h"
 
 #include <algorithm>
 

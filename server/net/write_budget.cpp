@@ -1,4 +1,4 @@
-#include "channel/write_budget.h"
+#include "net/write_budget.h"
 
 #include <algorithm>
 
