@@ -107,7 +107,9 @@ private slots:
             QTRY_VERIFY(!layout->questions()->isVisible());
             QTRY_COMPARE(layout->answerBoard()->height(), layout->answerTrack()->height());
         } else {
-            QVERIFY(shownTexts(view->plusLayout()->sidePanel()).contains(u"等待教师展示题目"_s));
+            // The placeholder comes with the panel's next rebuild, not with the body's removal.
+            QTRY_VERIFY_WITH_TIMEOUT(shownTexts(view->plusLayout()->sidePanel()).contains(u"等待教师展示题目"_s),
+                                     kWait);
         }
     }
 
