@@ -133,9 +133,8 @@ void BoardRoomService::join(BoardConnection &connection, const board_frame::Join
         throw BoardRefusal(BoardError::tokenInvalid);
 
     Room &room = loadRoom(frame.room, checked.grant.roomId);
-    connection.setMember(
-        BoardMember{frame.room, checked.grant.roomId, frame.uid, checked.grant.writable, checked.grant.teacher,
-                    checked.grant.presenter});
+    connection.setMember(BoardMember{frame.room, checked.grant.roomId, frame.uid, checked.grant.writable,
+                                     checked.grant.teacher, checked.grant.presenter});
     room.members.append(&connection);
 
     const BoardScene &scene = room.scene;
