@@ -3,6 +3,7 @@
 #include "http/websocket_dispatcher.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
+#include "storage/database.h"
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
@@ -168,11 +169,22 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
             throw BoardRefusal(BoardError::badFrame, frame.id);
     }
 
-    const PreparedOp prepared = room.scene.prepare(frame.id, member.uid, std::move(frame.op));
-    // Nothing a member receives may pass the frame cap.
-    if (prepared.frame.size() > board_limits::kFrameCapBytes)
-        throw BoardRefusal(BoardError::frameTooLarge, frame.id);
-    m_boards.storeOp(room.roomId, member.boardUuid, prepared);
+    const auto store = [&] {
+        PreparedOp prepared = room.scene.prepare(frame.id, member.uid, frame.op);
+        // Nothing a member receives may pass the frame cap.
+        if (prepared.frame.size() > board_limits::kFrameCapBytes)
+            throw BoardRefusal(BoardError::frameTooLarge, frame.id);
+        m_boards.storeOp(room.roomId, member.boardUuid, prepared);
+        return prepared;
+    };
+    PreparedOp prepared;
+    try {
+        prepared = store();
+    } catch (const StaleWrite &) {
+        // Another process sharing the database wrote to the board: go on from what it stored.
+        room.scene = BoardScene(m_boards.load(member.boardUuid));
+        prepared = store();
+    }
     room.scene.apply(prepared);
     connection.send(frameText(board_frame::Ack{frame.id, prepared.op.seq, false}));
     broadcast(room, QString::fromUtf8(prepared.frame), &connection);
@@ -259,11 +271,19 @@ void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUui
             m_loaded.remove(boardUuid);
     });
     Room &room = loadRoom(boardUuid, roomId);
-    if (room.scene.seq() > 0) {
-        const PreparedOp reset = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
-        m_boards.storeReset(roomId, boardUuid, reset.op.seq, room.scene.resetFoldedIds(reset));
-        room.scene.applyReset(reset);
-        broadcast(room, QString::fromUtf8(reset.frame));
+    const auto reset = [&] {
+        if (room.scene.seq() == 0)
+            return;
+        const PreparedOp prepared = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
+        m_boards.storeReset(roomId, boardUuid, prepared.op.seq, room.scene.resetFoldedIds(prepared));
+        room.scene.applyReset(prepared);
+        broadcast(room, QString::fromUtf8(prepared.frame));
+    };
+    try {
+        reset();
+    } catch (const StaleWrite &) {
+        room.scene = BoardScene(m_boards.load(boardUuid));
+        reset();
     }
 }
 

@@ -114,8 +114,9 @@ private slots:
         QCOMPARE(http.post(joinUrl, student).status, 200);
         server.stop();
 
-        const QStringList purge{QStringLiteral("--data-dir"), server.dataDirectory(), QStringLiteral("--purge-room"),
-                                code};
+        QStringList purge{QStringLiteral("--data-dir"), server.dataDirectory(), QStringLiteral("--purge-room"), code};
+        if (server.database().isPostgres())
+            purge += {QStringLiteral("--database"), server.database().connection()};
         QCOMPARE(runServer(purge).exitCode, 0);
         QVERIFY(runServer(purge).exitCode != 0); // nothing left to delete
 

@@ -193,10 +193,10 @@ bool drained(ChannelClient &client)
 }
 
 // The teacher writes one lecture page and the first student one answer page
-// (pen records tagged "t" and "s"); then the server stops and `update`, an SQL
-// statement with %1 for the table, runs on each stored page table, which must
-// change its one row. False, with a warning, when a step fails.
-bool storePagesThenEdit(Classroom &room, const QString &update)
+// (pen records tagged "t" and "s"); then the server stops and each stored
+// page becomes `newText`, an SQL text expression of the stored text {text}
+// (each table must change its one row). False, with a warning, when a step fails.
+bool storePagesThenEdit(Classroom &room, const QString &newText)
 {
     // One after the other: the server keeps each member's order, not an order between members.
     room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
@@ -215,9 +215,15 @@ bool storePagesThenEdit(Classroom &room, const QString &update)
 
     bool edited = true;
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-        database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
-        edited = database.open();
+        const bool postgres = room.server.database().isPostgres();
+        const QString storedText = postgres ? QStringLiteral("convert_from(strokes, 'UTF8')")
+                                            : QStringLiteral("CAST(strokes AS TEXT)");
+        const QString asBytes = postgres ? QStringLiteral("convert_to(%1, 'UTF8')")
+                                         : QStringLiteral("CAST(%1 AS BLOB)");
+        const QString update = QStringLiteral("UPDATE %1 SET strokes = ")
+            + asBytes.arg(QString(newText).replace(QLatin1String("{text}"), storedText));
+        QSqlDatabase database = room.server.database().open(QStringLiteral("edit"), room.server.dataDirectory());
+        edited = database.isOpen();
         for (const char *table : {"lecture_pages", "answer_pages"}) {
             QSqlQuery edit(database);
             if (!edited || !edit.exec(update.arg(QLatin1String(table))) || edit.numRowsAffected() != 1) {
@@ -569,9 +575,7 @@ private slots:
         Classroom room;
         QVERIFY(room.start());
         // Pages stored before every write was decoded may hold records no client can read.
-        QVERIFY(storePagesThenEdit(room,
-                                   QStringLiteral(R"(UPDATE %1 SET strokes = CAST('[{"type":"Bogus"},7,' || )"
-                                                  R"(substr(strokes, 2) AS BLOB))")));
+        QVERIFY(storePagesThenEdit(room, QStringLiteral(R"('[{"type":"Bogus"},7,' || substr({text}, 2))")));
         QVERIFY(room.server.restart());
         QVERIFY(room.connectAll());
 
@@ -659,10 +663,8 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        QVERIFY(storePagesThenEdit(room,
-                                   QStringLiteral(R"(UPDATE %1 SET strokes = CAST(replace(CAST(strokes AS TEXT), )"
-                                                  R"('"dx":1.5', '"dx":%2') AS BLOB))")
-                                       .arg(QStringLiteral("%1"), kOverflowingExponent)));
+        QVERIFY(storePagesThenEdit(
+            room, QStringLiteral(R"(replace({text}, '"dx":1.5', '"dx":%1'))").arg(kOverflowingExponent)));
         QVERIFY(room.server.restart());
         QVERIFY(room.connectAll());
 

@@ -5,6 +5,7 @@
 #include "support/test_server.h"
 
 #include "app/classroom_server.h"
+#include "support/test_database.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -144,10 +145,12 @@ private:
     {
         options.port = 0;
         options.dataDirectory = m_dataDirectory.path();
+        options.database = m_database.connection();
         return options;
     }
 
     QTemporaryDir m_dataDirectory;
+    TestDatabase m_database;
     server::ClassroomServer m_server;
 };
 
