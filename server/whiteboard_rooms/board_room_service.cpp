@@ -36,6 +36,26 @@ QString frameText(const Frame &frame)
     return QString::fromUtf8(frameJson(frame));
 }
 
+// Tries of a write that other processes sharing the database keep beating to the board.
+constexpr int kStoreAttempts = 8;
+
+// Runs `store`, which prepares on the room's scene and stores. When another
+// process sharing the database wrote to the board first, `reload` brings the
+// scene to what storage holds and `store` runs again.
+template<typename Store, typename Reload>
+auto storedOnCurrentScene(Store store, Reload reload)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return store();
+        } catch (const StaleWrite &) {
+            if (attempt == kStoreAttempts)
+                throw;
+            reload();
+        }
+    }
+}
+
 } // namespace
 
 BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
@@ -177,14 +197,8 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
         m_boards.storeOp(room.roomId, member.boardUuid, prepared);
         return prepared;
     };
-    PreparedOp prepared;
-    try {
-        prepared = store();
-    } catch (const StaleWrite &) {
-        // Another process sharing the database wrote to the board: go on from what it stored.
-        room.scene = BoardScene(m_boards.load(member.boardUuid));
-        prepared = store();
-    }
+    const PreparedOp prepared = storedOnCurrentScene(store,
+                                                     [&] { room.scene = BoardScene(m_boards.load(member.boardUuid)); });
     room.scene.apply(prepared);
     connection.send(frameText(board_frame::Ack{frame.id, prepared.op.seq, false}));
     broadcast(room, QString::fromUtf8(prepared.frame), &connection);
@@ -279,12 +293,7 @@ void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUui
         room.scene.applyReset(prepared);
         broadcast(room, QString::fromUtf8(prepared.frame));
     };
-    try {
-        reset();
-    } catch (const StaleWrite &) {
-        room.scene = BoardScene(m_boards.load(boardUuid));
-        reset();
-    }
+    storedOnCurrentScene(reset, [&] { room.scene = BoardScene(m_boards.load(boardUuid)); });
 }
 
 void BoardRoomService::handleClosed(BoardConnection *connection)

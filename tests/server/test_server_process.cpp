@@ -85,6 +85,18 @@ private slots:
         QVERIFY(!run.standardOutput.contains(QStringLiteral("listening")));
     }
 
+    // A server without its database stops at once, naming the failure but not the password.
+    void anUnreachableDatabaseStopsTheServerWithoutShowingItsPassword()
+    {
+        QTemporaryDir dataDirectory;
+        const Run run = runServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                                   dataDirectory.path(), QStringLiteral("--database"),
+                                   QStringLiteral("postgresql://sorvaly:s3cret-word@127.0.0.1:1/sorvaly")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.standardError.contains(QStringLiteral("PostgreSQL")));
+        QVERIFY(!(run.standardError + run.standardOutput).contains(QStringLiteral("s3cret")));
+    }
+
     void terminationSignalStopsCleanly()
     {
         QTemporaryDir dataDirectory;
