@@ -23,37 +23,11 @@ if [[ "${SORVALY_DISCARD_SANITIZER_BUILD:-0}" == 1 ]]; then
 fi
 
 # The server tests run once more on PostgreSQL (label postgresql), each test
-# in a schema of its own, in a private cluster of this run: initialised in a
-# temporary directory by an unprivileged user (PostgreSQL refuses root),
-# reachable only through a unix socket there, by the user running the tests
-# (peer authentication), and stopped when this script ends, also on failure.
-postgres_bin=/usr/lib/postgresql/15/bin
-test_database=""
-if [[ -x "$postgres_bin/initdb" ]]; then
-  # In /tmp, which the cluster's owner can reach, and short enough for a socket path.
-  postgres_dir=$(mktemp -d /tmp/sorvaly-postgres.XXXXXX)
-  as_owner=()
-  if [[ "$(id -u)" -eq 0 ]]; then
-    chown nobody "$postgres_dir"
-    as_owner=(runuser -u nobody --)
-  fi
-  stop_postgres() {
-    "${as_owner[@]}" "$postgres_bin/pg_ctl" -D "$postgres_dir/data" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$postgres_dir"
-  }
-  trap stop_postgres EXIT
-  "${as_owner[@]}" "$postgres_bin/initdb" -D "$postgres_dir/data" -U "$(id -un)" --auth-local=peer \
-    --auth-host=reject -E UTF8 >/dev/null
-  # A throwaway cluster: no fsync. Every test may hold a few connections at once.
-  "${as_owner[@]}" "$postgres_bin/pg_ctl" -D "$postgres_dir/data" -l "$postgres_dir/log" -w \
-    -o "-c listen_addresses='' -c unix_socket_directories='$postgres_dir' -c fsync=off -c max_connections=200" \
-    start </dev/null >/dev/null
-  "$postgres_bin/psql" -h "$postgres_dir" -d postgres -q -c 'CREATE DATABASE sorvaly_test' </dev/null
-  test_database="host=$postgres_dir dbname=sorvaly_test user=$(id -un)"
-else
-  echo "test.sh: no PostgreSQL 15 in $postgres_bin; the server tests run on SQLite only" >&2
-fi
+# in a schema of its own, in a private cluster that this script stops when it
+# ends, also on failure.
+source scripts/postgres-cluster.sh
+start_private_postgres || echo "test.sh: the server tests run on SQLite only" >&2
 
-cmake -S . -B build -G Ninja "$warnings_as_errors" "-DSORVALY_TEST_DATABASE=$test_database"
+cmake -S . -B build -G Ninja "$warnings_as_errors" "-DSORVALY_TEST_DATABASE=$private_postgres_connection"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
