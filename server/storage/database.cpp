@@ -83,6 +83,8 @@ void Database::openPostgres(const QString &connection)
     // libpq's messages name the host, port, database and user, never the password.
     if (!m_database.open())
         throw StorageError(failure("connecting to PostgreSQL", m_database.lastError()).toStdString());
+    if (!makeErrorsTerse(m_database))
+        throw StorageError("storage: the PostgreSQL driver does not hand out its connection to make errors terse");
     // Notices ("already exists, skipping") are no warnings of ours.
     execute(QStringLiteral("SET client_min_messages = warning"));
     migrate();

@@ -1,7 +1,9 @@
 #include "storage/postgres_connection.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QStringList>
+#include <QVariant>
 
 #include <libpq-fe.h>
 
@@ -30,6 +32,19 @@ void PostgresConnectionSettings::applyTo(QSqlDatabase &database) const
 {
     database.setConnectOptions(connectOptions);
     database.setPassword(password);
+}
+
+bool makeErrorsTerse(QSqlDatabase &database)
+{
+    const QVariant handle = database.driver()->handle();
+    // The driver hands its connection out as a pointer to libpq's struct pg_conn.
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    if (!connection)
+        return false;
+    PQsetErrorVerbosity(connection, PQERRORS_TERSE);
+    return true;
 }
 
 std::optional<PostgresConnectionSettings> parsePostgresConnection(const QString &connection, QString *problem)

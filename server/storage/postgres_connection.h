@@ -20,6 +20,11 @@ struct PostgresConnectionSettings
     void applyTo(QSqlDatabase &database) const;
 };
 
+// Makes the open connection's errors terse: libpq's DETAIL lines can quote a
+// row's values (a duplicate key's client id, say), which must not reach logs.
+// False when the driver does not hand out its libpq connection.
+[[nodiscard]] bool makeErrorsTerse(QSqlDatabase &database);
+
 // The settings, or nullopt with the reason in `problem`. The reason never
 // quotes the text, which may hold a password.
 std::optional<PostgresConnectionSettings> parsePostgresConnection(const QString &connection, QString *problem);

@@ -175,6 +175,27 @@ private slots:
         reopenedBoards.storeOp(shared.roomId(), kBoard, strokeOp(scene, QStringLiteral("u1:a:3")));
     }
 
+    // A refused statement's error names the constraint, never the values of
+    // the row (here a member's client id, which is a credential).
+    void aStorageErrorQuotesNoStoredValue()
+    {
+        SharedDatabase shared;
+        RoomRepository rooms(shared.first());
+        MemberRecord member;
+        member.clientId = QStringLiteral("s3cret-client-id");
+        member.roomId = shared.roomId();
+        member.displayName = QStringLiteral("学生");
+        member.keyHash = QStringLiteral("key-hash");
+        member.answerBoardUuid = QStringLiteral("board-2");
+        rooms.insertMember(member);
+        try {
+            rooms.transaction([&] { rooms.insertMember(member); });
+            QFAIL("a second member with the same client id was stored");
+        } catch (const StorageError &error) {
+            QVERIFY2(!QString::fromUtf8(error.what()).contains(QLatin1String("s3cret")), error.what());
+        }
+    }
+
     void postgresSchemaTextIsTranslated_data()
     {
         QTest::addColumn<QString>("text");
