@@ -87,6 +87,10 @@ void Database::openPostgres(const QString &connection)
         throw StorageError("storage: the PostgreSQL driver does not hand out its connection to make errors terse");
     // Notices ("already exists, skipping") are no warnings of ours.
     execute(QStringLiteral("SET client_min_messages = warning"));
+    // Stroke pages are rewritten whole, a megabyte at a time: lz4 compresses
+    // them about five times faster than the default pglz. A server built
+    // without lz4 keeps pglz.
+    QSqlQuery(m_database).exec(QStringLiteral("SET default_toast_compression = lz4"));
     migrate();
 }
 
