@@ -405,7 +405,8 @@ int memoryRun()
     std::printf("  server resident %.1f MB with one member on each board (peak %.1f MB); idle before the fill "
                 "(reference) %.1f MB\n",
                 loaded, peak, idle);
-    std::printf("  SQLite database on disk %.1f MB (and %.1f MB of write-ahead log)\n", databaseMb, walMb);
+    if (!server.database().isPostgres())
+        std::printf("  SQLite database on disk %.1f MB (and %.1f MB of write-ahead log)\n", databaseMb, walMb);
     std::fflush(stdout);
     return 0;
 }

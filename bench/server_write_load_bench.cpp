@@ -11,6 +11,7 @@
 #include "event_loop_wait.h"
 #include "process_status.h"
 #include "random_pen_strokes.h"
+#include "support/test_database.h"
 #include "wire/json/json_read.h"
 #include "wire/records/ws_envelope.h"
 #include "wire/strokes/stroke_record.h"
@@ -95,9 +96,11 @@ public:
     bool start(const QString &executable)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(
-            executable,
-            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir.path()});
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                              m_dataDir.path()};
+        if (m_database.isPostgres())
+            arguments += {QStringLiteral("--database"), m_database.connection()};
+        m_process.start(executable, arguments);
         if (!m_process.waitForReadyRead(30000))
             return false;
         const QByteArray line = m_process.readLine().trimmed();
@@ -127,6 +130,7 @@ public:
 
 private:
     QTemporaryDir m_dataDir;
+    TestDatabase m_database; // SQLite unless SORVALY_TEST_DATABASE names PostgreSQL
     QProcess m_process;
     QNetworkAccessManager m_network;
 };

@@ -5,6 +5,9 @@
 # benchmarks' full reports go to the terminal and to build-bench/bench.log.
 # Arguments name the benchmarks to run (default: all), for example
 #   scripts/bench.sh answer_board_bench client_process_bench
+# With SORVALY_BENCH_POSTGRESQL=1, the benchmarks of a real server
+# (server_write_load_bench, room_broadcast_bench, board_room_bench) run once
+# more with its state in a private PostgreSQL cluster, their rows marked so.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,19 +26,34 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 log="$build/bench.log"
 : > "$log"
 status=0
-for bench in "${benches[@]}"; do
-  arguments=()
+# Runs one benchmark; its table rows get the suffix $2 (for a second back end).
+run_bench() {
+  local bench=$1 suffix=$2 arguments=()
   [[ "$bench" == server_write_load_bench ]] && arguments=("$build/server/sorvaly-server")
-  echo "== $bench" | tee -a "$log"
+  echo "== $bench$suffix" | tee -a "$log"
   set +e
-  "$build/bench/$bench" "${arguments[@]}" 2>&1 | tee -a "$log" | grep --line-buffered -v $'^TABLE\t'
-  result=${PIPESTATUS[0]}
+  "$build/bench/$bench" "${arguments[@]}" 2>&1 | sed -u "s/^\(TABLE\t[^\t]*\)/\1$suffix/" | tee -a "$log" \
+    | grep --line-buffered -v $'^TABLE\t'
+  local result=${PIPESTATUS[0]}
   set -e
   if [[ "$result" != 0 ]]; then
-    echo "== $bench failed (exit $result)" | tee -a "$log"
+    echo "== $bench$suffix failed (exit $result)" | tee -a "$log"
     status=1
   fi
+}
+for bench in "${benches[@]}"; do
+  run_bench "$bench" ""
 done
+if [[ "${SORVALY_BENCH_POSTGRESQL:-0}" == 1 ]]; then
+  source "$root/scripts/postgres-cluster.sh"
+  start_private_postgres
+  export SORVALY_TEST_DATABASE="$private_postgres_connection"
+  for bench in "${benches[@]}"; do
+    case "$bench" in
+      server_write_load_bench | room_broadcast_bench | board_room_bench) run_bench "$bench" " (PostgreSQL)" ;;
+    esac
+  done
+fi
 
 # The table: the rows every benchmark printed, in columns.
 echo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test with CTest. The core and server tests
 # run twice: once under AddressSanitizer/UndefinedBehaviorSanitizer, then the
-# whole suite in the normal build (its CTest summary is the last thing printed).
+# whole suite in the normal build (its CTest summary is the last thing printed),
+# where the server tests also run on PostgreSQL.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,6 +22,12 @@ if [[ "${SORVALY_DISCARD_SANITIZER_BUILD:-0}" == 1 ]]; then
   rm -rf build-asan
 fi
 
-cmake -S . -B build -G Ninja "$warnings_as_errors"
+# The server tests run once more on PostgreSQL (label postgresql), each test
+# in a schema of its own, in a private cluster that this script stops when it
+# ends, also on failure.
+source scripts/postgres-cluster.sh
+start_private_postgres || echo "test.sh: the server tests run on SQLite only" >&2
+
+cmake -S . -B build -G Ninja "$warnings_as_errors" "-DSORVALY_TEST_DATABASE=$private_postgres_connection"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     const server::ServerOptions &options = commandLine.options;
 
     if (!options.purgeRoomCode.isEmpty()) {
-        const server::PurgeOutcome outcome = server::purgeRoom(options.dataDirectory, options.purgeRoomCode);
+        const server::PurgeOutcome outcome = server::purgeRoom(options);
         printLine(outcome.succeeded ? stdout : stderr, outcome.message);
         return outcome.succeeded ? 0 : 1;
     }

@@ -97,7 +97,8 @@ QString ClassroomServer::start()
     if (const QString error = prepareDataDirectory(m_options.dataDirectory); !error.isEmpty())
         return error;
     try {
-        m_database = std::make_unique<Database>(databasePath(m_options.dataDirectory));
+        m_database = std::make_unique<Database>(
+            DatabaseLocation::fromOption(m_options.database, databasePath(m_options.dataDirectory)));
         m_repository = std::make_unique<RoomRepository>(*m_database);
         m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options), m_clock);
         m_rooms->sweep();

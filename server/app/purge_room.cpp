@@ -8,13 +8,15 @@
 
 namespace server {
 
-PurgeOutcome purgeRoom(const QString &dataDirectory, const QString &code)
+PurgeOutcome purgeRoom(const ServerOptions &options)
 {
-    const QString path = databasePath(dataDirectory);
-    if (!QFileInfo::exists(path))
+    const QString &code = options.purgeRoomCode;
+    const DatabaseLocation location = DatabaseLocation::fromOption(options.database,
+                                                                   databasePath(options.dataDirectory));
+    if (location.backend == DatabaseLocation::Backend::sqlite && !QFileInfo::exists(location.sqliteFile))
         return {false, QStringLiteral("no server data in the data directory")};
     try {
-        Database database(path);
+        Database database(location);
         RoomRepository repository(database);
         bool deleted = false;
         repository.transaction([&] { deleted = repository.deleteRoomByCode(code); });

@@ -1,6 +1,7 @@
 #include "boards/board_service.h"
 
 #include "storage/board_repository.h"
+#include "storage/database.h"
 #include "storage/room_repository.h"
 #include "wire/json/json_numbers.h"
 #include "wire/json/json_write.h"
@@ -12,6 +13,8 @@ namespace {
 const QByteArray kNoStrokes = QByteArrayLiteral("[]");
 // Kept lecture pages: room for the current pages of the busiest rooms.
 constexpr qsizetype kKeptLecturePagesKilobytes = 64 * 1024;
+// Tries of a page write that another process keeps beating to the page.
+constexpr int kWriteAttempts = 3;
 
 QString lecturePageKey(const QString &roomId, int pageIndex)
 {
@@ -73,7 +76,7 @@ std::optional<BoardPage> BoardService::writeLecturePage(const ChannelMember &wri
         throw BoardWriteRefusal(BoardWriteRefusal::Reason::undecodableStrokes);
     BoardPage page;
     SplitLecturePage merged;
-    m_rooms.transaction([&] {
+    writePages([&] {
         // One query measures the board and gives the page's revision.
         const BoardRepository::BoardBytes board = m_boards.lectureBoardBytes(room->id, int(pageIndex));
         merged.records =
@@ -94,7 +97,7 @@ std::optional<BoardPage> BoardService::clearLecturePage(const ChannelMember &wri
     if (!room || writer.role != WhiteboardRole::teacher || !isValidPageIndex(pageIndex))
         return std::nullopt;
     BoardPage page;
-    m_rooms.transaction([&] {
+    writePages([&] {
         page = bumpedLecturePage(room->id, int(pageIndex), kNoStrokes);
         m_boards.storeLecturePage(room->id, page);
     });
@@ -120,10 +123,10 @@ std::optional<BoardPage> BoardService::writeAnswerPage(const ChannelMember &writ
     if (!room || !isStudentOf(writer, *room) || !isValidPageIndex(pageIndex))
         return std::nullopt;
     BoardPage page;
-    m_rooms.transaction([&] {
+    writePages([&] {
         const BoardRepository::BoardBytes board = m_boards.answerBoardBytes(writer.clientId, int(pageIndex));
         checkCaps(strokesJson, m_limits.maxAnswerBoardBytes, board, room->id);
-        page = BoardPage{int(pageIndex), board.pageRevision + 1, std::move(strokesJson)};
+        page = BoardPage{int(pageIndex), board.pageRevision + 1, strokesJson};
         m_boards.storeAnswerPage(writer.clientId, page);
     });
     return page;
@@ -135,7 +138,7 @@ std::optional<BoardPage> BoardService::clearAnswerPage(const ChannelMember &writ
     if (!room || !isStudentOf(writer, *room) || !isValidPageIndex(pageIndex))
         return std::nullopt;
     BoardPage page;
-    m_rooms.transaction([&] {
+    writePages([&] {
         page = bumpedAnswerPage(writer.clientId, int(pageIndex), kNoStrokes);
         m_boards.storeAnswerPage(writer.clientId, page);
     });
@@ -151,7 +154,8 @@ bool BoardService::changeAnswerPage(const ChannelMember &writer, qint64 pageInde
 QList<BoardPage> BoardService::clearAllAnswerPages(const QString &studentClientId)
 {
     QList<BoardPage> cleared;
-    m_rooms.transaction([&] {
+    writePages([&] {
+        cleared.clear();
         // Page 0 always counts, so that a clear is seen even before the first stroke is stored.
         QList<int> indices{0};
         for (const BoardPage &stored : m_boards.answerPages(studentClientId)) {
@@ -205,6 +209,19 @@ AliasedPage BoardService::aliasedPage(const QString &roomId, const BoardPage &pa
 void BoardService::setCollaborationEnabled(const QString &roomId, bool enabled)
 {
     m_rooms.transaction([&] { m_boards.setCollaborationEnabled(roomId, enabled); });
+}
+
+void BoardService::writePages(const std::function<void()> &work)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_rooms.transaction(work);
+            return;
+        } catch (const StaleWrite &) {
+            if (attempt == kWriteAttempts)
+                throw;
+        }
+    }
 }
 
 std::optional<RoomRecord> BoardService::openRoom(const QString &roomId) const

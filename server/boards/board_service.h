@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -101,6 +102,9 @@ private:
         QByteArray text = QByteArrayLiteral("[]");
     };
 
+    // Runs the work in one transaction. When another process wrote a page it
+    // read meanwhile (StaleWrite), runs it again on what is stored now.
+    void writePages(const std::function<void()> &work);
     // The open room; nullopt when it is unknown or ended.
     std::optional<RoomRecord> openRoom(const QString &roomId) const;
     BoardPage bumpedLecturePage(const QString &roomId, int pageIndex, QByteArray strokesJson) const;

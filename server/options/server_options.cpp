@@ -1,5 +1,7 @@
 #include "options/server_options.h"
 
+#include "storage/postgres_connection.h"
+
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -80,6 +82,16 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     if (options.dataDirectory.isEmpty())
         throw InvalidOption{QStringLiteral("--data-dir must not be empty")};
 
+    if (parser.isSet(QStringLiteral("database"))) {
+        // Never quoted back: the value may hold a password.
+        options.database = parser.value(QStringLiteral("database")).trimmed();
+        QString problem;
+        if (options.database.isEmpty())
+            throw InvalidOption{QStringLiteral("--database must not be empty")};
+        if (!parsePostgresConnection(options.database, &problem))
+            throw InvalidOption{QStringLiteral("--database is unusable: %1").arg(problem)};
+    }
+
     options.protocolVersion = int(
         integerOption(parser, QStringLiteral("protocol-version"), options.protocolVersion, 1, 3));
 
@@ -148,6 +160,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
          QStringLiteral("P")},
         {QStringLiteral("data-dir"),
          QStringLiteral("Directory of the server's data (default: per-user data directory)."), QStringLiteral("D")},
+        {QStringLiteral("database"),
+         QStringLiteral("PostgreSQL database shared by the server's processes, as a URI (postgresql://user@host/db) "
+                        "or a connection string (host=... dbname=... user=...); give its password through "
+                        "PGPASSWORD or ~/.pgpass, not here (default: SQLite in the data directory)."),
+         QStringLiteral("CONNECTION")},
         {QStringLiteral("protocol-version"),
          QStringLiteral("Protocol level offered to clients: 1, 2 or 3 (default 3)."), QStringLiteral("N")},
         {QStringLiteral("whiteboard-provider"),
@@ -216,7 +233,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty()) {
         result.outcome = CommandLine::Outcome::invalid;
-        result.text = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+        // Not quoted back: a stray word may be part of an unquoted --database, password and all.
+        result.text = QStringLiteral("unexpected argument after the options (is a value with spaces unquoted?)");
         return result;
     }
     try {

@@ -17,6 +17,9 @@ struct ServerOptions
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 8787;
     QString dataDirectory;
+    // The PostgreSQL database (a URI or connection string); empty for SQLite in
+    // the data directory. It may hold a password, so it is never logged or shown.
+    QString database;
     int protocolVersion = protocol_level::current;
     WhiteboardProvider whiteboardProvider = WhiteboardProvider::agora;
     int capacity = 60;

@@ -1,5 +1,6 @@
 #include "storage/board_repository.h"
 
+#include "rooms/secrets.h"
 #include "storage/database.h"
 
 #include <QSqlQuery>
@@ -7,6 +8,8 @@
 
 namespace server {
 namespace {
+
+constexpr int kAliasKeyBytes = 32;
 
 BoardPage pageFromQuery(const QSqlQuery &query)
 {
@@ -107,9 +110,9 @@ void BoardRepository::setCollaborationEnabled(const QString &roomId, bool enable
 
 QString BoardRepository::aliasKey(const QString &roomId)
 {
-    // SQLite's randomblob() draws from its ChaCha20 generator seeded by the operating system.
     QSqlQuery create = m_database.prepare(
-        QStringLiteral("UPDATE rooms SET alias_key = lower(hex(randomblob(32))) WHERE id = ? AND alias_key IS NULL"));
+        QStringLiteral("UPDATE rooms SET alias_key = ? WHERE id = ? AND alias_key IS NULL"));
+    create.addBindValue(secrets::randomHex(kAliasKeyBytes));
     create.addBindValue(roomId);
     Database::exec(create, "creating the alias key");
     QSqlQuery read = m_database.prepare(QStringLiteral("SELECT alias_key FROM rooms WHERE id = ?"));
@@ -147,16 +150,20 @@ std::optional<BoardPage> BoardRepository::page(const PageTable &table, const QSt
 
 void BoardRepository::storePage(const PageTable &table, const QString &owner, const BoardPage &page)
 {
+    // The database counts the revision up from the stored one; the writer's
+    // page.revision is what it expects that to give.
     QSqlQuery query = m_database.prepare(
-        QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (%2, page_index) DO UPDATE SET revision = excluded.revision, "
-                       "strokes = excluded.strokes")
+        QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, 1, ?) "
+                       "ON CONFLICT (%2, page_index) DO UPDATE SET revision = %1.revision + 1, "
+                       "strokes = excluded.strokes WHERE %1.revision = ? RETURNING revision")
             .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
     query.addBindValue(owner);
     query.addBindValue(page.pageIndex);
-    query.addBindValue(page.revision);
     query.addBindValue(page.strokesJson);
+    query.addBindValue(page.revision - 1);
     Database::exec(query, "storing a board page");
+    if (!query.next() || query.value(0).toLongLong() != page.revision)
+        throw StaleWrite("storage: the board page was written meanwhile by another process");
 }
 
 qint64 BoardRepository::revision(const PageTable &table, const QString &owner, int pageIndex) const

@@ -23,10 +23,15 @@ public:
     // Stored pages in ascending index; pages never written are absent.
     QList<BoardPage> lecturePages(const QString &roomId) const;
     std::optional<BoardPage> lecturePage(const QString &roomId, int pageIndex) const;
+    // Stores the page as the stored page's next revision, which the database
+    // assigns: page.revision must be the stored revision plus one (1 for a
+    // page never written). Throws StaleWrite when another process wrote the
+    // page meanwhile, so that no two writes ever get one revision.
     void storeLecturePage(const QString &roomId, const BoardPage &page);
 
     QList<BoardPage> answerPages(const QString &studentClientId) const;
     std::optional<BoardPage> answerPage(const QString &studentClientId, int pageIndex) const;
+    // As storeLecturePage().
     void storeAnswerPage(const QString &studentClientId, const BoardPage &page);
 
     // The stored revision of one page; 0 for a page never written.

@@ -1,13 +1,16 @@
 #include "storage/database.h"
 
+#include "storage/postgres_connection.h"
+#include "storage/schema_migrations.h"
 #include "storage/wal_checkpointer.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <array>
+#include <optional>
 
 namespace server {
 namespace {
@@ -15,178 +18,6 @@ namespace {
 constexpr auto kCheckpointInterval = std::chrono::milliseconds(100);
 // 40 MB of 4 KB pages.
 constexpr int kOwnCheckpointPages = 10000;
-
-// Each step moves the schema one version up; steps are never edited once shipped.
-const std::array<QLatin1String, 7> kMigrations{
-    QLatin1String(R"sql(
-CREATE TABLE rooms (
-    id TEXT PRIMARY KEY,
-    code TEXT NOT NULL,
-    status TEXT NOT NULL,
-    teacher_key_hash TEXT NOT NULL,
-    teacher_client_id_hash TEXT,
-    shared_board_uuid TEXT NOT NULL,
-    collaboration_enabled INTEGER NOT NULL DEFAULT 0,
-    current_page_index INTEGER NOT NULL DEFAULT 0,
-    focused_student_client_id TEXT,
-    created_at INTEGER NOT NULL,
-    last_active_at INTEGER NOT NULL,
-    ended_at INTEGER
-);
-CREATE UNIQUE INDEX rooms_open_code ON rooms(code) WHERE status = 'open';
-CREATE INDEX rooms_status_activity ON rooms(status, last_active_at);
-CREATE TABLE members (
-    client_id TEXT PRIMARY KEY,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    role TEXT NOT NULL,
-    display_name TEXT NOT NULL,
-    key_hash TEXT NOT NULL,
-    answer_board_uuid TEXT NOT NULL,
-    joined_at INTEGER NOT NULL
-);
-CREATE INDEX members_room ON members(room_id, role);
-CREATE UNIQUE INDEX members_room_key ON members(room_id, key_hash);
-)sql"),
-    // Whiteboard pages with their revisions, and each room's key for author aliases.
-    QLatin1String(R"sql(
-ALTER TABLE rooms ADD COLUMN alias_key TEXT;
-UPDATE rooms SET alias_key = lower(hex(randomblob(32)));
-CREATE TABLE lecture_pages (
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    page_index INTEGER NOT NULL,
-    revision INTEGER NOT NULL,
-    strokes TEXT NOT NULL,
-    PRIMARY KEY (room_id, page_index)
-);
-CREATE TABLE answer_pages (
-    student_client_id TEXT NOT NULL REFERENCES members(client_id) ON DELETE CASCADE,
-    page_index INTEGER NOT NULL,
-    revision INTEGER NOT NULL,
-    strokes TEXT NOT NULL,
-    PRIMARY KEY (student_client_id, page_index)
-);
-)sql"),
-    // Lesson data: the question shown to the room, questions assigned to
-    // students, scores, and the teacher's own display name.
-    QLatin1String(R"sql(
-ALTER TABLE rooms ADD COLUMN teacher_display_name TEXT;
-CREATE TABLE room_questions (
-    room_id TEXT PRIMARY KEY REFERENCES rooms(id) ON DELETE CASCADE,
-    item_id TEXT NOT NULL,
-    snapshot TEXT NOT NULL,
-    is_visible INTEGER NOT NULL,
-    displayed_at INTEGER NOT NULL
-);
-CREATE TABLE student_questions (
-    student_client_id TEXT PRIMARY KEY REFERENCES members(client_id) ON DELETE CASCADE,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    item_id TEXT NOT NULL,
-    snapshot TEXT NOT NULL,
-    assigned_at INTEGER NOT NULL
-);
-CREATE INDEX student_questions_room ON student_questions(room_id);
-CREATE TABLE scores (
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    student_client_id TEXT NOT NULL REFERENCES members(client_id) ON DELETE CASCADE,
-    item_id TEXT NOT NULL,
-    score INTEGER NOT NULL,
-    comment TEXT,
-    stem_preview TEXT,
-    scored_at INTEGER NOT NULL,
-    PRIMARY KEY (student_client_id, item_id)
-);
-CREATE INDEX scores_room ON scores(room_id, scored_at);
-)sql"),
-    // Interactive-whiteboard credentials: the few latest of each member and
-    // board, all with the member's uid in that board. Only hashes of room
-    // tokens are kept.
-    QLatin1String(R"sql(
-CREATE TABLE whiteboard_tokens (
-    id INTEGER PRIMARY KEY,
-    token_hash TEXT NOT NULL,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    board_uuid TEXT NOT NULL,
-    member_key TEXT NOT NULL,
-    uid TEXT NOT NULL,
-    writable INTEGER NOT NULL,
-    issued_at INTEGER NOT NULL
-);
-CREATE INDEX whiteboard_tokens_board_member ON whiteboard_tokens(board_uuid, member_key);
-CREATE INDEX whiteboard_tokens_board_uid ON whiteboard_tokens(board_uuid, uid);
-CREATE INDEX whiteboard_tokens_room ON whiteboard_tokens(room_id);
-)sql"),
-    // When each student first opened its channel (a seat never claimed so is
-    // released after a short time), and a keyed hash of the address that
-    // created each open room. Students seated before this step keep their seats.
-    QLatin1String(R"sql(
-ALTER TABLE members ADD COLUMN connected_at INTEGER;
-UPDATE members SET connected_at = joined_at;
-CREATE INDEX members_unclaimed ON members(joined_at) WHERE connected_at IS NULL;
-ALTER TABLE rooms ADD COLUMN creator_address_hash TEXT;
-CREATE INDEX rooms_open_creator ON rooms(creator_address_hash) WHERE status = 'open';
-CREATE INDEX rooms_open_unclaimed ON rooms(created_at) WHERE status = 'open' AND teacher_client_id_hash IS NULL;
-)sql"),
-    // Stroke pages are kept as UTF-8 bytes, so that length() counts what is sent.
-    QLatin1String(R"sql(
-UPDATE lecture_pages SET strokes = CAST(strokes AS BLOB);
-UPDATE answer_pages SET strokes = CAST(strokes AS BLOB);
-)sql"),
-    // Interactive-whiteboard boards: per board a compacted snapshot (page
-    // state, and the elements it holds), the operation log after it, the ids of
-    // operations folded away (so a late resend is still recognised), and the
-    // uploaded images. Everything goes with its classroom room.
-    QLatin1String(R"sql(
-CREATE TABLE board_snapshots (
-    board_uuid TEXT PRIMARY KEY,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    up_to_seq INTEGER NOT NULL,
-    pages INTEGER NOT NULL,
-    current_page INTEGER NOT NULL
-);
-CREATE INDEX board_snapshots_room ON board_snapshots(room_id);
-CREATE TABLE board_elements (
-    board_uuid TEXT NOT NULL,
-    seq INTEGER NOT NULL,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    element_id TEXT NOT NULL,
-    page INTEGER NOT NULL,
-    body BLOB NOT NULL,
-    PRIMARY KEY (board_uuid, seq)
-);
-CREATE INDEX board_elements_room ON board_elements(room_id);
-CREATE TABLE board_ops (
-    board_uuid TEXT NOT NULL,
-    seq INTEGER NOT NULL,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    op_id TEXT NOT NULL,
-    author TEXT NOT NULL,
-    body BLOB NOT NULL,
-    in_effect INTEGER NOT NULL,
-    PRIMARY KEY (board_uuid, seq)
-);
-CREATE UNIQUE INDEX board_ops_id ON board_ops(board_uuid, op_id);
-CREATE INDEX board_ops_room ON board_ops(room_id);
-CREATE TABLE board_folded_ids (
-    board_uuid TEXT NOT NULL,
-    op_id TEXT NOT NULL,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    seq INTEGER NOT NULL,
-    PRIMARY KEY (board_uuid, op_id)
-);
-CREATE INDEX board_folded_ids_room ON board_folded_ids(room_id);
-CREATE TABLE board_images (
-    id TEXT PRIMARY KEY,
-    board_uuid TEXT NOT NULL,
-    room_id TEXT NOT NULL REFERENCES rooms(id) ON DELETE CASCADE,
-    content_type TEXT NOT NULL,
-    width INTEGER NOT NULL,
-    height INTEGER NOT NULL,
-    data BLOB NOT NULL,
-    created_at INTEGER NOT NULL
-);
-CREATE INDEX board_images_room ON board_images(room_id);
-)sql"),
-};
 
 QString failure(const char *purpose, const QSqlError &error)
 {
@@ -208,8 +39,17 @@ void createPrivateFile(const QString &filePath)
 
 } // namespace
 
-Database::Database(const QString &filePath)
-    : m_connectionName(QStringLiteral("sorvaly-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+Database::Database(const DatabaseLocation &location)
+    : m_dialect(location.backend)
+    , m_connectionName(QStringLiteral("sorvaly-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    if (location.backend == DatabaseLocation::Backend::sqlite)
+        openSqlite(location.sqliteFile);
+    else
+        openPostgres(location.postgresConnection);
+}
+
+void Database::openSqlite(const QString &filePath)
 {
     createPrivateFile(filePath);
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -229,6 +69,31 @@ Database::Database(const QString &filePath)
     m_checkpointer = std::make_unique<WalCheckpointer>(filePath, kCheckpointInterval);
 }
 
+void Database::openPostgres(const QString &connection)
+{
+    QString problem;
+    const std::optional<PostgresConnectionSettings> settings = parsePostgresConnection(connection, &problem);
+    if (!settings)
+        throw StorageError(
+            QStringLiteral("storage: the PostgreSQL connection is unusable: %1").arg(problem).toStdString());
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    if (!m_database.isValid())
+        throw StorageError("storage: Qt's PostgreSQL driver is not installed (Debian package libqt6sql6-psql)");
+    settings->applyTo(m_database);
+    // libpq's messages name the host, port, database and user, never the password.
+    if (!m_database.open())
+        throw StorageError(failure("connecting to PostgreSQL", m_database.lastError()).toStdString());
+    if (!makeErrorsTerse(m_database))
+        throw StorageError("storage: the PostgreSQL driver does not hand out its connection to make errors terse");
+    // Notices ("already exists, skipping") are no warnings of ours.
+    execute(QStringLiteral("SET client_min_messages = warning"));
+    // Stroke pages are rewritten whole, a megabyte at a time: lz4 compresses
+    // them about five times faster than the default pglz. A server built
+    // without lz4 keeps pglz.
+    QSqlQuery(m_database).exec(QStringLiteral("SET default_toast_compression = lz4"));
+    migrate();
+}
+
 Database::~Database()
 {
     m_checkpointer.reset();
@@ -239,7 +104,7 @@ Database::~Database()
 
 int Database::schemaVersion()
 {
-    return int(kMigrations.size());
+    return server::schemaVersion();
 }
 
 QSqlQuery Database::prepare(const QString &statement) const
@@ -282,11 +147,15 @@ void Database::execute(const QString &statement) const
 
 void Database::migrate()
 {
-    QSqlQuery versionQuery(m_database);
-    if (!versionQuery.exec(QStringLiteral("PRAGMA user_version")) || !versionQuery.next())
-        throw StorageError(failure("reading the schema version", versionQuery.lastError()).toStdString());
-    const int current = versionQuery.value(0).toInt();
-    versionQuery.finish();
+    if (const QString lock = m_dialect.migrationLock(); !lock.isEmpty())
+        execute(lock);
+    const auto unlock = qScopeGuard([this] {
+        if (const QString unlockStatement = m_dialect.migrationUnlock(); !unlockStatement.isEmpty()) {
+            QSqlQuery statementQuery(m_database);
+            statementQuery.exec(unlockStatement);
+        }
+    });
+    const int current = storedSchemaVersion();
     if (current > schemaVersion()) {
         throw StorageError(QStringLiteral("storage: the database has schema version %1, newer than this "
                                           "server's %2")
@@ -296,16 +165,42 @@ void Database::migrate()
     }
     for (int version = current; version < schemaVersion(); ++version) {
         transaction([&] {
-            // QSqlQuery runs one statement at a time.
-            const QStringList statements =
-                QString(kMigrations[std::size_t(version)]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            for (const QString &statement : statements) {
+            for (const QString &statement : migrationStatements(m_dialect, version)) {
                 if (!statement.trimmed().isEmpty())
                     execute(statement);
             }
-            execute(QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+            execute(QStringLiteral("UPDATE schema_version SET version = %1").arg(version + 1));
+            // Older servers read the version there, and so refuse a newer schema.
+            if (const QString legacy = m_dialect.legacySchemaVersionUpdate(version + 1); !legacy.isEmpty())
+                execute(legacy);
         });
     }
+}
+
+int Database::storedSchemaVersion()
+{
+    int version = 0;
+    transaction([&] {
+        execute(m_dialect.schemaText(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")));
+        QSqlQuery versionQuery(m_database);
+        if (!versionQuery.exec(QStringLiteral("SELECT version FROM schema_version")))
+            throw StorageError(failure("reading the schema version", versionQuery.lastError()).toStdString());
+        if (versionQuery.next()) {
+            version = versionQuery.value(0).toInt();
+            return;
+        }
+        versionQuery.finish();
+        // A database from before the version table kept its version elsewhere.
+        if (const QString legacy = m_dialect.legacySchemaVersionQuery(); !legacy.isEmpty()) {
+            if (!versionQuery.exec(legacy) || !versionQuery.next())
+                throw StorageError(failure("reading the schema version", versionQuery.lastError()).toStdString());
+            version = versionQuery.value(0).toInt();
+            versionQuery.finish();
+        }
+        execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(version));
+    });
+    return version;
 }
 
 } // namespace server

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "storage/database_location.h"
+#include "storage/sql_dialect.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -14,27 +17,40 @@ namespace server {
 class WalCheckpointer;
 
 // A failure of the storage layer. Its text is the driver's message and the
-// statement's purpose, never a bound value.
+// statement's purpose, never a bound value or a connection's password.
 class StorageError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// One SQLite connection in the data directory: WAL journal, synchronous=NORMAL,
-// foreign keys on, and the schema brought to the current version on open. The
-// log is copied into the file by a WalCheckpointer, off the caller's thread.
+// A write refused because what it was based on changed meanwhile: another
+// process sharing the database wrote first. Nothing of the transaction is kept.
+class StaleWrite : public StorageError
+{
+public:
+    using StorageError::StorageError;
+};
+
+// One connection to the server's database, with the schema brought to the
+// current version on open (one migration at a time across processes).
+// SQLite: a file in the data directory, WAL journal, synchronous=NORMAL,
+// foreign keys on; the log is copied into the file by a WalCheckpointer, off
+// the caller's thread. PostgreSQL: Qt's QPSQL driver, which several processes
+// may share.
 class Database
 {
 public:
-    // Opens (creating if needed, readable by the owner only) the database file.
-    // Throws StorageError when it cannot be opened or was written by a newer schema.
-    explicit Database(const QString &filePath);
+    // Opens (creating if needed; an SQLite file readable by the owner only) the
+    // database. Throws StorageError when it cannot be opened or was written by
+    // a newer schema.
+    explicit Database(const DatabaseLocation &location);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     static int schemaVersion();
+    const SqlDialect &dialect() const { return m_dialect; }
 
     // Prepares a statement; throws StorageError if it does not compile.
     QSqlQuery prepare(const QString &statement) const;
@@ -46,9 +62,14 @@ public:
     void transaction(const std::function<void()> &work);
 
 private:
+    void openSqlite(const QString &filePath);
+    void openPostgres(const QString &connection);
     void execute(const QString &statement) const;
     void migrate();
+    // The version in the version table, created (from the version kept before it) when missing.
+    int storedSchemaVersion();
 
+    SqlDialect m_dialect;
     QString m_connectionName;
     QSqlDatabase m_database;
     std::unique_ptr<WalCheckpointer> m_checkpointer;

@@ -50,7 +50,8 @@ QList<StudentQuestion> LessonRepository::studentQuestions(const QString &roomId)
 {
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT student_client_id, item_id, snapshot FROM student_questions WHERE room_id = ? "
-                       "ORDER BY assigned_at, rowid"));
+                       "ORDER BY assigned_at, %1")
+            .arg(m_database.dialect().insertionOrder()));
     query.addBindValue(roomId);
     Database::exec(query, "listing assigned questions");
     QList<StudentQuestion> questions;
@@ -79,10 +80,11 @@ void LessonRepository::storeStudentQuestion(const QString &roomId, const Student
 
 QList<ScoreRecord> LessonRepository::scores(const QString &roomId) const
 {
-    // rowid breaks ties within one millisecond: a replaced score is inserted anew.
+    // Insertion order breaks ties within one millisecond: a replaced score is inserted anew.
     QSqlQuery query = m_database.prepare(
         QStringLiteral("SELECT student_client_id, item_id, score, comment, stem_preview, scored_at FROM scores "
-                       "WHERE room_id = ? ORDER BY scored_at, rowid"));
+                       "WHERE room_id = ? ORDER BY scored_at, %1")
+            .arg(m_database.dialect().insertionOrder()));
     query.addBindValue(roomId);
     Database::exec(query, "listing scores");
     QList<ScoreRecord> scores;

@@ -60,6 +60,7 @@ std::optional<qint64> BoardRoomRepository::foldedSeq(const QString &boardUuid, c
 void BoardRoomRepository::storeOp(const QString &roomId, const QString &boardUuid, const PreparedOp &prepared)
 {
     m_database.transaction([&] {
+        claimSeq(roomId, boardUuid, prepared.op.seq);
         QSqlQuery insert = m_database.prepare(
             QStringLiteral("INSERT INTO board_ops (board_uuid, seq, room_id, op_id, author, body, in_effect) "
                            "VALUES (?, ?, ?, ?, ?, ?, 1)"));
@@ -117,6 +118,7 @@ void BoardRoomRepository::storeReset(const QString &roomId, const QString &board
                                      const QList<std::pair<QString, qint64>> &foldedIds)
 {
     m_database.transaction([&] {
+        claimSeq(roomId, boardUuid, seq);
         for (const char *table : {"board_elements", "board_ops"}) {
             QSqlQuery remove = m_database.prepare(
                 QStringLiteral("DELETE FROM %1 WHERE board_uuid = ?").arg(QLatin1String(table)));
@@ -126,6 +128,20 @@ void BoardRoomRepository::storeReset(const QString &roomId, const QString &board
         storeFoldedIds(roomId, boardUuid, foldedIds);
         storeSnapshot(roomId, boardUuid, seq, 1, 0);
     });
+}
+
+void BoardRoomRepository::claimSeq(const QString &roomId, const QString &boardUuid, qint64 seq)
+{
+    QSqlQuery claim = m_database.prepare(
+        QStringLiteral("INSERT INTO board_sequences (board_uuid, room_id, last_seq) VALUES (?, ?, 1) "
+                       "ON CONFLICT (board_uuid) DO UPDATE SET last_seq = board_sequences.last_seq + 1 "
+                       "WHERE board_sequences.last_seq = ? RETURNING last_seq"));
+    claim.addBindValue(boardUuid);
+    claim.addBindValue(roomId);
+    claim.addBindValue(seq - 1);
+    Database::exec(claim, "taking a board sequence number");
+    if (!claim.next() || claim.value(0).toLongLong() != seq)
+        throw StaleWrite("storage: the board was written meanwhile by another process");
 }
 
 void BoardRoomRepository::storeSnapshot(const QString &roomId, const QString &boardUuid, qint64 upToSeq, int pages,
@@ -147,7 +163,8 @@ void BoardRoomRepository::storeFoldedIds(const QString &roomId, const QString &b
                                          const QList<std::pair<QString, qint64>> &foldedIds)
 {
     QSqlQuery insert = m_database.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO board_folded_ids (board_uuid, op_id, room_id, seq) VALUES (?, ?, ?, ?)"));
+        QStringLiteral("INSERT INTO board_folded_ids (board_uuid, op_id, room_id, seq) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT DO NOTHING"));
     for (const auto &[opId, seq] : foldedIds) {
         insert.bindValue(0, boardUuid);
         insert.bindValue(1, opId);

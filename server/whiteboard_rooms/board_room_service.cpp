@@ -3,6 +3,7 @@
 #include "http/websocket_dispatcher.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
+#include "storage/database.h"
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
@@ -35,6 +36,26 @@ void checkWriteRight(const BoardMember &member)
 {
     if (!member.writable)
         throw BoardRefusal(BoardError::readOnly);
+}
+
+// Tries of a write that other processes sharing the database keep beating to the board.
+constexpr int kStoreAttempts = 8;
+
+// Runs `store`, which prepares on the room's scene and stores. When another
+// process sharing the database wrote to the board first, `reload` brings the
+// scene to what storage holds and `store` runs again.
+template<typename Store, typename Reload>
+auto storedOnCurrentScene(Store store, Reload reload)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return store();
+        } catch (const StaleWrite &) {
+            if (attempt == kStoreAttempts)
+                throw;
+            reload();
+        }
+    }
 }
 
 } // namespace
@@ -180,11 +201,16 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
             throw BoardRefusal(BoardError::badFrame, frame.id);
     }
 
-    const PreparedOp prepared = room.scene.prepare(frame.id, member.uid, std::move(frame.op));
-    // Nothing a member receives may pass the frame cap.
-    if (prepared.frame.size() > board_limits::kFrameCapBytes)
-        throw BoardRefusal(BoardError::frameTooLarge, frame.id);
-    m_boards.storeOp(room.roomId, member.boardUuid, prepared);
+    const auto store = [&] {
+        PreparedOp prepared = room.scene.prepare(frame.id, member.uid, frame.op);
+        // Nothing a member receives may pass the frame cap.
+        if (prepared.frame.size() > board_limits::kFrameCapBytes)
+            throw BoardRefusal(BoardError::frameTooLarge, frame.id);
+        m_boards.storeOp(room.roomId, member.boardUuid, prepared);
+        return prepared;
+    };
+    const PreparedOp prepared = storedOnCurrentScene(store,
+                                                     [&] { room.scene = BoardScene(m_boards.load(member.boardUuid)); });
     room.scene.apply(prepared);
     connection.send(frameJson(board_frame::Ack{frame.id, prepared.op.seq, false}));
     broadcast(room, prepared.frame, &connection);
@@ -275,12 +301,15 @@ void BoardRoomService::resetBoard(const QString &roomId, const QString &boardUui
             m_loaded.remove(boardUuid);
     });
     Room &room = loadRoom(boardUuid, roomId);
-    if (room.scene.seq() > 0) {
-        const PreparedOp reset = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
-        m_boards.storeReset(roomId, boardUuid, reset.op.seq, room.scene.resetFoldedIds(reset));
-        room.scene.applyReset(reset);
-        broadcast(room, reset.frame);
-    }
+    const auto reset = [&] {
+        if (room.scene.seq() == 0)
+            return;
+        const PreparedOp prepared = room.scene.prepareReset(QStringLiteral("service:") + secrets::randomUuid());
+        m_boards.storeReset(roomId, boardUuid, prepared.op.seq, room.scene.resetFoldedIds(prepared));
+        room.scene.applyReset(prepared);
+        broadcast(room, prepared.frame);
+    };
+    storedOnCurrentScene(reset, [&] { room.scene = BoardScene(m_boards.load(boardUuid)); });
 }
 
 void BoardRoomService::handleClosed(BoardConnection *connection)

@@ -1,6 +1,7 @@
 #include "rooms/room_service.h"
 #include "storage/database.h"
 #include "storage/room_repository.h"
+#include "support/test_database.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_rooms/board_scene.h"
 #include "wire/board/board_errors.h"
@@ -32,12 +33,13 @@ namespace {
 
 const QString kBoard = QStringLiteral("board-1");
 
-// A scene over a real SQLite file, written the way the service writes it.
+// A scene over a real database, written the way the service writes it.
 class StoredScene
 {
 public:
     StoredScene()
-        : m_database(m_directory.filePath(QStringLiteral("server.sqlite")))
+        : m_database(DatabaseLocation::fromOption(m_testDatabase.connection(),
+                                                  m_directory.filePath(QStringLiteral("server.sqlite"))))
         , m_roomRepository(m_database)
         , m_rooms(m_roomRepository, RoomSettings{})
         , m_roomId(m_rooms.createRoom().roomId)
@@ -98,6 +100,7 @@ private:
     }
 
     QTemporaryDir m_directory;
+    TestDatabase m_testDatabase;
     Database m_database;
     RoomRepository m_roomRepository;
     RoomService m_rooms;

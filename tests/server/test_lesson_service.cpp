@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/lesson_repository.h"
 #include "storage/room_repository.h"
+#include "support/test_database.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,12 +17,13 @@ namespace {
 const QString kItem = QStringLiteral("math-001");
 const QString kOtherItem = QStringLiteral("physics-001");
 
-// A room with a bound teacher and two students, over a fresh SQLite file and
+// A room with a bound teacher and two students, over a fresh database and
 // the built-in question bank, with a clock the test moves.
 struct Fixture
 {
     Fixture()
-        : database(directory.filePath(QStringLiteral("lessons.sqlite")))
+        : database(DatabaseLocation::fromOption(testDatabase.connection(),
+                                                directory.filePath(QStringLiteral("lessons.sqlite"))))
         , roomRepository(database)
         , lessonRepository(database)
         , rooms(roomRepository, RoomSettings(), [this] { return now; })
@@ -46,6 +48,7 @@ struct Fixture
 
     QTemporaryDir directory;
     qint64 now = 1'700'000'000'000;
+    TestDatabase testDatabase;
     Database database;
     RoomRepository roomRepository;
     LessonRepository lessonRepository;

@@ -4,6 +4,7 @@
 #include "tcp_relay.h"
 
 #include "app/classroom_server.h"
+#include "support/test_database.h"
 #include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
@@ -18,11 +19,12 @@ constexpr int kTooSlow = 4408;
 
 // Frames of at most 64 KB; a member falling 256 KB behind is closed, and its
 // closing may take a minute, so that a member reading again sees the close code.
-server::ServerOptions serverOptions(const QString &dataDirectory)
+server::ServerOptions serverOptions(const QString &dataDirectory, const TestDatabase &database)
 {
     server::ServerOptions options;
     options.port = 0;
     options.dataDirectory = dataDirectory;
+    options.database = database.connection();
     options.maxBodyBytes = 64 * 1024;
     options.maxMemberBacklogBytes = 256 * 1024;
     // The teacher writes far faster than a lesson would; no write may be refused for it.
@@ -86,7 +88,7 @@ class Room
 {
 public:
     Room()
-        : server(serverOptions(m_dataDirectory.path()))
+        : server(serverOptions(m_dataDirectory.path(), m_database))
     {
     }
 
@@ -123,6 +125,7 @@ public:
 
 private:
     QTemporaryDir m_dataDirectory;
+    TestDatabase m_database;
 
 public:
     server::ClassroomServer server;

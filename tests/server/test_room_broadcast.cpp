@@ -4,6 +4,7 @@
 #include "app/classroom_server.h"
 #include "channel/audience.h"
 #include "rooms/room_service.h"
+#include "support/test_database.h"
 #include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
@@ -53,9 +54,11 @@ private slots:
     void endingTheRoomTellsEveryoneAndClosesItsChannels()
     {
         QTemporaryDir dataDirectory;
+        const TestDatabase database;
         ServerOptions options;
         options.port = 0;
         options.dataDirectory = dataDirectory.path();
+        options.database = database.connection();
         ClassroomServer classroomServer(options);
         QCOMPARE(classroomServer.start(), QString());
         const QString origin = classroomServer.listeningUrl();

@@ -3,6 +3,7 @@
 
 #include "app/classroom_server.h"
 #include "rooms/room_service.h"
+#include "support/test_database.h"
 #include "wire/json/json_read.h"
 
 #include <QTemporaryDir>
@@ -76,10 +77,12 @@ private:
     {
         options.port = 0;
         options.dataDirectory = m_dataDirectory.path();
+        options.database = m_database.connection();
         return options;
     }
 
     QTemporaryDir m_dataDirectory;
+    TestDatabase m_database;
     ClassroomServer m_server;
     HttpClient m_http;
     json::DocumentParser m_parser;

@@ -3,6 +3,7 @@
 #include "rooms/secrets.h"
 #include "storage/database.h"
 #include "storage/room_repository.h"
+#include "support/test_database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,11 +28,12 @@ QString secretOf(const QString &wsPath)
     return wsPath.section(QLatin1Char('/'), -1);
 }
 
-// A room service over a fresh SQLite file, with a clock the test moves.
+// A room service over a fresh database, with a clock the test moves.
 struct Fixture
 {
     explicit Fixture(RoomSettings settings = {}, RoomService::CodeSource codes = {})
-        : database(directory.filePath(QStringLiteral("rooms.sqlite")))
+        : database(
+            DatabaseLocation::fromOption(testDatabase.connection(), directory.filePath(QStringLiteral("rooms.sqlite"))))
         , repository(database)
         , rooms(
               repository, settings, [this] { return now; }, std::move(codes))
@@ -63,6 +65,7 @@ struct Fixture
 
     QTemporaryDir directory;
     qint64 now = 1'700'000'000'000;
+    TestDatabase testDatabase;
     Database database;
     RoomRepository repository;
     RoomService rooms;
@@ -391,28 +394,34 @@ private slots:
     void reopenedDatabaseKeepsRooms()
     {
         QTemporaryDir directory;
+        const TestDatabase testDatabase;
         const QString path = directory.filePath(QStringLiteral("rooms.sqlite"));
+        const DatabaseLocation location = DatabaseLocation::fromOption(testDatabase.connection(), path);
         CreatedRoom room;
         {
-            Database database(path);
+            Database database(location);
             RoomRepository repository(database);
             room = RoomService(repository, {}).createRoom();
         }
-        Database database(path);
+        Database database(location);
         RoomRepository repository(database);
         RoomService rooms(repository, {});
         QCOMPARE(rooms.joinRoom(room.code, QString()).roomId, room.roomId);
-        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-                 QFileDevice::Permissions());
+        if (!testDatabase.isPostgres()) {
+            QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                     QFileDevice::Permissions());
+        }
     }
 
     // The log is copied into the database file while the connection stays
     // open and far below the connection's own checkpoint bound (40 MB).
     void logReachesTheFileWhileOpen()
     {
+        if (TestDatabase().isPostgres())
+            QSKIP("SQLite's write-ahead log only");
         QTemporaryDir directory;
         const QString path = directory.filePath(QStringLiteral("rooms.sqlite"));
-        Database database(path);
+        Database database(DatabaseLocation::sqlite(path));
         constexpr qint64 kWritten = 2 * 1024 * 1024;
         database.transaction([&] {
             QSqlQuery create = database.prepare(QStringLiteral("CREATE TABLE scratch (data BLOB NOT NULL)"));

@@ -145,6 +145,39 @@ private slots:
         if (expected != Outcome::run)
             QVERIFY(!commandLine.text.isEmpty());
     }
+
+    // --database names PostgreSQL (without it, SQLite in the data directory);
+    // a refusal never quotes the value, which may hold a password.
+    void databaseOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("database");
+        QTest::newRow("absent") << QStringList() << QString();
+        QTest::newRow("connection string")
+            << QStringList{QStringLiteral("--database"), QStringLiteral("host=/run/pg dbname=sorvaly")}
+            << QStringLiteral("host=/run/pg dbname=sorvaly");
+        QTest::newRow("URI") << QStringList{QStringLiteral("--database"), QStringLiteral("postgresql://db/sorvaly")}
+                             << QStringLiteral("postgresql://db/sorvaly");
+        QTest::newRow("empty") << QStringList{QStringLiteral("--database"), QStringLiteral(" ")} << QString();
+        QTest::newRow("neither form") << QStringList{QStringLiteral("--database"), QStringLiteral("s3cret-word")}
+                                      << QString();
+        QTest::newRow("unknown setting") << QStringList{QStringLiteral("--database"),
+                                                        QStringLiteral("dbname=a password=s3cret-word colour=red")}
+                                         << QString();
+        QTest::newRow("unquoted password") << QStringList{QStringLiteral("--database"), QStringLiteral("dbname=a"),
+                                                          QStringLiteral("password=s3cret-word")}
+                                           << QString();
+    }
+    void databaseOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, database);
+        const bool refused = arguments.size() > 1 && database.isEmpty();
+        const CommandLine commandLine = parseCommandLine(QStringList{QStringLiteral("sorvaly-server")} + arguments);
+        QCOMPARE(commandLine.outcome, refused ? Outcome::invalid : Outcome::run);
+        QCOMPARE(commandLine.options.database, database);
+        QVERIFY(!commandLine.text.contains(QLatin1String("s3cret")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerOptions)

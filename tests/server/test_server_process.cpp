@@ -85,6 +85,18 @@ private slots:
         QVERIFY(!run.standardOutput.contains(QStringLiteral("listening")));
     }
 
+    // A server without its database stops at once, naming the failure but not the password.
+    void anUnreachableDatabaseStopsTheServerWithoutShowingItsPassword()
+    {
+        QTemporaryDir dataDirectory;
+        const Run run = runServer({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                                   dataDirectory.path(), QStringLiteral("--database"),
+                                   QStringLiteral("postgresql://sorvaly:s3cret-word@127.0.0.1:1/sorvaly")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.standardError.contains(QStringLiteral("PostgreSQL")));
+        QVERIFY(!(run.standardError + run.standardOutput).contains(QStringLiteral("s3cret")));
+    }
+
     void terminationSignalStopsCleanly()
     {
         QTemporaryDir dataDirectory;
@@ -114,8 +126,9 @@ private slots:
         QCOMPARE(http.post(joinUrl, student).status, 200);
         server.stop();
 
-        const QStringList purge{QStringLiteral("--data-dir"), server.dataDirectory(), QStringLiteral("--purge-room"),
-                                code};
+        QStringList purge{QStringLiteral("--data-dir"), server.dataDirectory(), QStringLiteral("--purge-room"), code};
+        if (server.database().isPostgres())
+            purge += {QStringLiteral("--database"), server.database().connection()};
         QCOMPARE(runServer(purge).exitCode, 0);
         QVERIFY(runServer(purge).exitCode != 0); // nothing left to delete
 

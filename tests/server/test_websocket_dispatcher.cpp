@@ -7,6 +7,7 @@
 
 #include "app/classroom_server.h"
 #include "http/websocket_dispatcher.h"
+#include "support/test_database.h"
 #include "wire/json/json_read.h"
 
 #include <QSignalSpy>
@@ -65,9 +66,11 @@ private slots:
     void eachPathReachesItsOwnHandler()
     {
         QTemporaryDir dataDirectory;
+        const TestDatabase database;
         ServerOptions options;
         options.port = 0;
         options.dataDirectory = dataDirectory.path();
+        options.database = database.connection();
         ClassroomServer classroomServer(options);
         QCOMPARE(classroomServer.start(), QString());
         EchoService echoService;

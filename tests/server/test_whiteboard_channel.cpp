@@ -6,12 +6,14 @@
 #include "wire/json/json_read.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -193,10 +195,10 @@ bool drained(ChannelClient &client)
 }
 
 // The teacher writes one lecture page and the first student one answer page
-// (pen records tagged "t" and "s"); then the server stops and `update`, an SQL
-// statement with %1 for the table, runs on each stored page table, which must
-// change its one row. False, with a warning, when a step fails.
-bool storePagesThenEdit(Classroom &room, const QString &update)
+// (pen records tagged "t" and "s"); then the server stops and each stored
+// page becomes `newText`, an SQL text expression of the stored text {text}
+// (each table must change its one row). False, with a warning, when a step fails.
+bool storePagesThenEdit(Classroom &room, const QString &newText)
 {
     // One after the other: the server keeps each member's order, not an order between members.
     room.teacher->sendText(frame(QStringLiteral("wb_snapshot"),
@@ -215,9 +217,15 @@ bool storePagesThenEdit(Classroom &room, const QString &update)
 
     bool edited = true;
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-        database.setDatabaseName(room.server.dataDirectory() + QStringLiteral("/sorvaly-server.sqlite"));
-        edited = database.open();
+        const bool postgres = room.server.database().isPostgres();
+        const QString storedText = postgres ? QStringLiteral("convert_from(strokes, 'UTF8')")
+                                            : QStringLiteral("CAST(strokes AS TEXT)");
+        const QString asBytes = postgres ? QStringLiteral("convert_to(%1, 'UTF8')")
+                                         : QStringLiteral("CAST(%1 AS BLOB)");
+        const QString update = QStringLiteral("UPDATE %1 SET strokes = ")
+            + asBytes.arg(QString(newText).replace(QLatin1String("{text}"), storedText));
+        QSqlDatabase database = room.server.database().open(QStringLiteral("edit"), room.server.dataDirectory());
+        edited = database.isOpen();
         for (const char *table : {"lecture_pages", "answer_pages"}) {
             QSqlQuery edit(database);
             if (!edited || !edit.exec(update.arg(QLatin1String(table))) || edit.numRowsAffected() != 1) {
@@ -335,6 +343,43 @@ private slots:
         room.firstChannel->sendText(frame(QStringLiteral("wb_clear"), QStringLiteral("{}")));
         QVERIFY(drained(*room.firstChannel));
         QCOMPARE(countOf(*room.firstChannel, QStringLiteral("wb_clear")), 0);
+    }
+
+    // Two processes on one PostgreSQL database, the teacher's channel on one and
+    // a student's on the other, writing the lecture page at once round after
+    // round: the database hands out each revision once, so every write has one
+    // of its own, without gaps.
+    void twoProcessesOnOneDatabaseNeverGiveTwoWritesOneRevision()
+    {
+        Classroom room;
+        if (!room.server.database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        QVERIFY(room.start());
+        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
+        TestServer::Options sharing;
+        sharing.sharedDatabase = &room.server.database();
+        TestServer other(sharing);
+        QVERIFY(other.start());
+        room.firstChannel.reset();
+        ChannelClient student;
+        QVERIFY(student.open(other.origin(), room.first.wsPath, room.first.clientId, QStringLiteral("student")));
+        QVERIFY(student.next(QStringLiteral("room_joined")));
+
+        constexpr int kRounds = 20;
+        QSet<qint64> revisions;
+        for (int round = 0; round < kRounds; ++round) {
+            for (ChannelClient *writer : {room.teacher.get(), &student}) {
+                writer->sendText(frame(QStringLiteral("wb_snapshot"),
+                                       QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QString::number(round)))));
+            }
+            for (ChannelClient *writer : {room.teacher.get(), &student}) {
+                const std::optional<WsEnvelope> stored = writer->next(QStringLiteral("wb_snapshot"));
+                QVERIFY(stored);
+                revisions.insert(revisionOf(*stored));
+            }
+        }
+        QCOMPARE(revisions.size(), 2 * kRounds);
+        QCOMPARE(*std::max_element(revisions.cbegin(), revisions.cend()), 2 * kRounds);
     }
 
     void malformedPayloadDropsOnlyThatMessage_data()
@@ -569,9 +614,7 @@ private slots:
         Classroom room;
         QVERIFY(room.start());
         // Pages stored before every write was decoded may hold records no client can read.
-        QVERIFY(storePagesThenEdit(room,
-                                   QStringLiteral(R"(UPDATE %1 SET strokes = CAST('[{"type":"Bogus"},7,' || )"
-                                                  R"(substr(strokes, 2) AS BLOB))")));
+        QVERIFY(storePagesThenEdit(room, QStringLiteral(R"('[{"type":"Bogus"},7,' || substr({text}, 2))")));
         QVERIFY(room.server.restart());
         QVERIFY(room.connectAll());
 
@@ -659,10 +702,8 @@ private slots:
     {
         Classroom room;
         QVERIFY(room.start());
-        QVERIFY(storePagesThenEdit(room,
-                                   QStringLiteral(R"(UPDATE %1 SET strokes = CAST(replace(CAST(strokes AS TEXT), )"
-                                                  R"('"dx":1.5', '"dx":%2') AS BLOB))")
-                                       .arg(QStringLiteral("%1"), kOverflowingExponent)));
+        QVERIFY(storePagesThenEdit(
+            room, QStringLiteral(R"(replace({text}, '"dx":1.5', '"dx":%1'))").arg(kOverflowingExponent)));
         QVERIFY(room.server.restart());
         QVERIFY(room.connectAll());
 

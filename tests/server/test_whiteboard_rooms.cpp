@@ -5,11 +5,13 @@
 #include "support/test_server.h"
 
 #include "app/classroom_server.h"
+#include "support/test_database.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -150,10 +152,12 @@ private:
     {
         options.port = 0;
         options.dataDirectory = m_dataDirectory.path();
+        options.database = m_database.connection();
         return options;
     }
 
     QTemporaryDir m_dataDirectory;
+    TestDatabase m_database;
     server::ClassroomServer m_server;
 };
 
@@ -285,6 +289,72 @@ private slots:
         QCOMPARE(element.value(QStringLiteral("el")).toString(), id);
         QCOMPARE(element.value(QStringLiteral("by")).toString(), teacher->token.uid);
         QCOMPARE(element.value(QStringLiteral("pts")).toArray(), stroke(3).value(QStringLiteral("pts")).toArray());
+    }
+
+    // Two processes on one PostgreSQL database, a member of the same board on
+    // each, writing at once. A process whose scene another process's write made
+    // stale reloads it, and at worst closes the connection, whose member then
+    // rejoins and sends its unacknowledged operations again, as the engine
+    // does. The database hands out each sequence number once: every operation
+    // ends with a number of its own, with no gap.
+    void twoProcessesOnOneDatabaseNeverHandOutOneSequenceNumberTwice()
+    {
+        Lesson lesson;
+        if (!lesson.server.database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        QVERIFY(lesson.start());
+        QCOMPARE(lesson.setCollaboration(true).status, 200);
+        TestServer::Options sharing;
+        sharing.sharedDatabase = &lesson.server.database();
+        TestServer other(sharing);
+        QVERIFY(other.start());
+
+        struct Writer
+        {
+            QString origin;
+            Member member;
+            QStringList unacknowledged;
+        };
+        Writer writers[2];
+        writers[0].origin = lesson.origin;
+        writers[0].member.token = lesson.token(lesson.teacherId);
+        writers[1].origin = other.origin();
+        writers[1].member.token = lesson.token(lesson.students[0]);
+        constexpr int kWritesEach = 40;
+        for (Writer &writer : writers) {
+            QVERIFY(writer.member.client->join(writer.origin, writer.member.token));
+            for (int i = 0; i < kWritesEach; ++i)
+                writer.unacknowledged.append(writer.member.nextId());
+        }
+        for (int i = 0; i < kWritesEach; ++i) {
+            for (Writer &writer : writers)
+                writer.member.client->send(opFrame(writer.unacknowledged[i], stroke()));
+        }
+
+        QHash<QString, qint64> seqOf;
+        const auto allAcknowledged = [&] {
+            for (Writer &writer : writers) {
+                for (const QJsonObject &ack : writer.member.client->receivedOf(QStringLiteral("ack"))) {
+                    const QString id = ack.value(QStringLiteral("id")).toString();
+                    seqOf.insert(id, ack.value(QStringLiteral("seq")).toInteger());
+                    writer.unacknowledged.removeOne(id);
+                }
+                if (!writer.member.client->isOpen() && !writer.unacknowledged.isEmpty()) {
+                    writer.member.client = std::make_unique<BoardClient>();
+                    if (writer.member.client->join(writer.origin, writer.member.token)) {
+                        for (const QString &id : writer.unacknowledged)
+                            writer.member.client->send(opFrame(id, stroke()));
+                    }
+                }
+            }
+            return writers[0].unacknowledged.isEmpty() && writers[1].unacknowledged.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allAcknowledged(), 60000);
+        QCOMPARE(seqOf.size(), 2 * kWritesEach);
+        const QList<qint64> seqs = seqOf.values();
+        const QSet<qint64> distinct(seqs.cbegin(), seqs.cend());
+        QCOMPARE(distinct.size(), 2 * kWritesEach);
+        QCOMPARE(*std::max_element(seqs.cbegin(), seqs.cend()), 2 * kWritesEach);
     }
 
     void aLargeSceneArrivesInFramesUnderTheCap()

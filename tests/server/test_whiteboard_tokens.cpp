@@ -7,6 +7,7 @@
 #include "storage/board_repository.h"
 #include "storage/database.h"
 #include "storage/room_repository.h"
+#include "support/test_database.h"
 #include "whiteboard_tokens/whiteboard_token_api.h"
 #include "whiteboard_tokens/whiteboard_token_repository.h"
 #include "whiteboard_tokens/whiteboard_token_service.h"
@@ -29,11 +30,11 @@ using namespace server;
 namespace {
 
 // Storage, room rules, whiteboard tokens and their route on a real loopback
-// HTTP server, over one SQLite file.
+// HTTP server, over one database.
 struct ServerStack
 {
-    ServerStack(const QString &databasePath, WhiteboardTokenSettings settings)
-        : database(databasePath)
+    ServerStack(const DatabaseLocation &location, WhiteboardTokenSettings settings)
+        : database(location)
         , roomRepository(database)
         , rooms(roomRepository, RoomSettings{})
         , boardRepository(database)
@@ -94,11 +95,11 @@ public:
 
     ServerStack &stack() { return *m_stack; }
 
-    // Closes everything and opens the same database file again.
+    // Closes everything and opens the same database again.
     void reopen()
     {
         m_stack.reset();
-        m_stack = std::make_unique<ServerStack>(m_directory.filePath(QStringLiteral("server.sqlite")), m_settings);
+        m_stack = std::make_unique<ServerStack>(location(), m_settings);
     }
 
     Classroom openClassroom()
@@ -161,7 +162,14 @@ public:
 
 private:
     WhiteboardTokenSettings m_settings;
+    DatabaseLocation location() const
+    {
+        return DatabaseLocation::fromOption(m_testDatabase.connection(),
+                                            m_directory.filePath(QStringLiteral("server.sqlite")));
+    }
+
     QTemporaryDir m_directory;
+    TestDatabase m_testDatabase;
     std::unique_ptr<ServerStack> m_stack;
     HttpClient m_http;
     json::DocumentParser m_parser;

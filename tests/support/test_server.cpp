@@ -11,6 +11,8 @@ TestServer::TestServer()
 TestServer::TestServer(Options options)
     : m_options(std::move(options))
 {
+    if (!m_options.sharedDatabase)
+        m_database.emplace();
 }
 
 TestServer::~TestServer()
@@ -40,6 +42,8 @@ bool TestServer::start()
         QStringLiteral("--max-open-rooms-per-address"),
         QString::number(m_options.maxOpenRoomsPerAddress),
     };
+    if (database().isPostgres())
+        arguments += {QStringLiteral("--database"), database().connection()};
     arguments += m_options.extraArguments;
     m_process->start(QStringLiteral(SORVALY_SERVER_EXECUTABLE), arguments);
     if (!m_process->waitForStarted(10000))

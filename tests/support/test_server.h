@@ -1,13 +1,17 @@
 #pragma once
 
+#include "test_database.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 // A real sorvaly-server process on a free loopback port with its own data
-// directory, for tests that talk to the server over HTTP and WebSocket.
+// directory and database (TestDatabase: SQLite there, or a PostgreSQL schema
+// of its own), for tests that talk to the server over HTTP and WebSocket.
 class TestServer
 {
 public:
@@ -19,6 +23,8 @@ public:
         // Tests open many rooms, all from the one loopback address.
         int maxOpenRoomsPerAddress = 1000;
         QStringList extraArguments;
+        // Another server's database, shared with it instead of one of its own.
+        const TestDatabase *sharedDatabase = nullptr;
     };
 
     TestServer();
@@ -44,12 +50,14 @@ public:
     QString origin() const; // http://127.0.0.1:<port>
     QString apiBaseUrl() const; // origin() + "/api/v0"
     QString dataDirectory() const { return m_dataDir.path(); }
+    const TestDatabase &database() const { return m_options.sharedDatabase ? *m_options.sharedDatabase : *m_database; }
     // Everything the process printed so far (stdout and stderr), for failure messages.
     QByteArray output() const { return m_output; }
 
 private:
     Options m_options;
     QTemporaryDir m_dataDir;
+    std::optional<TestDatabase> m_database; // unless shared
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QByteArray m_output;
