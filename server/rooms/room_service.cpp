@@ -131,6 +131,15 @@ RoomView RoomService::openRoomView(const QString &roomId)
     return RoomView{room, m_repository.listStudents(roomId)};
 }
 
+std::optional<RoomRecord> RoomService::findOpenRoom(const QString &roomId)
+{
+    try {
+        return openRoom(roomId, m_clock());
+    } catch (const RoomRefusal &) {
+        return std::nullopt;
+    }
+}
+
 ChannelMember RoomService::admitToChannel(const QString &roomId, const QString &pathSecret, const QString &clientId,
                                           WhiteboardRole role)
 {

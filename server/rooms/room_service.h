@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace server {
@@ -111,6 +112,9 @@ public:
     // The same for a room that is still open; an ended or expired one is
     // refused with RoomRefusal(roomNotFound).
     RoomView openRoomView(const QString &roomId);
+    // The room alone, without its students, while it is open; nothing for an
+    // unknown, ended or expired one (reading it ends it when it has expired).
+    std::optional<RoomRecord> findOpenRoom(const QString &roomId);
     // Checks the identity a room channel connection claims: the secret part of
     // its path, its client id and its role. The first teacher connection on
     // the teacher's path binds its client id to the room for good, a student's

@@ -107,12 +107,13 @@ WhiteboardTokenCheck WhiteboardTokenService::check(const QString &boardUuid, con
     }
     if (!matched)
         return checked;
-    const std::optional<RoomView> view = openRoomView(m_rooms, matched->roomId);
-    checked.status = view ? WhiteboardTokenCheck::Status::valid : WhiteboardTokenCheck::Status::roomClosed;
+    // The room alone: a join needs its state and its lecture board, not its students.
+    const std::optional<RoomRecord> room = m_rooms.findOpenRoom(matched->roomId);
+    checked.status = room ? WhiteboardTokenCheck::Status::valid : WhiteboardTokenCheck::Status::roomClosed;
     // A student holds tokens of its own answer board and of the lecture board only.
-    const bool lectureBoard = view && view->room.sharedBoardUuid == boardUuid;
+    const bool lectureBoard = room && room->sharedBoardUuid == boardUuid;
     const bool teacher = matched->memberKey == kTeacherMemberKey;
-    checked.grant = WhiteboardGrant{matched->roomId, matched->writable, view && lectureBoard == teacher, teacher};
+    checked.grant = WhiteboardGrant{matched->roomId, matched->writable, room && lectureBoard == teacher, teacher};
     return checked;
 }
 
