@@ -8,6 +8,7 @@
 #include "features/questions/question_item_tile.h"
 #include "features/questions/question_search_model.h"
 #include "session/classroom/classroom_members.h"
+#include "ui/fitted_scroll_area.h"
 #include "ui/icons.h"
 #include "ui/labels.h"
 #include "ui/notice.h"
@@ -85,54 +86,25 @@ QString rgba(QColor color, double opacity)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
 }
 
-// The results' scroll area. Bounded, it is as tall as its content up to the
-// bound and scrolls beyond it; unbounded it takes the height it is given.
-class ResultsScrollArea : public QScrollArea
+// The results' scroll area over their column. Bounded, it is as tall as its
+// content up to the bound and scrolls beyond it; unbounded it takes the height
+// it is given.
+QScrollArea *resultsScrollArea(QWidget *column, int bound, QWidget *parent)
 {
-public:
-    ResultsScrollArea(int bound, QWidget *parent)
-        : QScrollArea(parent)
-        , m_bound(bound)
-    {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setAccessibleName(QStringLiteral("搜索结果"));
-        if (m_bound > 0) {
-            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-            setMaximumHeight(m_bound);
-        }
+    QScrollArea *scroll = nullptr;
+    if (bound > 0) {
+        scroll = new FittedScrollArea(column, parent);
+        scroll->setMaximumHeight(bound);
+    } else {
+        scroll = new QScrollArea(parent);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(column);
     }
-
-    QSize sizeHint() const override
-    {
-        if (m_bound <= 0 || !widget())
-            return QScrollArea::sizeHint();
-        const QWidget *content = widget();
-        const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(viewport()->width())
-                                                               : content->sizeHint().height();
-        return {QScrollArea::sizeHint().width(), qMin(contentHeight, m_bound)};
-    }
-
-protected:
-    // The content's height moves with its tiles and with the width.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (m_bound > 0 && watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QScrollArea::resizeEvent(event);
-        if (m_bound > 0)
-            updateGeometry();
-    }
-
-private:
-    int m_bound;
-};
+    scroll->setAccessibleName(QStringLiteral("搜索结果"));
+    return scroll;
+}
 
 } // namespace
 
@@ -350,15 +322,13 @@ QWidget *QuestionListPanel::buildResultsList()
     searchingLayout->addWidget(new ProgressSpinner(searchingRingSize, searchingPage), 0, Qt::AlignCenter);
     m_results->addWidget(searchingPage);
 
-    auto *scroll = new ResultsScrollArea(m_options.sideRail ? 0 : boundedListHeight, m_results);
-    scroll->setObjectName(QStringLiteral("questionTiles"));
-    auto *column = new QWidget(scroll);
+    auto *column = new QWidget;
     m_tiles = new QVBoxLayout(column);
     m_tiles->setContentsMargins(0, 0, 0, 0);
     m_tiles->setSpacing(8);
     m_tiles->addStretch(1);
-    scroll->setWidget(column);
-    column->installEventFilter(scroll);
+    QScrollArea *scroll = resultsScrollArea(column, m_options.sideRail ? 0 : boundedListHeight, m_results);
+    scroll->setObjectName(QStringLiteral("questionTiles"));
     m_results->addWidget(scroll);
     return m_results;
 }
