@@ -6,7 +6,7 @@
 #include "channel/room_payloads.h"
 #include "net/socket_threads.h"
 #include "options/server_options.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 #include "wire/util/freed_memory_return.h"
 
 #include <QObject>

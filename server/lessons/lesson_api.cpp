@@ -1,4 +1,4 @@
-#include "http/lesson_api.h"
+#include "lessons/lesson_api.h"
 
 #include "http/api_error.h"
 #include "http/api_router.h"

@@ -1,4 +1,4 @@
-#include "http/rest_api.h"
+#include "rooms/room_api.h"
 
 #include "boards/board_service.h"
 #include "channel/board_messages.h"

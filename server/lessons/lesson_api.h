@@ -2,7 +2,7 @@
 
 #include "channel/lesson_events.h"
 #include "options/server_options.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 #include "wire/json/json_read.h"
 
 #include <QHttpServerRequest>
