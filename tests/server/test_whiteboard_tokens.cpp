@@ -4,6 +4,7 @@
 #include "boards/board_service.h"
 #include "http/api_router.h"
 #include "rooms/room_repository.h"
+#include "rooms/room_request_checks.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
 #include "storage/database.h"
@@ -56,7 +57,7 @@ struct ServerStack
     WhiteboardTokenRepository tokenRepository;
     WhiteboardTokenService tokens;
     WhiteboardTokenApi api;
-    ApiRouter router;
+    ApiRouter router{roomRefusalError};
     QHttpServer httpServer;
     quint16 port = 0;
 };
