@@ -1,10 +1,15 @@
 #include "formula/formula_drawing.h"
+#include "formula/formula_text.h"
 #include "formula/formula_typesetter.h"
 #include "formula/mathjax_engine.h"
 #include "formula/typeset_formula.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTest>
 
@@ -56,6 +61,64 @@ private Q_SLOTS:
         const auto display = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, true).value());
         const auto inlined = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, false).value());
         QVERIFY(display->heightEx() > inlined->heightEx());
+    }
+
+    void typesetsSchoolMaths_data()
+    {
+        QTest::addColumn<QString>("tex");
+        QTest::newRow("ams environment") << u"\\begin{aligned}x+y&=1\\\\x-y&=3\\end{aligned}"_s;
+        QTest::newRow("ams matrix") << u"\\begin{pmatrix}1&0\\\\0&1\\end{pmatrix}"_s;
+        QTest::newRow("ams symbols") << u"a\\geqslant b\\leqslant c\\because\\therefore"_s;
+        QTest::newRow("ams arrow with text") << u"A\\xrightarrow{\\triangle}B"_s;
+        QTest::newRow("long equals sign") << u"A\\xlongequal{\\text{点燃}}B"_s;
+        QTest::newRow("new command") << u"\\newcommand{\\R}{\\mathbb{R}}x\\in\\R"_s;
+        QTest::newRow("bold symbol") << u"\\boldsymbol{a}\\cdot\\boldsymbol{b}"_s;
+        QTest::newRow("cancel") << u"\\frac{\\cancel{2}x}{\\cancel{2}}"_s;
+        QTest::newRow("colour") << u"\\color{red}{x}+\\textcolor{blue}{y}"_s;
+        QTest::newRow("vectors and angles") << u"\\overrightarrow{AB}\\perp\\vec{a},\\angle A=30^\\circ"_s;
+        QTest::newRow("fonts") << u"\\mathbb{Z}\\mathcal{F}\\mathrm{d}x\\mathbf{v}\\mathit{f}"_s;
+    }
+
+    // What school maths writes typesets with the packages the module registers.
+    void typesetsSchoolMaths()
+    {
+        QFETCH(QString, tex);
+        QVERIFY(m_engine.typeset(tex, false));
+    }
+
+    // Every formula of the built-in question bank typesets: its stems and
+    // options with their $…$ and $$…$$ formulas, and their TeX fields.
+    void typesetsTheQuestionBank()
+    {
+        QFile file(QStringLiteral(SORVALY_QUESTION_BANK));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value(u"items"_s).toArray();
+        QVERIFY(!items.isEmpty());
+        int formulas = 0;
+        for (const QJsonValue &item : items) {
+            const QJsonObject question = item.toObject();
+            QStringList texts{question.value(u"stem"_s).toString()};
+            for (const QJsonValue &option : question.value(u"options"_s).toArray())
+                texts.append(option.toString());
+            QStringList sources;
+            for (const QString &text : texts) {
+                for (const FormulaTextPart &part : splitFormulaText(text)) {
+                    if (part.kind != FormulaTextPart::Kind::Prose)
+                        sources.append(part.text);
+                }
+            }
+            sources.append(question.value(u"stem_latex"_s).toString());
+            for (const QJsonValue &option : question.value(u"options_latex"_s).toArray())
+                sources.append(option.toString());
+            for (const QString &source : std::as_const(sources)) {
+                if (source.isEmpty())
+                    continue;
+                ++formulas;
+                QVERIFY2(m_engine.typeset(source, false),
+                         qPrintable(question.value(u"id"_s).toString() + u": "_s + source));
+            }
+        }
+        QVERIFY(formulas > 20);
     }
 
     void failsOnBrokenTex_data()

@@ -19,7 +19,7 @@ import 'mathjax-full/js/input/tex/newcommand/NewcommandConfiguration.js';
 import 'mathjax-full/js/input/tex/boldsymbol/BoldsymbolConfiguration.js';
 import 'mathjax-full/js/input/tex/cancel/CancelConfiguration.js';
 import 'mathjax-full/js/input/tex/color/ColorConfiguration.js';
-import 'mathjax-full/js/input/tex/mhchem/MhchemConfiguration.js';
+import 'mathjax-full/js/input/tex/extpfeil/ExtpfeilConfiguration.js';
 import {FlatAttributes} from './flat_attributes.mjs';
 
 // MathJax's attribute objects chain four objects through their prototypes,
@@ -50,7 +50,7 @@ adaptor.nodeSize = (node, em = 1) => {
 
 const mathDocument = mathjax.document('', {
     InputJax: new TeX({
-        packages: ['base', 'ams', 'newcommand', 'boldsymbol', 'cancel', 'color', 'mhchem'],
+        packages: ['base', 'ams', 'newcommand', 'boldsymbol', 'cancel', 'color', 'extpfeil'],
         formatError(jax, error) {
             throw error;
         },
