@@ -2,6 +2,7 @@
 #include "formula/formula_text.h"
 #include "formula/formula_typesetter.h"
 #include "formula/mathjax_engine.h"
+#include "formula/mathjax_glyph_outlines.h"
 #include "formula/typeset_formula.h"
 
 #include <QFile>
@@ -51,15 +52,15 @@ private Q_SLOTS:
         QVERIFY(svg);
         QVERIFY(svg->startsWith(u"<svg"_s));
         QVERIFY(svg->contains(u"vertical-align:"_s));
-        const auto drawing = FormulaDrawing::fromSvg(*svg);
+        const auto drawing = FormulaDrawing::fromSvg(*svg, m_glyphs);
         QVERIFY(drawing);
         QVERIFY(drawing->widthEx() > 5);
         QVERIFY(drawing->heightEx() > 2);
         QVERIFY(drawing->depthEx() > 0.3 && drawing->depthEx() < drawing->heightEx() / 2);
 
         // Display mode sets the fraction larger.
-        const auto display = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, true).value());
-        const auto inlined = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, false).value());
+        const auto display = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, true).value(), m_glyphs);
+        const auto inlined = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, false).value(), m_glyphs);
         QVERIFY(display->heightEx() > inlined->heightEx());
     }
 
@@ -149,7 +150,7 @@ private Q_SLOTS:
     // the host: two characters take about two em (4.5 ex).
     void measuresChineseText()
     {
-        const auto drawing = FormulaDrawing::fromSvg(m_engine.typeset(u"\\text{面积}=x"_s, false).value());
+        const auto drawing = FormulaDrawing::fromSvg(m_engine.typeset(u"\\text{面积}=x"_s, false).value(), m_glyphs);
         QVERIFY(drawing->widthEx() > 2 / FormulaDrawing::kExPerEm + 2);
         QVERIFY(drawing->widthEx() < 2 / FormulaDrawing::kExPerEm + 6);
     }
@@ -160,7 +161,7 @@ private Q_SLOTS:
     void drawsStretchyCharacters()
     {
         const auto drawing = FormulaDrawing::fromSvg(
-            m_engine.typeset(u"\\left|\\frac{x^2}{2}\\right|"_s, false).value());
+            m_engine.typeset(u"\\left|\\frac{x^2}{2}\\right|"_s, false).value(), m_glyphs);
         QVERIFY(drawing);
         const TypesetFormula formula(drawing, 40, Qt::black);
         const QSize box = formula.size().toSize();
@@ -242,6 +243,7 @@ private Q_SLOTS:
 
 private:
     MathJaxEngine m_engine;
+    MathJaxGlyphOutlines m_glyphs;
 };
 
 QTEST_MAIN(TestFormulaTypesetter)

@@ -7,7 +7,9 @@
 //   typeset(source, display)  the formula as one <svg> element; throws an Error
 //                             for TeX that cannot be typeset
 //
-// Formula sources arrive as strings and are only ever parsed as TeX.
+// Formula sources arrive as strings and are only ever parsed as TeX. The
+// glyphs' outlines are not in the bundle: each glyph's path in the defs is
+// empty, and the host draws the outline its id names (bundle.mjs).
 import {mathjax} from 'mathjax-full/js/mathjax.js';
 import {TeX} from 'mathjax-full/js/input/tex.js';
 import {SVG} from 'mathjax-full/js/output/svg.js';
@@ -55,7 +57,9 @@ const mathDocument = mathjax.document('', {
             throw error;
         },
     }),
-    OutputJax: new SVG({fontCache: 'local'}),
+    // Each glyph in the formula's defs under its plain id ("MJX-TEX-N-221A"),
+    // which names its outline in the host's glyph table (bundle.mjs).
+    OutputJax: new SVG({fontCache: 'local', localID: ''}),
 });
 
 export function configure(textMeasurer) {
