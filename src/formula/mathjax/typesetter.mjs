@@ -52,6 +52,8 @@ adaptor.nodeSize = (node, em = 1) => {
 
 const mathDocument = mathjax.document('', {
     InputJax: new TeX({
+        // What school maths writes (extpfeil for \xlongequal in chemical
+        // equations); each package costs memory in the engine, so no others.
         packages: ['base', 'ams', 'newcommand', 'boldsymbol', 'cancel', 'color', 'extpfeil'],
         formatError(jax, error) {
             throw error;
