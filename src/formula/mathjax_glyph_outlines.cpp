@@ -9,9 +9,9 @@
 
 namespace {
 
-// The path data of the glyph an id names ("MJX-" variant "-" code point in
-// hex); nothing when no glyph has the id.
-std::optional<std::string_view> pathDataOf(QStringView id)
+// The outline of the glyph an id names ("MJX-" variant "-" code point in hex),
+// as its index in the table's paths; nothing when no glyph has the id.
+std::optional<std::uint16_t> pathIndexOf(QStringView id)
 {
     const QLatin1String prefix("MJX-");
     const qsizetype dash = id.lastIndexOf(u'-');
@@ -35,20 +35,20 @@ std::optional<std::string_view> pathDataOf(QStringView id)
     const auto found = std::lower_bound(table.glyphs.begin(), table.glyphs.end(), wanted, byVariantAndCode);
     if (found == table.glyphs.end() || byVariantAndCode(wanted, *found))
         return std::nullopt;
-    const MathJaxGlyphPathSpan &span = table.paths[found->path];
-    return table.pathText.substr(span.offset, span.length);
+    return found->path;
 }
 
 } // namespace
 
 QPainterPath MathJaxGlyphOutlines::outline(QStringView id)
 {
-    const QString key = id.toString();
-    if (const auto kept = m_outlines.constFind(key); kept != m_outlines.constEnd())
-        return *kept;
-    const std::optional<std::string_view> pathData = pathDataOf(id);
-    if (!pathData)
+    const std::optional<std::uint16_t> index = pathIndexOf(id);
+    if (!index)
         return {};
-    const QString text = QString::fromLatin1(pathData->data(), qsizetype(pathData->size()));
-    return *m_outlines.insert(key, parseSvgPathData(text));
+    if (const auto kept = m_outlines.constFind(*index); kept != m_outlines.constEnd())
+        return *kept;
+    const MathJaxGlyphTable &table = mathJaxGlyphTable();
+    const MathJaxGlyphPathSpan &span = table.paths[*index];
+    const QString pathData = QString::fromLatin1(table.pathText.data() + span.offset, qsizetype(span.length));
+    return *m_outlines.insert(*index, parseSvgPathData(pathData));
 }

@@ -2,13 +2,14 @@
 
 #include <QHash>
 #include <QPainterPath>
-#include <QString>
 #include <QStringView>
+
+#include <cstdint>
 
 // The outlines of the glyphs the typesetter module's SVG names by id, each read
 // from MathJax's glyph table once and then kept: the drawings that use a glyph
-// share its outline. Holds at most the fonts' two thousand or so outlines.
-// Used from one thread.
+// share its outline, and so do the font variants that draw it alike. Holds at
+// most the fonts' two thousand or so distinct outlines. Used from one thread.
 class MathJaxGlyphOutlines
 {
 public:
@@ -16,5 +17,5 @@ public:
     QPainterPath outline(QStringView id);
 
 private:
-    QHash<QString, QPainterPath> m_outlines;
+    QHash<std::uint16_t, QPainterPath> m_outlines; // by their index in the glyph table
 };
