@@ -4,12 +4,15 @@
 # (which refuses a download that does not match its hash) and bundled there into
 # one ES module for Qt's JavaScript engine. A later configure finds the verified
 # packages and fetches nothing; the bundle is rewritten only when it changes.
+# The glyphs' outlines leave the bundle for a generated C++ table (bundle.mjs).
 #
-#   sorvaly_bundle_mathjax(<source_dir> <out_var>)
-#       <source_dir> holds package.json, package-lock.json and the module's
-#       sources (*.mjs, typesetter.mjs the entry); sets <out_var> to the bundle.
+#   sorvaly_bundle_mathjax(<source_dir> <module_var> <glyph_table_var>)
+#       <source_dir> holds package.json, package-lock.json, the module's
+#       sources (*.mjs, typesetter.mjs the entry) and bundle.mjs, which bundles
+#       them; sets <module_var> to the bundle and <glyph_table_var> to the C++
+#       source of the glyph table.
 
-function(sorvaly_bundle_mathjax source_dir out_var)
+function(sorvaly_bundle_mathjax source_dir module_var glyph_table_var)
   set(dir "${CMAKE_BINARY_DIR}/mathjax")
   set(stamp "${dir}/node_modules/.sorvaly-verified")
   file(GLOB sources "${source_dir}/*.mjs")
@@ -63,18 +66,20 @@ function(sorvaly_bundle_mathjax source_dir out_var)
     get_filename_component(name "${source}" NAME)
     file(COPY_FILE "${source}" "${dir}/${name}" ONLY_IF_DIFFERENT)
   endforeach()
-  # ES2017: Qt 6.4's engine reads no `catch {}` without a binding (ES2019), and
-  # the bundler then writes no newer syntax than the engine knows.
+  file(MAKE_DIRECTORY "${dir}/bundle")
   execute_process(
-    COMMAND "${SORVALY_NODE}" node_modules/esbuild/bin/esbuild typesetter.mjs --bundle --format=esm
-            --target=es2017 --minify --log-level=warning --outfile=bundle/typesetter.new.mjs
+    COMMAND "${SORVALY_NODE}" bundle.mjs bundle/new.typesetter.mjs bundle/new.mathjax_glyph_paths.cpp
     WORKING_DIRECTORY "${dir}"
     RESULT_VARIABLE result
     ERROR_VARIABLE bundle_error)
   if(NOT result EQUAL 0 OR bundle_error)
-    message(FATAL_ERROR "Bundling the formula typesetter failed (esbuild: ${result}).\n${bundle_error}")
+    message(FATAL_ERROR "Bundling the formula typesetter failed (bundle.mjs: ${result}).\n${bundle_error}")
   endif()
-  file(COPY_FILE "${dir}/bundle/typesetter.new.mjs" "${dir}/bundle/typesetter.mjs" ONLY_IF_DIFFERENT)
-  file(REMOVE "${dir}/bundle/typesetter.new.mjs")
-  set(${out_var} "${dir}/bundle/typesetter.mjs" PARENT_SCOPE)
+  # An output replaces the one before only when it changed, so that an unchanged bundle rebuilds nothing.
+  foreach(name typesetter.mjs mathjax_glyph_paths.cpp)
+    file(COPY_FILE "${dir}/bundle/new.${name}" "${dir}/bundle/${name}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${dir}/bundle/new.${name}")
+  endforeach()
+  set(${module_var} "${dir}/bundle/typesetter.mjs" PARENT_SCOPE)
+  set(${glyph_table_var} "${dir}/bundle/mathjax_glyph_paths.cpp" PARENT_SCOPE)
 endfunction()

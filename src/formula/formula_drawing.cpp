@@ -1,6 +1,7 @@
 #include "formula/formula_drawing.h"
 
 #include "formula/formula_font.h"
+#include "formula/mathjax_glyph_outlines.h"
 #include "formula/svg_path_data.h"
 
 #include <QHash>
@@ -104,8 +105,9 @@ Node nodeOf(Node::Kind kind, const QXmlStreamAttributes &attributes)
 class SvgReader
 {
 public:
-    explicit SvgReader(const QString &svg)
+    SvgReader(const QString &svg, MathJaxGlyphOutlines &glyphs)
         : m_xml(svg)
+        , m_glyphs(glyphs)
     {
     }
 
@@ -210,8 +212,9 @@ private:
         while (m_xml.readNextStartElement()) {
             const QXmlStreamAttributes attributes = m_xml.attributes();
             if (m_xml.name() == QLatin1String("path") && attributes.hasAttribute(QLatin1String("id"))) {
-                m_definitions.insert(attributes.value(QLatin1String("id")).toString(),
-                                     parseSvgPathData(attributes.value(QLatin1String("d"))));
+                const QStringView id = attributes.value(QLatin1String("id"));
+                const QStringView data = attributes.value(QLatin1String("d"));
+                m_definitions.insert(id.toString(), data.isEmpty() ? m_glyphs.outline(id) : parseSvgPathData(data));
             }
             m_xml.skipCurrentElement();
         }
@@ -232,6 +235,7 @@ private:
     }
 
     QXmlStreamReader m_xml;
+    MathJaxGlyphOutlines &m_glyphs;
     QHash<QString, QPainterPath> m_definitions;
 };
 
@@ -304,9 +308,9 @@ void paintNode(QPainter *painter, const Node &node, PaintState state, const QCol
 
 } // namespace
 
-std::shared_ptr<const FormulaDrawing> FormulaDrawing::fromSvg(const QString &svg)
+std::shared_ptr<const FormulaDrawing> FormulaDrawing::fromSvg(const QString &svg, MathJaxGlyphOutlines &glyphs)
 {
-    SvgReader reader(svg);
+    SvgReader reader(svg, glyphs);
     QXmlStreamReader &xml = reader.xml();
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("svg"))
         return nullptr;

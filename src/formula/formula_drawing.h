@@ -12,22 +12,25 @@
 #include <optional>
 #include <vector>
 
+class MathJaxGlyphOutlines;
 class QPainter;
 
 // A formula as MathJax's SVG output draws it, read once into shapes ready for
 // QPainter: paths (also through use and defs), rectangles, lines and text in
 // groups with transforms, and nested svg viewports with their viewBox and clip
-// (which MathJax uses for stretchy characters). Fill and stroke may be
-// currentColor, the colour the formula is painted in. Elements outside that
-// subset are left out.
+// (which MathJax uses for stretchy characters). A path of defs without data is
+// the glyph its id names (the typesetter module writes its glyphs so). Fill and
+// stroke may be currentColor, the colour the formula is painted in. Elements
+// outside that subset are left out.
 //
 // Sizes are in ex, as MathJax gives them; an ex is 0.442 of the font size.
 class FormulaDrawing
 {
 public:
-    // The drawing of one MathJax <svg> element; nothing when the text is not
-    // such an element or lacks its size or viewBox.
-    static std::shared_ptr<const FormulaDrawing> fromSvg(const QString &svg);
+    // The drawing of one MathJax <svg> element, its glyphs' outlines from
+    // glyphs; nothing when the text is not such an element or lacks its size
+    // or viewBox.
+    static std::shared_ptr<const FormulaDrawing> fromSvg(const QString &svg, MathJaxGlyphOutlines &glyphs);
 
     static constexpr qreal kExPerEm = 0.442;
 

@@ -2,6 +2,7 @@
 
 #include "formula/formula_drawing.h"
 #include "formula/mathjax_engine.h"
+#include "formula/mathjax_glyph_outlines.h"
 #include "formula/typeset_formula.h"
 
 #include <QTimer>
@@ -33,11 +34,12 @@ public:
         }
         const std::optional<QString> svg = m_engine->typeset(source, display);
         m_release.start();
-        return svg ? FormulaDrawing::fromSvg(*svg) : nullptr;
+        return svg ? FormulaDrawing::fromSvg(*svg, m_glyphs) : nullptr;
     }
 
 private:
     std::optional<MathJaxEngine> m_engine;
+    MathJaxGlyphOutlines m_glyphs;
     QTimer m_release{this}; // a child, so that it moves to the thread with the worker
 };
 

@@ -16,10 +16,22 @@ const QString kModulePath = QStringLiteral(":/mathjax/typesetter.mjs");
 // before they reach it.
 constexpr qsizetype kMaxSourceLength = 4096;
 
+// Qt's engine compiles a function to machine code once it has run a few times.
+// For MathJax that costs about 1 MB of code and buys no speed (typesetting is
+// as fast interpreted), so the engine interprets, unless whoever starts the
+// program chose otherwise. The setting is read when the process makes its
+// first engine, and the program makes no other: this is the one.
+std::unique_ptr<QJSEngine> makeInterpretingEngine()
+{
+    if (!qEnvironmentVariableIsSet("QV4_FORCE_INTERPRETER") && !qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
+        qputenv("QV4_FORCE_INTERPRETER", "1");
+    return std::make_unique<QJSEngine>();
+}
+
 } // namespace
 
 MathJaxEngine::MathJaxEngine()
-    : m_engine(std::make_unique<QJSEngine>())
+    : m_engine(makeInterpretingEngine())
     , m_measurer(std::make_unique<MathJaxTextMeasurer>())
 {
     // The compiled form of the module, registered for the engine to find by

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The space between a display formula and the lines above and below it, in
+// lines of prose: without it a tall formula such as a fraction touches them.
+constexpr qreal kDisplayGapLines = 0.5;
+
 // Prose as the question's display text, keeping one space where the raw text
 // had white space at either end (normalizing alone trims it away).
 QString proseText(const QString &raw)
@@ -184,8 +188,9 @@ void FormulaTextView::changeEvent(QEvent *event)
 
 // Greedy line filling: prose runs and inline formulas go on the current line
 // while they fit (a run's trailing space may overhang); a display formula, and
-// the fallback text of one, stand on lines of their own. Beyond the line
-// limit nothing is placed, and the last line kept gives way to an ellipsis.
+// the fallback text of one, stand on lines of their own, a typeset one centred
+// with a gap to the lines around it. Beyond the line limit nothing is placed,
+// and the last line kept gives way to an ellipsis.
 const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
 {
     if (m_layout && m_layout->width == width)
@@ -249,10 +254,14 @@ const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
     qreal top = 0;
     qreal ascent = metrics.ascent();
     qreal descent = metrics.descent();
-    auto finishLine = [&](bool centred) {
+    const qreal displayGap = kDisplayGapLines * metrics.height();
+    auto finishLine = [&](bool display) {
         if (line.items.isEmpty())
             return;
-        line.shift = centred ? qMax<qreal>(0, (width - x) / 2) : 0;
+        const qreal gap = display ? displayGap : 0;
+        if (lines > 0)
+            top += gap;
+        line.shift = display ? qMax<qreal>(0, (width - x) / 2) : 0;
         line.baseline = top + ascent;
         if (lines < m_maxLines) {
             layout->height = line.baseline + descent;
@@ -262,7 +271,7 @@ const FormulaTextView::Layout &FormulaTextView::layoutFor(qreal width) const
                 emitLine(line);
         }
         ++lines;
-        top = line.baseline + descent + metrics.leading();
+        top = line.baseline + descent + metrics.leading() + gap;
         line = Line();
         x = 0;
         ascent = metrics.ascent();

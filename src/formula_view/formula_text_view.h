@@ -15,7 +15,8 @@ class TypesetFormula;
 struct FormulaTextPart;
 
 // A question text with formulas in its prose: $…$ typeset inline, on the
-// prose's baseline, $$…$$ on a line of its own, centred; the lines wrap with
+// prose's baseline, $$…$$ on a line of its own, centred and set off from the
+// lines around it by half a line; the lines wrap with
 // the width at the prose's break opportunities, a formula never broken. Prose
 // reads as normalizeQuestionText gives it; so does a formula while it is being
 // typeset, and for good when MathJax cannot typeset it. Formulas are asked for

@@ -1,4 +1,6 @@
 #include "formula/formula_drawing.h"
+#include "formula/mathjax_glyph_outlines.h"
+#include "formula/mathjax_glyph_paths.h"
 #include "formula/svg_path_data.h"
 
 #include <QGuiApplication>
@@ -17,6 +19,13 @@ QImage paint(const FormulaDrawing &drawing, const QColor &color)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     drawing.paint(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())), color);
+    return image;
+}
+
+QImage blank(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     return image;
 }
 
@@ -47,7 +56,8 @@ private Q_SLOTS:
             "<use xlink:href=\"#square\" transform=\"translate(0,50)\"></use>"
             "<g fill=\"#0000ff\"><rect x=\"60\" y=\"60\" width=\"20\" height=\"20\"></rect></g>"
             "<unknown><rect x=\"90\" y=\"90\" width=\"10\" height=\"10\"></rect></unknown>"
-            "</g></svg>"_s);
+            "</g></svg>"_s,
+            m_glyphs);
         QVERIFY(drawing);
         QCOMPARE(drawing->widthEx(), 10.0);
         QCOMPARE(drawing->heightEx(), 10.0);
@@ -80,7 +90,56 @@ private Q_SLOTS:
     void refusesWhatIsNoFormula()
     {
         QFETCH(QString, svg);
-        QVERIFY(!FormulaDrawing::fromSvg(svg));
+        QVERIFY(!FormulaDrawing::fromSvg(svg, m_glyphs));
+    }
+
+    // A path of defs without data is the glyph its id names, from MathJax's
+    // glyph table: the digit one of the normal variant is a stroke standing on
+    // the baseline, half an em wide. An id that names no glyph draws nothing.
+    void drawsGlyphsById()
+    {
+        // An em of 1000 units is 20 pixels high; the baseline is the bottom edge.
+        const QString svg = u"<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"2ex\" height=\"2ex\" "
+                            "viewBox=\"0 -1000 1000 1000\">"
+                            "<defs><path id=\"%1\" d=\"\"></path></defs><g fill=\"currentColor\" "
+                            "transform=\"scale(1,-1)\"><use xlink:href=\"#%1\"></use></g></svg>"_s;
+        const auto drawing = FormulaDrawing::fromSvg(svg.arg(u"MJX-TEX-N-31"_s), m_glyphs);
+        QVERIFY(drawing);
+        const QImage one = paint(*drawing, Qt::black);
+        QVERIFY(inked(one, 5, 10)); // the stem, half way up
+        QVERIFY(inked(one, 5, 17)); // and near its foot
+        QVERIFY(!inked(one, 5, 3)); // the digit is lower than an em
+        QVERIFY(!inked(one, 12, 10)); // and narrower
+
+        for (const QString &id : {u"MJX-TEX-N-110000"_s, u"MJX-TEX-X-31"_s, u"MJX-TEX-N-"_s, u"MJX-31"_s, u"glyph"_s}) {
+            QVERIFY2(m_glyphs.outline(id).isEmpty(), qPrintable(id));
+            const auto nothing = FormulaDrawing::fromSvg(svg.arg(id), m_glyphs);
+            QVERIFY(nothing);
+            const QImage none = paint(*nothing, Qt::black);
+            QVERIFY2(none == blank(none.size()), qPrintable(id));
+        }
+    }
+
+    // The table is sorted as its lookup needs, and each glyph's path data lies
+    // within the table's text and reads into an outline.
+    void keepsAWellFormedGlyphTable()
+    {
+        const MathJaxGlyphTable &table = mathJaxGlyphTable();
+        QVERIFY(table.glyphs.size() > 1000);
+        for (std::size_t i = 1; i < table.glyphs.size(); ++i) {
+            const MathJaxGlyph &before = table.glyphs[i - 1];
+            const MathJaxGlyph &glyph = table.glyphs[i];
+            QVERIFY(before.variant < glyph.variant || (before.variant == glyph.variant && before.code < glyph.code));
+        }
+        for (const MathJaxGlyph &glyph : table.glyphs) {
+            QVERIFY(glyph.variant < table.variants.size());
+            QVERIFY(glyph.path < table.paths.size());
+        }
+        for (const MathJaxGlyphPathSpan &span : table.paths) {
+            QVERIFY(std::size_t(span.offset) + span.length <= table.pathText.size());
+            QVERIFY(table.pathText.substr(span.offset, 1) == "M");
+            QVERIFY(table.pathText.substr(span.offset + span.length - 1, 1) == "Z");
+        }
     }
 
     // Relative commands, repeated pairs after a move, and the smooth curve forms
@@ -99,6 +158,9 @@ private Q_SLOTS:
         QCOMPARE(parseSvgPathData(u"M0 0L5 5A1 1 0 0 0 9 9"_s).elementCount(), 2);
         QCOMPARE(parseSvgPathData(u"M0 0L5 x"_s).elementCount(), 1);
     }
+
+private:
+    MathJaxGlyphOutlines m_glyphs;
 };
 
 QTEST_MAIN(TestFormulaDrawing)

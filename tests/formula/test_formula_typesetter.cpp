@@ -1,10 +1,16 @@
 #include "formula/formula_drawing.h"
+#include "formula/formula_text.h"
 #include "formula/formula_typesetter.h"
 #include "formula/mathjax_engine.h"
+#include "formula/mathjax_glyph_outlines.h"
 #include "formula/typeset_formula.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTest>
 
@@ -46,16 +52,74 @@ private Q_SLOTS:
         QVERIFY(svg);
         QVERIFY(svg->startsWith(u"<svg"_s));
         QVERIFY(svg->contains(u"vertical-align:"_s));
-        const auto drawing = FormulaDrawing::fromSvg(*svg);
+        const auto drawing = FormulaDrawing::fromSvg(*svg, m_glyphs);
         QVERIFY(drawing);
         QVERIFY(drawing->widthEx() > 5);
         QVERIFY(drawing->heightEx() > 2);
         QVERIFY(drawing->depthEx() > 0.3 && drawing->depthEx() < drawing->heightEx() / 2);
 
         // Display mode sets the fraction larger.
-        const auto display = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, true).value());
-        const auto inlined = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, false).value());
+        const auto display = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, true).value(), m_glyphs);
+        const auto inlined = FormulaDrawing::fromSvg(m_engine.typeset(u"\\frac{a}{b}"_s, false).value(), m_glyphs);
         QVERIFY(display->heightEx() > inlined->heightEx());
+    }
+
+    void typesetsSchoolMaths_data()
+    {
+        QTest::addColumn<QString>("tex");
+        QTest::newRow("ams environment") << u"\\begin{aligned}x+y&=1\\\\x-y&=3\\end{aligned}"_s;
+        QTest::newRow("ams matrix") << u"\\begin{pmatrix}1&0\\\\0&1\\end{pmatrix}"_s;
+        QTest::newRow("ams symbols") << u"a\\geqslant b\\leqslant c\\because\\therefore"_s;
+        QTest::newRow("ams arrow with text") << u"A\\xrightarrow{\\triangle}B"_s;
+        QTest::newRow("long equals sign") << u"A\\xlongequal{\\text{点燃}}B"_s;
+        QTest::newRow("new command") << u"\\newcommand{\\R}{\\mathbb{R}}x\\in\\R"_s;
+        QTest::newRow("bold symbol") << u"\\boldsymbol{a}\\cdot\\boldsymbol{b}"_s;
+        QTest::newRow("cancel") << u"\\frac{\\cancel{2}x}{\\cancel{2}}"_s;
+        QTest::newRow("colour") << u"\\color{red}{x}+\\textcolor{blue}{y}"_s;
+        QTest::newRow("vectors and angles") << u"\\overrightarrow{AB}\\perp\\vec{a},\\angle A=30^\\circ"_s;
+        QTest::newRow("fonts") << u"\\mathbb{Z}\\mathcal{F}\\mathrm{d}x\\mathbf{v}\\mathit{f}"_s;
+    }
+
+    // What school maths writes typesets with the packages the module registers.
+    void typesetsSchoolMaths()
+    {
+        QFETCH(QString, tex);
+        QVERIFY(m_engine.typeset(tex, false));
+    }
+
+    // Every formula of the built-in question bank typesets: its stems and
+    // options with their $…$ and $$…$$ formulas, and their TeX fields.
+    void typesetsTheQuestionBank()
+    {
+        QFile file(QStringLiteral(SORVALY_QUESTION_BANK));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value(u"items"_s).toArray();
+        QVERIFY(!items.isEmpty());
+        int formulas = 0;
+        for (const QJsonValue &item : items) {
+            const QJsonObject question = item.toObject();
+            QStringList texts{question.value(u"stem"_s).toString()};
+            for (const QJsonValue &option : question.value(u"options"_s).toArray())
+                texts.append(option.toString());
+            QStringList sources;
+            for (const QString &text : texts) {
+                for (const FormulaTextPart &part : splitFormulaText(text)) {
+                    if (part.kind != FormulaTextPart::Kind::Prose)
+                        sources.append(part.text);
+                }
+            }
+            sources.append(question.value(u"stem_latex"_s).toString());
+            for (const QJsonValue &option : question.value(u"options_latex"_s).toArray())
+                sources.append(option.toString());
+            for (const QString &source : std::as_const(sources)) {
+                if (source.isEmpty())
+                    continue;
+                ++formulas;
+                QVERIFY2(m_engine.typeset(source, false),
+                         qPrintable(question.value(u"id"_s).toString() + u": "_s + source));
+            }
+        }
+        QVERIFY(formulas > 20);
     }
 
     void failsOnBrokenTex_data()
@@ -86,7 +150,7 @@ private Q_SLOTS:
     // the host: two characters take about two em (4.5 ex).
     void measuresChineseText()
     {
-        const auto drawing = FormulaDrawing::fromSvg(m_engine.typeset(u"\\text{面积}=x"_s, false).value());
+        const auto drawing = FormulaDrawing::fromSvg(m_engine.typeset(u"\\text{面积}=x"_s, false).value(), m_glyphs);
         QVERIFY(drawing->widthEx() > 2 / FormulaDrawing::kExPerEm + 2);
         QVERIFY(drawing->widthEx() < 2 / FormulaDrawing::kExPerEm + 6);
     }
@@ -97,7 +161,7 @@ private Q_SLOTS:
     void drawsStretchyCharacters()
     {
         const auto drawing = FormulaDrawing::fromSvg(
-            m_engine.typeset(u"\\left|\\frac{x^2}{2}\\right|"_s, false).value());
+            m_engine.typeset(u"\\left|\\frac{x^2}{2}\\right|"_s, false).value(), m_glyphs);
         QVERIFY(drawing);
         const TypesetFormula formula(drawing, 40, Qt::black);
         const QSize box = formula.size().toSize();
@@ -179,6 +243,7 @@ private Q_SLOTS:
 
 private:
     MathJaxEngine m_engine;
+    MathJaxGlyphOutlines m_glyphs;
 };
 
 QTEST_MAIN(TestFormulaTypesetter)

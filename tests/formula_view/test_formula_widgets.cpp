@@ -123,6 +123,25 @@ private Q_SLOTS:
         QVERIFY(view->displayedText().contains(u"fraca"_s));
     }
 
+    // A display formula is set off from the lines above and below it: a
+    // fraction, taller than the prose, touches neither the formula on the line
+    // above nor the one on the line below.
+    void textViewSetsOffDisplayFormulas()
+    {
+        auto *view = new FormulaTextView(u"上一行 $x$ 的文字$$\\frac{a}{b}$$下一行 $y$ 的文字"_s, {}, nullptr,
+                                         &m_typesetter);
+        const auto window = windowWith(view, 600);
+        QTRY_COMPARE(view->formulaBoxes().size(), 3);
+        const auto boxes = view->formulaBoxes();
+        QVERIFY(boxes[1].display);
+        const qreal clearance = view->font().pixelSize() / 2.0;
+        QVERIFY2(boxes[1].rect.top() - boxes[0].rect.bottom() >= clearance,
+                 qPrintable(u"%1 above"_s.arg(boxes[1].rect.top() - boxes[0].rect.bottom())));
+        QVERIFY2(boxes[2].rect.top() - boxes[1].rect.bottom() >= clearance,
+                 qPrintable(u"%1 below"_s.arg(boxes[2].rect.top() - boxes[1].rect.bottom())));
+        QVERIFY(view->height() >= boxes[2].rect.bottom());
+    }
+
     // With a line limit the view is that many lines tall, the last ending in
     // an ellipsis, and no formula beyond the cut is laid out; a text that
     // fits shows in full without one.

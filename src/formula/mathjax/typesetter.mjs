@@ -7,7 +7,9 @@
 //   typeset(source, display)  the formula as one <svg> element; throws an Error
 //                             for TeX that cannot be typeset
 //
-// Formula sources arrive as strings and are only ever parsed as TeX.
+// Formula sources arrive as strings and are only ever parsed as TeX. The
+// glyphs' outlines are not in the bundle: each glyph's path in the defs is
+// empty, and the host draws the outline its id names (bundle.mjs).
 import {mathjax} from 'mathjax-full/js/mathjax.js';
 import {TeX} from 'mathjax-full/js/input/tex.js';
 import {SVG} from 'mathjax-full/js/output/svg.js';
@@ -19,7 +21,7 @@ import 'mathjax-full/js/input/tex/newcommand/NewcommandConfiguration.js';
 import 'mathjax-full/js/input/tex/boldsymbol/BoldsymbolConfiguration.js';
 import 'mathjax-full/js/input/tex/cancel/CancelConfiguration.js';
 import 'mathjax-full/js/input/tex/color/ColorConfiguration.js';
-import 'mathjax-full/js/input/tex/mhchem/MhchemConfiguration.js';
+import 'mathjax-full/js/input/tex/extpfeil/ExtpfeilConfiguration.js';
 import {FlatAttributes} from './flat_attributes.mjs';
 
 // MathJax's attribute objects chain four objects through their prototypes,
@@ -50,12 +52,16 @@ adaptor.nodeSize = (node, em = 1) => {
 
 const mathDocument = mathjax.document('', {
     InputJax: new TeX({
-        packages: ['base', 'ams', 'newcommand', 'boldsymbol', 'cancel', 'color', 'mhchem'],
+        // What school maths writes (extpfeil for \xlongequal in chemical
+        // equations); each package costs memory in the engine, so no others.
+        packages: ['base', 'ams', 'newcommand', 'boldsymbol', 'cancel', 'color', 'extpfeil'],
         formatError(jax, error) {
             throw error;
         },
     }),
-    OutputJax: new SVG({fontCache: 'local'}),
+    // Each glyph in the formula's defs under its plain id ("MJX-TEX-N-221A"),
+    // which names its outline in the host's glyph table (bundle.mjs).
+    OutputJax: new SVG({fontCache: 'local', localID: ''}),
 });
 
 export function configure(textMeasurer) {
