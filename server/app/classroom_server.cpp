@@ -12,6 +12,7 @@
 #include "net/socket_threads.h"
 #include "questions/question_bank.h"
 #include "questions/question_bank_api.h"
+#include "rooms/room_leases.h"
 #include "rooms/room_service.h"
 #include "storage/board_repository.h"
 #include "storage/database.h"
@@ -90,7 +91,11 @@ ClassroomServer::ClassroomServer(ServerOptions options, Clock clock, QObject *pa
     connect(&m_sweepTimer, &QTimer::timeout, this, &ClassroomServer::sweepRooms);
 }
 
-ClassroomServer::~ClassroomServer() = default;
+ClassroomServer::~ClassroomServer()
+{
+    if (m_rooms)
+        m_rooms->removeRoomEndedListener(m_releaseEndedRooms);
+}
 
 QString ClassroomServer::start()
 {
@@ -102,6 +107,10 @@ QString ClassroomServer::start()
         m_repository = std::make_unique<RoomRepository>(*m_database);
         m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options), m_clock);
         m_rooms->sweep();
+        m_leases = std::make_unique<RoomLeases>(*m_database,
+                                                LeaseSettings{m_options.leaseDuration, m_options.leaseIdleRelease});
+        m_releaseEndedRooms = m_rooms->addRoomEndedListener(
+            [leases = m_leases.get()](const QString &roomId) { leases->release(roomId); });
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);
         m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository, boardLimits(m_options));
         m_questionBank = std::make_unique<QuestionBank>();
@@ -118,15 +127,20 @@ QString ClassroomServer::start()
     }
 
     m_socketThreads = std::make_unique<SocketThreads>(SocketThreads::defaultCount());
-    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options, *m_socketThreads, m_clock);
-    m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_boardRoomRepository,
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_leases, *m_boards, *m_lessons, m_options, *m_socketThreads,
+                                              m_clock);
+    m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_leases, *m_boardRoomRepository,
                                                       *m_boardImages, *m_socketThreads, boardRoomSettings(m_options),
                                                       m_clock);
+    m_leases->setOccupancy([this](const QString &roomId) {
+        return m_channel->presence().onlineCount(roomId) > 0 || m_boardRooms->hasMembers(roomId);
+    });
     m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens, *m_boardRooms,
                                           m_channel->boardMessages(), m_channel->presence(), m_options, m_clock);
     m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options, m_clock);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
     m_router = std::make_unique<ApiRouter>();
+    m_router->leaseRoomsWith(*m_leases);
     m_restApi->registerRoutes(*m_router);
     m_lessonApi->registerRoutes(*m_router);
     m_questionBankApi->registerRoutes(*m_router);

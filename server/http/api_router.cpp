@@ -1,6 +1,8 @@
 #include "http/api_router.h"
 
+#include "rooms/room_leases.h"
 #include "rooms/room_service.h"
+#include "storage/database.h"
 #include "wire/json/json_read.h"
 
 #include <QHttpServer>
@@ -16,6 +18,19 @@ const QString kPlaceholder = QStringLiteral("{}");
 QStringList pathSegments(const QString &path)
 {
     return path.split(QLatin1Char('/'));
+}
+
+// The room whose process serves the path ("/api/v0/rooms/<room id>/…"); none
+// for paths any process serves (a join by code among them).
+std::optional<QString> servingRoom(const QStringList &segments)
+{
+    const bool underRoom = segments.size() >= 6 && segments.at(1) == QLatin1String("api")
+        && segments.at(2) == QLatin1String("v0") && segments.at(3) == QLatin1String("rooms")
+        && !segments.at(4).isEmpty();
+    const bool join = segments.size() == 6 && segments.at(5) == QLatin1String("join");
+    if (!underRoom || join)
+        return std::nullopt;
+    return QUrl::fromPercentEncoding(segments.at(4).toUtf8());
 }
 
 ApiError refusalError(RoomRefusal::Reason reason)
@@ -65,6 +80,10 @@ QHttpServerResponse ApiRouter::dispatch(const QHttpServerRequest &request) const
         return route(request);
     } catch (const HttpError &refused) {
         return errorResponse(refused.error());
+    } catch (const RoomMoving &) {
+        return errorResponse(ApiError::roomMoving());
+    } catch (const StorageUnavailable &) {
+        return errorResponse(ApiError::storageUnavailable());
     } catch (const RoomRefusal &refused) {
         return errorResponse(refusalError(refused.reason()));
     } catch (const json::FormatError &) {
@@ -91,6 +110,10 @@ QHttpServerResponse ApiRouter::route(const QHttpServerRequest &request) const
         pathKnown = true;
         if (candidate.method != request.method())
             continue;
+        const std::optional<QString> room = m_leases ? servingRoom(segments) : std::nullopt;
+        if (!room)
+            return candidate.handler(arguments, request);
+        const FenceScope lease = m_leases->enter(*room);
         return candidate.handler(arguments, request);
     }
     throw HttpError(pathKnown ? ApiError::methodNotAllowed() : ApiError::notFound());

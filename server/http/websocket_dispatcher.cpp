@@ -1,6 +1,8 @@
 #include "http/websocket_dispatcher.h"
 
 #include "http/api_error.h"
+#include "rooms/room_leases.h"
+#include "storage/database.h"
 
 #include <QHttpServer>
 #include <QHttpServerRouterRule>
@@ -65,19 +67,48 @@ WebSocketDispatcher::WebSocketDispatcher(QHttpServer &server, QObject *parent)
     : QObject(parent)
     , m_server(server)
 {
-    server.route<WebSocketPathRule>(this, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        if (!isWebSocketUpgrade(request))
+    server.route<WebSocketPathRule>(this, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (!isWebSocketUpgrade(request)) {
             errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接")))
                 .write(std::move(responder));
+        } else if (const std::optional<ApiError> refused = gateRefusal(request.url().path(QUrl::FullyDecoded))) {
+            errorResponse(*refused).write(std::move(responder));
+        }
     });
     connect(&server, &QHttpServer::newWebSocketConnection, this, &WebSocketDispatcher::dispatchPending);
 }
 
 WebSocketDispatcher::~WebSocketDispatcher() = default;
 
-void WebSocketDispatcher::addPath(PathMatcher matches, Handler handler)
+void WebSocketDispatcher::addPath(PathMatcher matches, Handler handler, Gate gate)
 {
-    m_registrations.push_back(Registration{std::move(matches), std::move(handler)});
+    m_registrations.push_back(Registration{std::move(matches), std::move(handler), std::move(gate)});
+}
+
+std::optional<ApiError> WebSocketDispatcher::gateRefusal(const QString &path) const
+{
+    const Registration *registration = find(path);
+    return registration && registration->gate ? registration->gate(path) : std::nullopt;
+}
+
+WebSocketDispatcher::Gate WebSocketDispatcher::roomLeaseGate(RoomLeases &leases, RoomOfPath roomOf)
+{
+    return [&leases, roomOf = std::move(roomOf)](const QString &path) -> std::optional<ApiError> {
+        const std::optional<QString> roomId = roomOf(path);
+        if (!roomId)
+            return std::nullopt;
+        try {
+            const FenceScope lease = leases.enter(*roomId);
+        } catch (const RoomMoving &) {
+            return ApiError::roomMoving();
+        } catch (const StorageUnavailable &) {
+            return ApiError::storageUnavailable();
+        } catch (const std::exception &error) {
+            // The connection's own checks answer for the room after the handshake.
+            qWarning("taking a room's lease failed: %s", error.what());
+        }
+        return std::nullopt;
+    };
 }
 
 const WebSocketDispatcher::Registration *WebSocketDispatcher::find(const QString &path) const

@@ -29,6 +29,8 @@ public:
     QString legacySchemaVersionQuery() const;
     // The statement that keeps that legacy version in step, if there is one.
     QString legacySchemaVersionUpdate(int version) const;
+    // The database's clock in milliseconds since the Unix epoch, as an SQL expression.
+    QString currentTimeMs() const;
     // Statements that keep other processes from migrating meanwhile (empty where one process owns the file).
     QString migrationLock() const;
     QString migrationUnlock() const;
