@@ -10,12 +10,4 @@ inline constexpr int roomNotFound = 4404; // unknown, ended or expired room
 inline constexpr int tooSlow = 4408; // the member's outgoing backlog passed its limit; rejoining recovers
 inline constexpr int replaced = 4409; // a newer connection of the same member took over
 
-// A room moving between server processes, answered by reconnecting with the
-// usual back-off. They carry the numbers of the standard's "service restart"
-// (1012) and "try again later" (1013) in the application range: Qt's
-// WebSocket (6.4) takes any code from 1012 to 2999 for a protocol error and
-// drops the reason.
-inline constexpr int serviceRestart = 4012; // this process gave the room up; another one serves it
-inline constexpr int tryAgainLater = 4013; // no process can serve the room right now
-
 } // namespace server::close_codes

@@ -5,7 +5,9 @@
 #include "channel/close_codes.h"
 #include "http/websocket_dispatcher.h"
 #include "lessons/lesson_service.h"
+#include "rooms/room_lease_answers.h"
 #include "rooms/room_leases.h"
+#include "rooms/room_move_close_codes.h"
 #include "rooms/room_service.h"
 #include "storage/database.h"
 #include "wire/records/room_keys.h"
@@ -101,7 +103,7 @@ void RoomChannel::registerOn(WebSocketDispatcher &dispatcher)
     const auto roomOf = [](const QString &path) { return std::optional<QString>(path.split(QLatin1Char('/')).at(4)); };
     dispatcher.addPath(
         isMemberPath, [this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); },
-        WebSocketDispatcher::roomLeaseGate(m_leases, roomOf));
+        roomLeaseGate(m_leases, roomOf));
 }
 
 void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
@@ -157,9 +159,9 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
             return Refusal{close_codes::roomNotFound, QStringLiteral("room not found")};
         return Refusal{close_codes::notMember, QStringLiteral("not a member of this room")};
     } catch (const RoomMoving &) {
-        return Refusal{close_codes::tryAgainLater, kRoomMovingReason};
+        return Refusal{room_move_close_codes::tryAgainLater, kRoomMovingReason};
     } catch (const StorageUnavailable &) {
-        return Refusal{close_codes::tryAgainLater, kStorageUnavailableReason};
+        return Refusal{room_move_close_codes::tryAgainLater, kStorageUnavailableReason};
     } catch (const std::exception &error) {
         // The text names the failing step (storage, JSON) and never a request value.
         qWarning("room channel admission failed: %s", error.what());
@@ -183,10 +185,10 @@ void RoomChannel::handleMessage(ChannelConnection *connection, const ChannelMess
         if (m_boardMessages.handle(*connection, message))
             return;
     } catch (const RoomMoving &) {
-        connection->closeWith(close_codes::tryAgainLater, kRoomMovingReason);
+        connection->closeWith(room_move_close_codes::tryAgainLater, kRoomMovingReason);
         return;
     } catch (const StorageUnavailable &) {
-        connection->closeWith(close_codes::tryAgainLater, kStorageUnavailableReason);
+        connection->closeWith(room_move_close_codes::tryAgainLater, kStorageUnavailableReason);
         return;
     }
     // Every other type is ignored here; the lesson handlers take theirs.
@@ -219,7 +221,7 @@ void RoomChannel::closeLostRoom(const QString &roomId)
 {
     // Another process serves the room now: its members reconnect there.
     for (ChannelConnection *connection : m_broadcaster.detachRoom(roomId))
-        connection->closeWith(close_codes::serviceRestart, kRoomMovingReason);
+        connection->closeWith(room_move_close_codes::serviceRestart, kRoomMovingReason);
 }
 
 void RoomChannel::returnFreedMemory()

@@ -1,8 +1,5 @@
 #include "http/api_router.h"
 
-#include "rooms/room_leases.h"
-#include "rooms/room_service.h"
-#include "storage/database.h"
 #include "wire/json/json_read.h"
 
 #include <QHttpServer>
@@ -33,24 +30,12 @@ std::optional<QString> servingRoom(const QStringList &segments)
     return QUrl::fromPercentEncoding(segments.at(4).toUtf8());
 }
 
-ApiError refusalError(RoomRefusal::Reason reason)
-{
-    switch (reason) {
-    case RoomRefusal::Reason::roomNotFound:
-        return ApiError::roomNotFound();
-    case RoomRefusal::Reason::roomFull:
-        return ApiError::roomFull();
-    case RoomRefusal::Reason::tooManyOpenRooms:
-        return ApiError::tooManyOpenRooms();
-    case RoomRefusal::Reason::tooManyRoomsFromAddress:
-        return ApiError::tooManyRoomsFromAddress();
-    case RoomRefusal::Reason::notMember:
-        return ApiError::forbidden();
-    }
-    return ApiError::internalError();
-}
-
 } // namespace
+
+ApiRouter::ApiRouter(RefusalTranslation translateRefusal)
+    : m_translateRefusal(std::move(translateRefusal))
+{
+}
 
 void ApiRouter::add(QHttpServerRequest::Method method, const QString &pattern, Handler handler)
 {
@@ -80,15 +65,11 @@ QHttpServerResponse ApiRouter::dispatch(const QHttpServerRequest &request) const
         return route(request);
     } catch (const HttpError &refused) {
         return errorResponse(refused.error());
-    } catch (const RoomMoving &) {
-        return errorResponse(ApiError::roomMoving());
-    } catch (const StorageUnavailable &) {
-        return errorResponse(ApiError::storageUnavailable());
-    } catch (const RoomRefusal &refused) {
-        return errorResponse(refusalError(refused.reason()));
     } catch (const json::FormatError &) {
         return errorResponse(ApiError::badRequest());
     } catch (const std::exception &error) {
+        if (const std::optional<ApiError> refusal = m_translateRefusal(error))
+            return errorResponse(*refusal);
         // The text names the failing step (storage, JSON) and never a request value.
         qWarning("request failed: %s", error.what());
         return errorResponse(ApiError::internalError());
@@ -110,11 +91,10 @@ QHttpServerResponse ApiRouter::route(const QHttpServerRequest &request) const
         pathKnown = true;
         if (candidate.method != request.method())
             continue;
-        const std::optional<QString> room = m_leases ? servingRoom(segments) : std::nullopt;
+        const std::optional<QString> room = m_runRoomRequest ? servingRoom(segments) : std::nullopt;
         if (!room)
             return candidate.handler(arguments, request);
-        const FenceScope lease = m_leases->enter(*room);
-        return candidate.handler(arguments, request);
+        return m_runRoomRequest(*room, [&] { return candidate.handler(arguments, request); });
     }
     throw HttpError(pathKnown ? ApiError::methodNotAllowed() : ApiError::notFound());
 }

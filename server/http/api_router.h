@@ -6,34 +6,43 @@
 #include <QHttpServerResponse>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QHttpServer;
 
 namespace server {
 
-class RoomLeases;
-
 // Dispatches REST requests by method and path and turns every refusal into the
 // error body: unknown path 404, known path with another method 405, malformed
-// JSON 400, a room served by another process or a database away 503 with
-// Retry-After, anything unexpected 500. Handlers refuse by throwing HttpError (or
-// a room refusal or a JSON format error). Bodies over the cap never get here:
-// RequestGuard refuses them before they are read.
+// JSON 400, anything unexpected 500. Handlers refuse by throwing HttpError, a
+// JSON format error, or a refusal that the router's translation answers (the
+// room rules' refusals). Bodies over the cap never get here: RequestGuard
+// refuses them before they are read.
 class ApiRouter
 {
 public:
     // The path's placeholders, percent-decoded, in order.
     using Handler = std::function<QHttpServerResponse(const QStringList &arguments, const QHttpServerRequest &request)>;
+    // The answer to an error a handler threw, or nothing for one that is no refusal.
+    using RefusalTranslation = std::function<std::optional<ApiError>(const std::exception &error)>;
+
+    // Runs a request of one room's own: whatever the room's requests need
+    // around their handler (the lease of its process) and the handler itself.
+    using RoomRequestRunner =
+        std::function<QHttpServerResponse(const QString &roomId, const std::function<QHttpServerResponse()> &handle)>;
+
+    explicit ApiRouter(RefusalTranslation translateRefusal);
+
+    // Requests under "/api/v0/rooms/<room id>/" (but a join by code) are the
+    // room's own and run through `runner`.
+    void runRoomRequestsWith(RoomRequestRunner runner) { m_runRoomRequest = std::move(runner); }
 
     // pattern: a path whose segments "{}" match any one non-empty segment. Where
     // two patterns match a path, the one with a literal segment first wins.
     void add(QHttpServerRequest::Method method, const QString &pattern, Handler handler);
-
-    // Requests under "/api/v0/rooms/<room id>/" (but a join by code) are the
-    // room's: they run holding its lease, their writes fenced by it.
-    void leaseRoomsWith(RoomLeases &leases) { m_leases = &leases; }
 
     // Answers every request that no route of the server itself takes.
     void installOn(QHttpServer &server);
@@ -51,8 +60,9 @@ private:
     static bool matches(const Route &route, const QStringList &segments, QStringList *arguments);
     QHttpServerResponse route(const QHttpServerRequest &request) const;
 
+    RefusalTranslation m_translateRefusal;
     std::vector<Route> m_routes;
-    RoomLeases *m_leases = nullptr;
+    RoomRequestRunner m_runRoomRequest;
 };
 
 } // namespace server

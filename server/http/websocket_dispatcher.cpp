@@ -1,8 +1,6 @@
 #include "http/websocket_dispatcher.h"
 
 #include "http/api_error.h"
-#include "rooms/room_leases.h"
-#include "storage/database.h"
 
 #include <QHttpServer>
 #include <QHttpServerRouterRule>
@@ -89,26 +87,6 @@ std::optional<ApiError> WebSocketDispatcher::gateRefusal(const QString &path) co
 {
     const Registration *registration = find(path);
     return registration && registration->gate ? registration->gate(path) : std::nullopt;
-}
-
-WebSocketDispatcher::Gate WebSocketDispatcher::roomLeaseGate(RoomLeases &leases, RoomOfPath roomOf)
-{
-    return [&leases, roomOf = std::move(roomOf)](const QString &path) -> std::optional<ApiError> {
-        const std::optional<QString> roomId = roomOf(path);
-        if (!roomId)
-            return std::nullopt;
-        try {
-            const FenceScope lease = leases.enter(*roomId);
-        } catch (const RoomMoving &) {
-            return ApiError::roomMoving();
-        } catch (const StorageUnavailable &) {
-            return ApiError::storageUnavailable();
-        } catch (const std::exception &error) {
-            // The connection's own checks answer for the room after the handshake.
-            qWarning("taking a room's lease failed: %s", error.what());
-        }
-        return std::nullopt;
-    };
 }
 
 const WebSocketDispatcher::Registration *WebSocketDispatcher::find(const QString &path) const

@@ -15,8 +15,6 @@ class QWebSocket;
 
 namespace server {
 
-class RoomLeases;
-
 // Owns the WebSocket upgrades of the HTTP server and hands each connection to
 // the service whose path it names. Services register a path matcher and a
 // handler; the first matching registration takes the connection. An upgrade on
@@ -35,12 +33,6 @@ public:
     using Handler = std::function<void(std::unique_ptr<QWebSocket> socket)>;
     // The refusal of an upgrade on the path, or none to let it through.
     using Gate = std::function<std::optional<ApiError>(const QString &path)>;
-    // The classroom room a path names, if any.
-    using RoomOfPath = std::function<std::optional<QString>(const QString &path)>;
-
-    // A gate that lets an upgrade through only while this process holds (or
-    // takes) the lease of the room its path names.
-    static Gate roomLeaseGate(RoomLeases &leases, RoomOfPath roomOf);
 
     explicit WebSocketDispatcher(QHttpServer &server, QObject *parent = nullptr);
     ~WebSocketDispatcher() override;

@@ -1,8 +1,9 @@
 #include "whiteboard_rooms/board_room_service.h"
 
-#include "channel/close_codes.h"
 #include "http/websocket_dispatcher.h"
+#include "rooms/room_lease_answers.h"
 #include "rooms/room_leases.h"
+#include "rooms/room_move_close_codes.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
 #include "storage/database.h"
@@ -117,7 +118,7 @@ void BoardRoomService::registerOn(WebSocketDispatcher &dispatcher)
                                socket->requestUrl().path(QUrl::FullyDecoded));
                            accept(std::move(socket), pathRoom);
                        },
-                       WebSocketDispatcher::roomLeaseGate(m_leases, roomOfPath));
+                       roomLeaseGate(m_leases, roomOfPath));
 }
 
 void BoardRoomService::accept(std::unique_ptr<QWebSocket> socket, const std::optional<QString> &pathRoom)
@@ -412,7 +413,7 @@ void BoardRoomService::closeLostRoom(const QString &roomId)
 {
     // Another process serves the room now: its members rejoin there, where the scenes are loaded anew.
     for (BoardConnection *member : unloadRoom(roomId))
-        member->closeWith(close_codes::serviceRestart, boardErrorCode(BoardError::roomMoving));
+        member->closeWith(room_move_close_codes::serviceRestart, boardErrorCode(BoardError::roomMoving));
 }
 
 void BoardRoomService::revokeStudentWrites(const QString &boardUuid)

@@ -2,8 +2,8 @@
 
 #include "net/socket_threads.h"
 #include "net/write_budget.h"
-#include "rooms/clock.h"
 #include "rooms/room_leases.h"
+#include "time/clock.h"
 #include "whiteboard_rooms/board_connection.h"
 #include "whiteboard_rooms/board_scene.h"
 
