@@ -94,10 +94,13 @@ private slots:
     // SIGKILL in the middle of a lesson, then the server starts again on the
     // same data: every member sees the banner go and come back, reconnects on
     // its own, and after "room_joined" holds the lesson exactly as before,
-    // boards included.
+    // boards included. On PostgreSQL the new process is refused the rooms (503)
+    // until the dead one's leases expire: a short lease keeps that brief.
     void killedServerComesBackWithTheWholeLesson()
     {
-        ClassroomRig rig(ClassroomRig::level(3));
+        TestServer::Options options = ClassroomRig::level(3);
+        options.extraArguments << QStringLiteral("--lease-seconds") << QStringLiteral("1");
+        ClassroomRig rig(options);
         QVERIFY(rig.start());
         const ConnectedPair pair = rig.openTeacherAndStudent();
         ClassroomSessionController &teacher = *pair.teacher;
