@@ -151,7 +151,7 @@ QString ClassroomServer::start()
         std::optional<ApiError> refusal = leaseRefusalError(error);
         return refusal ? refusal : roomRefusalError(error);
     });
-    m_router->runRoomRequestsWith(leasedRoomRequests(*m_leases));
+    m_router->runRoomRequestsWith(leasedRoomRequests(*m_leases, *m_database));
     m_roomApi->registerRoutes(*m_router);
     m_boardApi->registerRoutes(*m_router);
     m_lessonApi->registerRoutes(*m_router);

@@ -14,11 +14,18 @@ std::optional<ApiError> leaseRefusalError(const std::exception &error)
     return std::nullopt;
 }
 
-ApiRouter::RoomRequestRunner leasedRoomRequests(RoomLeases &leases)
+ApiRouter::RoomRequestRunner leasedRoomRequests(RoomLeases &leases, const Database &database)
 {
-    return [&leases](const QString &roomId, const std::function<QHttpServerResponse()> &handle) {
+    return [&leases, &database](const QString &roomId, const std::function<QHttpServerResponse()> &handle) {
         const FenceScope lease = leases.enter(roomId);
-        return handle();
+        const quint64 committedBefore = database.committedTransactions();
+        try {
+            return handle();
+        } catch (const std::exception &error) {
+            if (leaseRefusalError(error) && database.committedTransactions() != committedBefore)
+                throw StorageError("storage: a request failed after part of it was committed");
+            throw;
+        }
     };
 }
 

@@ -12,6 +12,7 @@
 
 namespace server {
 
+class Database;
 class RoomLeases;
 
 // The answer to a room served by another process (RoomMoving) or to a
@@ -19,8 +20,11 @@ class RoomLeases;
 // other error.
 std::optional<ApiError> leaseRefusalError(const std::exception &error);
 
-// Runs a room's REST requests holding the room's lease, their writes fenced by it.
-ApiRouter::RoomRequestRunner leasedRoomRequests(RoomLeases &leases);
+// Runs a room's REST requests holding the room's lease, their writes fenced
+// by it. A request answered "try again later" (503) has committed nothing, so
+// that a client may send it again: one that fails so after a commit of its
+// own is answered as an internal error instead.
+ApiRouter::RoomRequestRunner leasedRoomRequests(RoomLeases &leases, const Database &database);
 
 // The classroom room a WebSocket path names, if any.
 using RoomOfPath = std::function<std::optional<QString>(const QString &path)>;

@@ -179,6 +179,7 @@ void Database::transaction(const std::function<void()> &work)
         m_database.rollback();
         throwFailure(isConnectionLost(m_database), "committing a transaction", error);
     }
+    ++m_committedTransactions;
 }
 
 void Database::execute(const QString &statement) const

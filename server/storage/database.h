@@ -84,6 +84,9 @@ public:
     // Runs the work in one transaction: committed when it returns, rolled back
     // when it throws (the exception is passed on).
     void transaction(const std::function<void()> &work);
+    // How many transactions this connection has committed: whether a request
+    // wrote anything before it failed.
+    quint64 committedTransactions() const { return m_committedTransactions; }
 
 private:
     void openSqlite(const QString &filePath);
@@ -106,6 +109,7 @@ private:
     // When a lost connection may next be opened again, and the step after that.
     std::chrono::steady_clock::time_point m_nextReconnect;
     std::chrono::milliseconds m_reconnectDelay;
+    quint64 m_committedTransactions = 0;
 };
 
 } // namespace server

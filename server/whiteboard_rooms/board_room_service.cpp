@@ -250,10 +250,12 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
         try {
             return storedOnCurrentScene(store, [&] { room.scene = BoardScene(m_boards.load(member.boardUuid)); });
         } catch (const RoomMoving &) {
-            // Fenced off: another process took the room meanwhile. The engine sends it again there.
-            throw BoardRefusal(BoardError::roomMoving, frame.id);
+            // Fenced off: another process took the room meanwhile. The refusal
+            // names no operation, which the engine would drop: it keeps it
+            // pending and sends it again after it rejoins.
+            throw BoardRefusal(BoardError::roomMoving);
         } catch (const StorageUnavailable &) {
-            throw BoardRefusal(BoardError::roomMoving, frame.id);
+            throw BoardRefusal(BoardError::roomMoving);
         }
     }();
     room.scene.apply(prepared);
