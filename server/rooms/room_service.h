@@ -154,7 +154,8 @@ private:
     ChannelMember admitTeacher(const RoomRecord &room, const QString &clientId);
     ChannelMember admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
                                WhiteboardRole role);
-    QString unusedRoomCode() const;
+    // Stores the room under the first code drawn that no open room has.
+    void insertUnderUnusedCode(RoomRecord &room);
     void notifyRoomEnded(const QString &roomId);
 
     RoomRepository &m_repository;

@@ -65,6 +65,11 @@ QString SqlDialect::currentTimeMs() const
         : QStringLiteral("(extract(epoch FROM clock_timestamp()) * 1000)::bigint");
 }
 
+QString SqlDialect::rowLock() const
+{
+    return m_backend == DatabaseLocation::Backend::sqlite ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 QString SqlDialect::migrationLock() const
 {
     return m_backend == DatabaseLocation::Backend::sqlite
