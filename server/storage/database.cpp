@@ -4,6 +4,7 @@
 #include "storage/schema_migrations.h"
 #include "storage/wal_checkpointer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -105,6 +106,8 @@ void Database::preparePostgresSession()
         throw StorageError("storage: the PostgreSQL driver does not hand out its connection to make errors terse");
     // Notices ("already exists, skipping") are no warnings of ours.
     execute(QStringLiteral("SET client_min_messages = warning"));
+    // pg_stat_activity names the server process each session belongs to.
+    execute(QStringLiteral("SET application_name = 'sorvaly-server %1'").arg(QCoreApplication::applicationPid()));
     // Stroke pages are rewritten whole, a megabyte at a time: lz4 compresses
     // them about five times faster than the default pglz. A server built
     // without lz4 keeps pglz.

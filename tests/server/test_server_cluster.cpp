@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -44,6 +45,40 @@ private:
     qsizetype m_sent = 0;
 };
 
+// Ends the server process's database session from another connection, as a
+// database restart or a network cut would. False when none was ended.
+bool endDatabaseSession(const TestServer &server)
+{
+    const QString connectionName = QStringLiteral("terminator");
+    bool ended = false;
+    {
+        QSqlDatabase database = server.database().open(connectionName, server.dataDirectory());
+        QSqlQuery terminate(database);
+        terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                         "WHERE application_name = ?"));
+        terminate.addBindValue(QStringLiteral("sorvaly-server %1").arg(server.processId()));
+        ended = terminate.exec() && terminate.next() && terminate.value(0).toBool();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return ended;
+}
+
+int storedStudents(const TestServer &server, const QString &roomId)
+{
+    const QString connectionName = QStringLiteral("reader");
+    int students = -1;
+    {
+        QSqlDatabase database = server.database().open(connectionName, server.dataDirectory());
+        QSqlQuery count(database);
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM members WHERE room_id = ? AND role = 'student'"));
+        count.addBindValue(roomId);
+        if (count.exec() && count.next())
+            students = count.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return students;
+}
+
 } // namespace
 
 class TestServerCluster : public QObject
@@ -76,6 +111,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(joins.allAnswered(), kWait);
         QCOMPARE(joins.count(200), 3);
         QCOMPARE(joins.count(409), 13);
+    }
+
+    // The server's database session is ended under it: the write that meets
+    // the dead session is refused STORAGE_UNAVAILABLE (503, Retry-After) and
+    // not stored; the next one opens the session again and is accepted; every
+    // write acknowledged before or after is kept.
+    void aWriteWhileTheDatabaseIsAwayIsRefusedAndNothingAcknowledgedIsLost()
+    {
+        TestServer::Options options;
+        // No lease renewal meets the dead session first.
+        options.extraArguments = {QStringLiteral("--lease-seconds"), QStringLiteral("3600")};
+        TestServer server(options);
+        if (!server.database().isPostgres())
+            QSKIP("the session is ended on PostgreSQL");
+        QVERIFY(server.start());
+        HttpClient http;
+        const HttpAnswer created = http.post(server.apiBaseUrl() + QStringLiteral("/rooms"), "{}");
+        QCOMPARE(created.status, 200);
+        const QString roomId = jsonText(created.body, QStringLiteral("room_id"));
+        const QString joinUrl = server.apiBaseUrl()
+            + QStringLiteral("/rooms/%1/join").arg(jsonText(created.body, QStringLiteral("code")));
+        QCOMPARE(http.post(joinUrl, R"({"role":"student"})").status, 200);
+
+        QVERIFY(endDatabaseSession(server));
+        const HttpAnswer refused = http.post(joinUrl, R"({"role":"student"})");
+        QCOMPARE(refused.status, 503);
+        QCOMPARE(refused.retryAfter, QByteArray("1"));
+        QCOMPARE(QJsonDocument::fromJson(refused.body)
+                     .object()
+                     .value(QStringLiteral("error"))
+                     .toObject()
+                     .value(QStringLiteral("code"))
+                     .toString(),
+                 QStringLiteral("STORAGE_UNAVAILABLE"));
+        QCOMPARE(http.post(joinUrl, R"({"role":"student"})").status, 200);
+        QCOMPARE(http.get(server.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(roomId)).status, 200);
+        QCOMPARE(storedStudents(server, roomId), 2);
     }
 };
 
