@@ -109,9 +109,12 @@ QString ClassroomServer::start()
             DatabaseLocation::fromOption(m_options.database, databasePath(m_options.dataDirectory)));
         m_repository = std::make_unique<RoomRepository>(*m_database);
         m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options), m_clock);
-        m_rooms->sweep();
         m_leases = std::make_unique<RoomLeases>(*m_database,
                                                 LeaseSettings{m_options.leaseDuration, m_options.leaseIdleRelease});
+        m_rooms->setExpiryScope([leases = m_leases.get()](const QString &roomId, const std::function<void()> &end) {
+            return leases->runIfServedHere(roomId, end);
+        });
+        m_rooms->sweep();
         m_releaseEndedRooms = m_rooms->addRoomEndedListener(
             [leases = m_leases.get()](const QString &roomId) { leases->release(roomId); });
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);

@@ -68,6 +68,18 @@ FenceScope RoomLeases::enter(const QString &roomId, Handover handover)
     return FenceScope(m_database.fence(), LeaseFence{roomId, m_processId, held->epoch});
 }
 
+bool RoomLeases::runIfServedHere(const QString &roomId, const std::function<void()> &work)
+{
+    std::optional<FenceScope> lease;
+    try {
+        lease.emplace(enter(roomId, Handover::dontAsk));
+    } catch (const RoomMoving &) {
+        return false;
+    }
+    work();
+    return true;
+}
+
 void RoomLeases::release(const QString &roomId)
 {
     if (!m_held.remove(roomId) || !isShared())

@@ -249,15 +249,22 @@ void RoomService::sweep()
 
 void RoomService::expireRooms(qint64 now)
 {
+    const QStringList expired = m_repository.findExpiredRooms(now - m_settings.idleTimeout.count(),
+                                                              now - m_settings.unclaimedRoomTimeout.count());
     QStringList ended;
-    m_repository.transaction([&] {
-        const QStringList expired = m_repository.findExpiredRooms(now - m_settings.idleTimeout.count(),
-                                                                  now - m_settings.unclaimedRoomTimeout.count());
-        for (const QString &roomId : expired) {
-            if (m_repository.endRoom(roomId, now))
-                ended.append(roomId);
-        }
-    });
+    for (const QString &roomId : expired) {
+        // Each in a transaction of its own, under the room's lease where rooms are leased.
+        const auto end = [&] {
+            m_repository.transaction([&] {
+                if (m_repository.endRoom(roomId, now))
+                    ended.append(roomId);
+            });
+        };
+        if (m_expiryScope)
+            m_expiryScope(roomId, end);
+        else
+            end();
+    }
     for (const QString &roomId : ended)
         notifyRoomEnded(roomId);
 }

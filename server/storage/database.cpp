@@ -154,7 +154,7 @@ QSqlQuery Database::prepare(const QString &statement)
     ensureConnected();
     QSqlQuery prepared(m_database);
     if (!prepared.prepare(statement))
-        throw StorageError(failure("preparing a statement", prepared.lastError()).toStdString());
+        throwFailure(isConnectionLost(m_database), "preparing a statement", prepared.lastError());
     return prepared;
 }
 

@@ -1,5 +1,6 @@
 // Several sorvaly-server processes on one PostgreSQL database: what they
 // share must stay right when they act on it at the same time.
+#include "channel_client.h"
 #include "http_client.h"
 #include "support/test_server.h"
 
@@ -45,38 +46,45 @@ private:
     qsizetype m_sent = 0;
 };
 
-// Ends the server process's database session from another connection, as a
-// database restart or a network cut would. False when none was ended.
-bool endDatabaseSession(const TestServer &server)
+// Runs a statement on the server's database over a connection of the test's
+// own; the first value of its first row, invalid when there is none.
+QVariant sqlValue(const TestServer &server, const QString &statement, const QVariantList &values = {})
 {
-    const QString connectionName = QStringLiteral("terminator");
-    bool ended = false;
+    const QString connectionName = QStringLiteral("test-session");
+    QVariant value;
     {
         QSqlDatabase database = server.database().open(connectionName, server.dataDirectory());
-        QSqlQuery terminate(database);
-        terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                         "WHERE application_name = ?"));
-        terminate.addBindValue(QStringLiteral("sorvaly-server %1").arg(server.processId()));
-        ended = terminate.exec() && terminate.next() && terminate.value(0).toBool();
+        QSqlQuery query(database);
+        query.prepare(statement);
+        for (const QVariant &bound : values)
+            query.addBindValue(bound);
+        if (query.exec() && query.next())
+            value = query.value(0);
     }
     QSqlDatabase::removeDatabase(connectionName);
-    return ended;
+    return value;
+}
+
+// Ends the server process's database session from another connection, as a
+// database restart or a network cut would.
+bool endDatabaseSession(const TestServer &server)
+{
+    return sqlValue(server,
+                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?"),
+                    {QStringLiteral("sorvaly-server %1").arg(server.processId())})
+        .toBool();
 }
 
 int storedStudents(const TestServer &server, const QString &roomId)
 {
-    const QString connectionName = QStringLiteral("reader");
-    int students = -1;
-    {
-        QSqlDatabase database = server.database().open(connectionName, server.dataDirectory());
-        QSqlQuery count(database);
-        count.prepare(QStringLiteral("SELECT COUNT(*) FROM members WHERE room_id = ? AND role = 'student'"));
-        count.addBindValue(roomId);
-        if (count.exec() && count.next())
-            students = count.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
-    return students;
+    return sqlValue(server, QStringLiteral("SELECT COUNT(*) FROM members WHERE room_id = ? AND role = 'student'"),
+                    {roomId})
+        .toInt();
+}
+
+QString roomStatus(const TestServer &server, const QString &roomId)
+{
+    return sqlValue(server, QStringLiteral("SELECT status FROM rooms WHERE id = ?"), {roomId}).toString();
 }
 
 } // namespace
@@ -148,6 +156,48 @@ private slots:
         QCOMPARE(http.post(joinUrl, R"({"role":"student"})").status, 200);
         QCOMPARE(http.get(server.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(roomId)).status, 200);
         QCOMPARE(storedStudents(server, roomId), 2);
+    }
+
+    // Two rooms have expired: one served by process A, one by nobody. B's
+    // sweep (run by a create) ends only the one nobody serves; A's ends its
+    // own and tells its members.
+    void aRoomIsEndedByItsOwnProcessOrByAnyWhenNobodyServesIt()
+    {
+        TestServer::Options options;
+        options.extraArguments = {QStringLiteral("--lease-seconds"), QStringLiteral("3600")};
+        TestServer first(options);
+        if (!first.database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        QVERIFY(first.start());
+        options.sharedDatabase = &first.database();
+        TestServer second(options);
+        QVERIFY(second.start());
+        HttpClient http;
+        const HttpAnswer served = http.post(first.apiBaseUrl() + QStringLiteral("/rooms"), "{}");
+        const HttpAnswer unserved = http.post(first.apiBaseUrl() + QStringLiteral("/rooms"), "{}");
+        QCOMPARE(served.status, 200);
+        QCOMPARE(unserved.status, 200);
+        const QString servedId = jsonText(served.body, QStringLiteral("room_id"));
+        const QString unservedId = jsonText(unserved.body, QStringLiteral("room_id"));
+        ChannelClient teacher;
+        QVERIFY(teacher.open(first.origin(), jsonText(served.body, QStringLiteral("ws_url")),
+                             QStringLiteral("teacher-id"), QStringLiteral("teacher")));
+        QVERIFY(teacher.next(QStringLiteral("room_joined")));
+        QCOMPARE(sqlValue(first,
+                          QStringLiteral("UPDATE rooms SET last_active_at = 0, created_at = 0 WHERE id IN (?, ?) "
+                                         "RETURNING id"),
+                          {servedId, unservedId})
+                     .isValid(),
+                 true);
+
+        QCOMPARE(http.post(second.apiBaseUrl() + QStringLiteral("/rooms"), "{}").status, 200);
+        QCOMPARE(roomStatus(first, unservedId), QStringLiteral("ended"));
+        QCOMPARE(roomStatus(first, servedId), QStringLiteral("open"));
+        QVERIFY(teacher.isOpen());
+
+        QCOMPARE(http.post(first.apiBaseUrl() + QStringLiteral("/rooms"), "{}").status, 200);
+        QVERIFY(teacher.next(QStringLiteral("room_ended")));
+        QCOMPARE(roomStatus(first, servedId), QStringLiteral("ended"));
     }
 };
 
