@@ -209,11 +209,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),
          QStringLiteral("DAYS")},
         {QStringLiteral("lease-seconds"),
-         QStringLiteral(
-             "多个服务器进程共用 PostgreSQL 时，一个进程对课堂的租约时长（秒），每三分之一时长续约一次（默认 6）。"),
+         QStringLiteral("Seconds a process's lease on a room lasts when processes share PostgreSQL; renewed every "
+                        "third of it (default 6)."),
          QStringLiteral("SECONDS")},
         {QStringLiteral("lease-idle-seconds"),
-         QStringLiteral("课堂的频道和白板上无人这么多秒后，进程交还其租约（默认 30）。"), QStringLiteral("SECONDS")},
+         QStringLiteral("Seconds without anyone on a room's channel and boards before its lease is given up "
+                        "(default 30)."),
+         QStringLiteral("SECONDS")},
         {QStringLiteral("max-open-rooms"), QStringLiteral("Most rooms open at once; beyond, 503 (default 1000)."),
          QStringLiteral("N")},
         {QStringLiteral("max-open-rooms-per-address"),
