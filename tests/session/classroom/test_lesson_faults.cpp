@@ -165,6 +165,39 @@ private slots:
         QCOMPARE(questionText(late->questions().currentQuestion()), roomQuestion);
     }
 
+    // Another server process takes the room over for two seconds, as when a
+    // room moves between processes: both members' sockets are closed (4012)
+    // and refused (503) until the room is served here again, then come back on
+    // their own; a command the teacher gives meanwhile is carried out once the
+    // room is back. Nobody is asked for anything and the lesson goes on.
+    void aRoomMovingBetweenProcessesNeedsNobody()
+    {
+        TestServer::Options options = ClassroomRig::level(3);
+        // Renewed every third of a second: the take-over is noticed at once.
+        options.extraArguments << QStringLiteral("--lease-seconds") << QStringLiteral("1");
+        ClassroomRig rig(options);
+        if (!rig.server().database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        QVERIFY(rig.start());
+        const ConnectedPair pair = rig.openTeacherAndStudent();
+        ClassroomSessionController &teacher = *pair.teacher;
+        ClassroomSessionController &student = *pair.student;
+        const QString question = rig.questionOfType(QStringLiteral("single_choice"));
+        const BannerLog teacherBanners(teacher);
+        const BannerLog studentBanners(student);
+
+        QVERIFY(leaseRoomToAnotherProcess(rig.server(), pair.teacherArgs.roomId(), 2000));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.bannerState(), ConnectionBannerState::reconnecting, kWait);
+        awaitTask(teacher.questions().displayQuestion(question));
+
+        const QList<ConnectionBannerState> comeBack{ConnectionBannerState::reconnecting,
+                                                    ConnectionBannerState::restored, ConnectionBannerState::hidden};
+        QTRY_COMPARE_WITH_TIMEOUT(teacherBanners.states(), comeBack, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(studentBanners.states(), comeBack, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(student.questions().currentQuestion()), question, kWait);
+        QCOMPARE(student.members().memberCount(), 2);
+    }
+
     // A student cut off from the room socket while the lesson goes on: once
     // its client gives up (`failed`) it takes the room from the REST
     // snapshot, with what it missed, and the banner says that it failed.
