@@ -112,7 +112,7 @@ QString ClassroomServer::start()
         m_leases = std::make_unique<RoomLeases>(*m_database,
                                                 LeaseSettings{m_options.leaseDuration, m_options.leaseIdleRelease});
         m_rooms->setExpiryScope([leases = m_leases.get()](const QString &roomId, const std::function<void()> &end) {
-            return leases->runIfServedHere(roomId, end);
+            leases->runIfServedHere(roomId, end);
         });
         m_rooms->sweep();
         m_releaseEndedRooms = m_rooms->addRoomEndedListener(

@@ -3,6 +3,8 @@
 #include "rooms/secrets.h"
 #include "storage/database.h"
 
+#include <optional>
+
 namespace server {
 
 RoomLeases::RoomLeases(Database &database, LeaseSettings settings, QObject *parent)
@@ -68,16 +70,15 @@ FenceScope RoomLeases::enter(const QString &roomId, Handover handover)
     return FenceScope(m_database.fence(), LeaseFence{roomId, m_processId, held->epoch});
 }
 
-bool RoomLeases::runIfServedHere(const QString &roomId, const std::function<void()> &work)
+void RoomLeases::runIfServedHere(const QString &roomId, const std::function<void()> &work)
 {
     std::optional<FenceScope> lease;
     try {
         lease.emplace(enter(roomId, Handover::dontAsk));
     } catch (const RoomMoving &) {
-        return false;
+        return;
     }
     work();
-    return true;
 }
 
 void RoomLeases::release(const QString &roomId)

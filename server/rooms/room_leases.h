@@ -59,9 +59,9 @@ public:
     [[nodiscard]] FenceScope enter(const QString &roomId, Handover handover = Handover::ask);
     bool holds(const QString &roomId) const { return m_held.contains(roomId); }
     // Runs the work holding the room's lease when this process holds it or
-    // may take it (nobody else does), without asking its holder for it;
-    // false, with nothing run, when another process serves the room.
-    bool runIfServedHere(const QString &roomId, const std::function<void()> &work);
+    // may take it (nobody else does), without asking its holder for it; runs
+    // nothing when another process serves the room.
+    void runIfServedHere(const QString &roomId, const std::function<void()> &work);
     // Gives the room up (its lease expires at once) without telling the lost listeners.
     void release(const QString &roomId);
 

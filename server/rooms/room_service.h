@@ -93,8 +93,8 @@ public:
     // Told, after the change is stored, that an open room has ended.
     using RoomEndedListener = std::function<void(const QString &roomId)>;
     // Runs `end` for an expired room when this process may end it (it serves
-    // the room, or nobody does), and tells whether it ran.
-    using ExpiryScope = std::function<bool(const QString &roomId, const std::function<void()> &end)>;
+    // the room, or nobody does); otherwise does nothing.
+    using ExpiryScope = std::function<void(const QString &roomId, const std::function<void()> &end)>;
 
     RoomService(RoomRepository &repository, RoomSettings settings, Clock clock = systemClock(), CodeSource codes = {});
 

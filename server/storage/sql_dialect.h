@@ -33,10 +33,10 @@ public:
     QString currentTimeMs() const;
     // Statements that keep other processes from migrating meanwhile (empty where one process owns the file).
     QString migrationLock() const;
+    QString migrationUnlock() const;
     // " FOR UPDATE" after a SELECT whose rows the transaction changes based on
     // what it read (PostgreSQL); empty on SQLite, where one writer runs at a time.
     QString rowLock() const;
-    QString migrationUnlock() const;
 
 private:
     QString placeholderText(const QString &name, const QStringList &arguments) const;
