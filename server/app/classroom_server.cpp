@@ -15,6 +15,8 @@
 #include "questions/question_bank.h"
 #include "questions/question_bank_api.h"
 #include "rooms/room_api.h"
+#include "rooms/room_lease_answers.h"
+#include "rooms/room_leases.h"
 #include "rooms/room_repository.h"
 #include "rooms/room_request_checks.h"
 #include "rooms/room_service.h"
@@ -92,7 +94,11 @@ ClassroomServer::ClassroomServer(ServerOptions options, Clock clock, QObject *pa
     connect(&m_sweepTimer, &QTimer::timeout, this, &ClassroomServer::sweepRooms);
 }
 
-ClassroomServer::~ClassroomServer() = default;
+ClassroomServer::~ClassroomServer()
+{
+    if (m_rooms)
+        m_rooms->removeRoomEndedListener(m_releaseEndedRooms);
+}
 
 QString ClassroomServer::start()
 {
@@ -103,7 +109,14 @@ QString ClassroomServer::start()
             DatabaseLocation::fromOption(m_options.database, databasePath(m_options.dataDirectory)));
         m_repository = std::make_unique<RoomRepository>(*m_database);
         m_rooms = std::make_unique<RoomService>(*m_repository, roomSettings(m_options), m_clock);
+        m_leases = std::make_unique<RoomLeases>(*m_database,
+                                                LeaseSettings{m_options.leaseDuration, m_options.leaseIdleRelease});
+        m_rooms->setExpiryScope([leases = m_leases.get()](const QString &roomId, const std::function<void()> &end) {
+            leases->runIfServedHere(roomId, end);
+        });
         m_rooms->sweep();
+        m_releaseEndedRooms = m_rooms->addRoomEndedListener(
+            [leases = m_leases.get()](const QString &roomId) { leases->release(roomId); });
         m_boardRepository = std::make_unique<BoardRepository>(*m_database);
         m_boards = std::make_unique<BoardService>(*m_repository, *m_boardRepository, boardLimits(m_options));
         m_questionBank = std::make_unique<QuestionBank>();
@@ -120,10 +133,14 @@ QString ClassroomServer::start()
     }
 
     m_socketThreads = std::make_unique<SocketThreads>(SocketThreads::defaultCount());
-    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_boards, *m_lessons, m_options, *m_socketThreads, m_clock);
-    m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_boardRoomRepository,
+    m_channel = std::make_unique<RoomChannel>(*m_rooms, *m_leases, *m_boards, *m_lessons, m_options, *m_socketThreads,
+                                              m_clock);
+    m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_leases, *m_boardRoomRepository,
                                                       *m_boardImages, *m_socketThreads, boardRoomSettings(m_options),
                                                       m_clock);
+    m_leases->setOccupancy([this](const QString &roomId) {
+        return m_channel->presence().onlineCount(roomId) > 0 || m_boardRooms->hasMembers(roomId);
+    });
     RoomSnapshotParts snapshotParts{
         [this](const QString &roomId) { return m_boards->lecturePagesFor(roomId, QString()); },
         [this](const QString &roomId) { return m_lessons->currentQuestion(roomId); }};
@@ -133,7 +150,11 @@ QString ClassroomServer::start()
                                             m_channel->boardMessages(), m_options);
     m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->lessonEvents(), m_options, m_clock);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
-    m_router = std::make_unique<ApiRouter>(roomRefusalError);
+    m_router = std::make_unique<ApiRouter>([](const std::exception &error) {
+        std::optional<ApiError> refusal = leaseRefusalError(error);
+        return refusal ? refusal : roomRefusalError(error);
+    });
+    m_router->runRoomRequestsWith(leasedRoomRequests(*m_leases, *m_database));
     m_roomApi->registerRoutes(*m_router);
     m_boardApi->registerRoutes(*m_router);
     m_lessonApi->registerRoutes(*m_router);

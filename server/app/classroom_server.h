@@ -30,6 +30,7 @@ class QuestionBank;
 class QuestionBankApi;
 class RoomApi;
 class RoomChannel;
+class RoomLeases;
 class RoomRepository;
 class RoomService;
 class SocketThreads;
@@ -55,6 +56,8 @@ public:
     QString listeningUrl() const;
     // The room rules of the running server; valid after a successful start().
     RoomService &rooms() { return *m_rooms; }
+    // The rooms this process serves (valid after a successful start()).
+    RoomLeases &leases() { return *m_leases; }
     // Where services take WebSocket connections on paths of their own (valid once started).
     WebSocketDispatcher &webSockets() { return *m_webSockets; }
 
@@ -68,6 +71,8 @@ private:
     std::unique_ptr<Database> m_database;
     std::unique_ptr<RoomRepository> m_repository;
     std::unique_ptr<RoomService> m_rooms;
+    std::unique_ptr<RoomLeases> m_leases;
+    int m_releaseEndedRooms = 0;
     std::unique_ptr<BoardRepository> m_boardRepository;
     std::unique_ptr<BoardService> m_boards;
     std::unique_ptr<QuestionBank> m_questionBank;

@@ -151,19 +151,27 @@ std::optional<BoardPage> BoardRepository::page(const PageTable &table, const QSt
 void BoardRepository::storePage(const PageTable &table, const QString &owner, const BoardPage &page)
 {
     // The database counts the revision up from the stored one; the writer's
-    // page.revision is what it expects that to give.
+    // page.revision is what it expects that to give. The update of a stored
+    // page also checks the room's lease; a first write leaves that to the
+    // transaction's commit.
+    WriteFence &fence = m_database.fence();
     QSqlQuery query = m_database.prepare(
         QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, 1, ?) "
                        "ON CONFLICT (%2, page_index) DO UPDATE SET revision = %1.revision + 1, "
-                       "strokes = excluded.strokes WHERE %1.revision = ? RETURNING revision")
-            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
+                       "strokes = excluded.strokes WHERE %1.revision = ?%3 RETURNING revision")
+            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn), fence.condition()));
     query.addBindValue(owner);
     query.addBindValue(page.pageIndex);
     query.addBindValue(page.strokesJson);
     query.addBindValue(page.revision - 1);
+    fence.bind(query);
     Database::exec(query, "storing a board page");
-    if (!query.next() || query.value(0).toLongLong() != page.revision)
+    if (!query.next() || query.value(0).toLongLong() != page.revision) {
+        fence.checkAfterMiss();
         throw StaleWrite("storage: the board page was written meanwhile by another process");
+    }
+    if (page.revision > 1)
+        fence.confirm();
 }
 
 qint64 BoardRepository::revision(const PageTable &table, const QString &owner, int pageIndex) const

@@ -5,7 +5,11 @@
 #include "channel/close_codes.h"
 #include "http/websocket_dispatcher.h"
 #include "lessons/lesson_service.h"
+#include "rooms/room_lease_answers.h"
+#include "rooms/room_leases.h"
+#include "rooms/room_move_close_codes.h"
 #include "rooms/room_service.h"
+#include "storage/database.h"
 #include "wire/records/room_keys.h"
 #include "wire/records/wire_types.h"
 
@@ -51,6 +55,9 @@ ChannelRequest channelRequest(const QUrl &url)
     return request;
 }
 
+const QString kRoomMovingReason = QStringLiteral("课堂正在切换服务器，请稍候");
+const QString kStorageUnavailableReason = QStringLiteral("服务器存储暂时不可用，请稍后再试");
+
 // Closes a connection that was not admitted; the socket deletes itself once closed.
 void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, const QString &reason,
             std::chrono::milliseconds closingTimeout)
@@ -63,10 +70,11 @@ void refuse(std::unique_ptr<QWebSocket> socket, QObject *owner, int closeCode, c
 
 } // namespace
 
-RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons,
+RoomChannel::RoomChannel(RoomService &rooms, RoomLeases &leases, BoardService &boards, const LessonService &lessons,
                          const ServerOptions &options, SocketThreads &socketThreads, Clock clock, QObject *parent)
     : QObject(parent)
     , m_rooms(rooms)
+    , m_leases(leases)
     , m_boards(boards)
     , m_lessons(lessons)
     , m_level{options.protocolVersion, options.whiteboardProvider}
@@ -78,10 +86,12 @@ RoomChannel::RoomChannel(RoomService &rooms, BoardService &boards, const LessonS
                       BoardMessages::Limits{options.maxPageBytes, options.memberWriteBytesPerSecond}, std::move(clock))
 {
     m_roomEndedListener = m_rooms.addRoomEndedListener([this](const QString &roomId) { endRoomChannels(roomId); });
+    m_roomLostListener = m_leases.addRoomLostListener([this](const QString &roomId) { closeLostRoom(roomId); });
 }
 
 RoomChannel::~RoomChannel()
 {
+    m_leases.removeRoomLostListener(m_roomLostListener);
     m_rooms.removeRoomEndedListener(m_roomEndedListener);
     // Their sockets go in the socket threads.
     qDeleteAll(findChildren<ChannelConnection *>(Qt::FindDirectChildrenOnly));
@@ -89,7 +99,11 @@ RoomChannel::~RoomChannel()
 
 void RoomChannel::registerOn(WebSocketDispatcher &dispatcher)
 {
-    dispatcher.addPath(isMemberPath, [this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); });
+    // A room served elsewhere is refused before the handshake, so that its members' clients never see it open.
+    const auto roomOf = [](const QString &path) { return std::optional<QString>(path.split(QLatin1Char('/')).at(4)); };
+    dispatcher.addPath(
+        isMemberPath, [this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); },
+        roomLeaseGate(m_leases, roomOf));
 }
 
 void RoomChannel::accept(std::unique_ptr<QWebSocket> socket)
@@ -131,6 +145,7 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
     if (request.clientId.isEmpty() || !request.role)
         return Refusal{close_codes::badRequest, QStringLiteral("client_id and role required")};
     try {
+        const FenceScope lease = m_leases.enter(request.roomId);
         ChannelMember member = m_rooms.admitToChannel(request.roomId, request.pathSecret, request.clientId,
                                                       *request.role);
         RoomView view = m_rooms.roomView(member.roomId);
@@ -143,6 +158,10 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
         if (refusal.reason() == RoomRefusal::Reason::roomNotFound)
             return Refusal{close_codes::roomNotFound, QStringLiteral("room not found")};
         return Refusal{close_codes::notMember, QStringLiteral("not a member of this room")};
+    } catch (const RoomMoving &) {
+        return Refusal{room_move_close_codes::tryAgainLater, kRoomMovingReason};
+    } catch (const StorageUnavailable &) {
+        return Refusal{room_move_close_codes::tryAgainLater, kStorageUnavailableReason};
     } catch (const std::exception &error) {
         // The text names the failing step (storage, JSON) and never a request value.
         qWarning("room channel admission failed: %s", error.what());
@@ -153,14 +172,25 @@ std::variant<RoomChannel::Admission, RoomChannel::Refusal> RoomChannel::admit(co
 void RoomChannel::handleMessage(ChannelConnection *connection, const ChannelMessage &message)
 {
     m_freedMemory.frameArrived(message.frameBytes);
-    // Every message of a member, heartbeats included, keeps its room from going idle.
+    const QString &roomId = connection->member().roomId;
     try {
-        m_rooms.recordChannelActivity(connection->member().roomId);
-    } catch (const std::exception &error) {
-        qWarning("recording room activity failed: %s", error.what());
-    }
-    if (m_boardMessages.handle(*connection, message))
+        // The room's writes are made under its lease.
+        const FenceScope lease = m_leases.enter(roomId);
+        // Every message of a member, heartbeats included, keeps its room from going idle.
+        try {
+            m_rooms.recordChannelActivity(roomId);
+        } catch (const std::exception &error) {
+            qWarning("recording room activity failed: %s", error.what());
+        }
+        if (m_boardMessages.handle(*connection, message))
+            return;
+    } catch (const RoomMoving &) {
+        connection->closeWith(room_move_close_codes::tryAgainLater, kRoomMovingReason);
         return;
+    } catch (const StorageUnavailable &) {
+        connection->closeWith(room_move_close_codes::tryAgainLater, kStorageUnavailableReason);
+        return;
+    }
     // Every other type is ignored here; the lesson handlers take theirs.
     if (message.envelope.type() == wire_types::heartbeat)
         m_broadcaster.sendTo(*connection, ServerEvent{wire_types::heartbeatAck});
@@ -185,6 +215,13 @@ void RoomChannel::endRoomChannels(const QString &roomId)
     m_broadcaster.send(roomId, Audience::everyone(), ServerEvent{wire_types::roomEnded});
     for (ChannelConnection *connection : m_broadcaster.detachRoom(roomId))
         connection->closeWith(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("room ended"));
+}
+
+void RoomChannel::closeLostRoom(const QString &roomId)
+{
+    // Another process serves the room now: its members reconnect there.
+    for (ChannelConnection *connection : m_broadcaster.detachRoom(roomId))
+        connection->closeWith(room_move_close_codes::serviceRestart, kRoomMovingReason);
 }
 
 void RoomChannel::returnFreedMemory()

@@ -23,6 +23,7 @@ namespace server {
 
 class BoardService;
 class LessonService;
+class RoomLeases;
 class RoomService;
 class WebSocketDispatcher;
 
@@ -32,15 +33,19 @@ class WebSocketDispatcher;
 // receives "room_joined" for its role and stays open; any other is closed at
 // once with a close code and nothing about the room sent. Joins and leaves of
 // channels are announced with "member_count_changed"; the room's end with
-// "room_ended", after which every connection of the room is closed.
+// "room_ended", after which every connection of the room is closed. A room
+// is served only while this process holds its lease: a connection to a room
+// served elsewhere (or while the database is away) is accepted and closed
+// with 4013, and when the room is lost its connections are closed with 4012.
 class RoomChannel : public QObject
 {
     Q_OBJECT
 
 public:
     // The members' sockets run in `socketThreads`, which outlive this channel.
-    RoomChannel(RoomService &rooms, BoardService &boards, const LessonService &lessons, const ServerOptions &options,
-                SocketThreads &socketThreads, Clock clock = systemClock(), QObject *parent = nullptr);
+    RoomChannel(RoomService &rooms, RoomLeases &leases, BoardService &boards, const LessonService &lessons,
+                const ServerOptions &options, SocketThreads &socketThreads, Clock clock = systemClock(),
+                QObject *parent = nullptr);
     ~RoomChannel() override;
 
     // Takes the WebSocket connections on members' paths.
@@ -70,6 +75,7 @@ private:
     void handleMessage(ChannelConnection *connection, const ChannelMessage &message);
     void handleClosed(ChannelConnection *connection);
     void endRoomChannels(const QString &roomId);
+    void closeLostRoom(const QString &roomId);
     void announceMemberCount(const RoomView &view);
     // Each socket frees its frame reader's idle buffers, sized for the
     // member's largest frame, in its own thread; the last to finish returns
@@ -78,6 +84,8 @@ private:
 
     RoomService &m_rooms;
     int m_roomEndedListener = 0;
+    RoomLeases &m_leases;
+    int m_roomLostListener = 0;
     BoardService &m_boards;
     const LessonService &m_lessons;
     ProtocolLevel m_level;

@@ -10,6 +10,8 @@ namespace {
 // A room of the address ends when its teacher ends it or it expires (one
 // nobody connected to within minutes); a minute is a fair wait before asking again.
 constexpr int kRoomCapRetryAfterSeconds = 60;
+// A room moves to another process within a lease time; the database comes back on its own.
+constexpr int kRetrySoonSeconds = 1;
 
 } // namespace
 
@@ -80,6 +82,18 @@ ApiError ApiError::tooManyRoomsFromAddress()
     return {StatusCode::TooManyRequests, QStringLiteral("TOO_MANY_ROOMS_FROM_ADDRESS"),
             QStringLiteral("从同一网络地址开放的房间过多，请先结束不再使用的房间，或稍后再试"),
             kRoomCapRetryAfterSeconds};
+}
+
+ApiError ApiError::roomMoving()
+{
+    return {StatusCode::ServiceUnavailable, QStringLiteral("ROOM_MOVING"), QStringLiteral("课堂正在切换服务器，请稍候"),
+            kRetrySoonSeconds};
+}
+
+ApiError ApiError::storageUnavailable()
+{
+    return {StatusCode::ServiceUnavailable, QStringLiteral("STORAGE_UNAVAILABLE"),
+            QStringLiteral("服务器存储暂时不可用，请稍后再试"), kRetrySoonSeconds};
 }
 
 HttpError::HttpError(ApiError error)

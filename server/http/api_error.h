@@ -33,6 +33,10 @@ struct ApiError
     static ApiError tooManyOpenRooms();
     // The cap on open rooms created from one address: 429, with Retry-After.
     static ApiError tooManyRoomsFromAddress();
+    // The room is served by another process, or is moving to one: 503, ask again in a second.
+    static ApiError roomMoving();
+    // The database is away: 503, ask again in a second.
+    static ApiError storageUnavailable();
 };
 
 // Thrown by request handlers to refuse a request; the router answers with its error body.

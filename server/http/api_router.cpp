@@ -17,6 +17,19 @@ QStringList pathSegments(const QString &path)
     return path.split(QLatin1Char('/'));
 }
 
+// The room whose process serves the path ("/api/v0/rooms/<room id>/…"); none
+// for paths any process serves (a join by code among them).
+std::optional<QString> servingRoom(const QStringList &segments)
+{
+    const bool underRoom = segments.size() >= 6 && segments.at(1) == QLatin1String("api")
+        && segments.at(2) == QLatin1String("v0") && segments.at(3) == QLatin1String("rooms")
+        && !segments.at(4).isEmpty();
+    const bool join = segments.size() == 6 && segments.at(5) == QLatin1String("join");
+    if (!underRoom || join)
+        return std::nullopt;
+    return QUrl::fromPercentEncoding(segments.at(4).toUtf8());
+}
+
 } // namespace
 
 ApiRouter::ApiRouter(RefusalTranslation translateRefusal)
@@ -78,7 +91,10 @@ QHttpServerResponse ApiRouter::route(const QHttpServerRequest &request) const
         pathKnown = true;
         if (candidate.method != request.method())
             continue;
-        return candidate.handler(arguments, request);
+        const std::optional<QString> room = m_runRoomRequest ? servingRoom(segments) : std::nullopt;
+        if (!room)
+            return candidate.handler(arguments, request);
+        return m_runRoomRequest(*room, [&] { return candidate.handler(arguments, request); });
     }
     throw HttpError(pathKnown ? ApiError::methodNotAllowed() : ApiError::notFound());
 }

@@ -29,7 +29,16 @@ public:
     // The answer to an error a handler threw, or nothing for one that is no refusal.
     using RefusalTranslation = std::function<std::optional<ApiError>(const std::exception &error)>;
 
+    // Runs a request of one room's own: whatever the room's requests need
+    // around their handler (the lease of its process) and the handler itself.
+    using RoomRequestRunner =
+        std::function<QHttpServerResponse(const QString &roomId, const std::function<QHttpServerResponse()> &handle)>;
+
     explicit ApiRouter(RefusalTranslation translateRefusal);
+
+    // Requests under "/api/v0/rooms/<room id>/" (but a join by code) are the
+    // room's own and run through `runner`.
+    void runRoomRequestsWith(RoomRequestRunner runner) { m_runRoomRequest = std::move(runner); }
 
     // pattern: a path whose segments "{}" match any one non-empty segment. Where
     // two patterns match a path, the one with a literal segment first wins.
@@ -53,6 +62,7 @@ private:
 
     RefusalTranslation m_translateRefusal;
     std::vector<Route> m_routes;
+    RoomRequestRunner m_runRoomRequest;
 };
 
 } // namespace server

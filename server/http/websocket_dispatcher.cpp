@@ -65,19 +65,28 @@ WebSocketDispatcher::WebSocketDispatcher(QHttpServer &server, QObject *parent)
     : QObject(parent)
     , m_server(server)
 {
-    server.route<WebSocketPathRule>(this, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        if (!isWebSocketUpgrade(request))
+    server.route<WebSocketPathRule>(this, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (!isWebSocketUpgrade(request)) {
             errorResponse(ApiError::badRequest(QStringLiteral("该地址只接受 WebSocket 连接")))
                 .write(std::move(responder));
+        } else if (const std::optional<ApiError> refused = gateRefusal(request.url().path(QUrl::FullyDecoded))) {
+            errorResponse(*refused).write(std::move(responder));
+        }
     });
     connect(&server, &QHttpServer::newWebSocketConnection, this, &WebSocketDispatcher::dispatchPending);
 }
 
 WebSocketDispatcher::~WebSocketDispatcher() = default;
 
-void WebSocketDispatcher::addPath(PathMatcher matches, Handler handler)
+void WebSocketDispatcher::addPath(PathMatcher matches, Handler handler, Gate gate)
 {
-    m_registrations.push_back(Registration{std::move(matches), std::move(handler)});
+    m_registrations.push_back(Registration{std::move(matches), std::move(handler), std::move(gate)});
+}
+
+std::optional<ApiError> WebSocketDispatcher::gateRefusal(const QString &path) const
+{
+    const Registration *registration = find(path);
+    return registration && registration->gate ? registration->gate(path) : std::nullopt;
 }
 
 const WebSocketDispatcher::Registration *WebSocketDispatcher::find(const QString &path) const

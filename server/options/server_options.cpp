@@ -122,6 +122,10 @@ ServerOptions readOptions(const QCommandLineParser &parser)
         integerOption(parser, QStringLiteral("room-idle-hours"), options.roomIdleTimeout.count(), 1, 24 * 365));
     options.endedRoomRetention = std::chrono::hours(
         24 * integerOption(parser, QStringLiteral("retention-days"), options.endedRoomRetention.count() / 24, 0, 3650));
+    options.leaseDuration = std::chrono::seconds(
+        integerOption(parser, QStringLiteral("lease-seconds"), options.leaseDuration.count(), 1, 3600));
+    options.leaseIdleRelease = std::chrono::seconds(
+        integerOption(parser, QStringLiteral("lease-idle-seconds"), options.leaseIdleRelease.count(), 1, 24 * 3600));
     options.maxOpenRooms = int(
         integerOption(parser, QStringLiteral("max-open-rooms"), options.maxOpenRooms, 1, 1000000));
     options.maxOpenRoomsPerAddress = int(integerOption(parser, QStringLiteral("max-open-rooms-per-address"),
@@ -204,6 +208,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
          QStringLiteral("HOURS")},
         {QStringLiteral("retention-days"), QStringLiteral("Days ended rooms are kept before deletion (default 7)."),
          QStringLiteral("DAYS")},
+        {QStringLiteral("lease-seconds"),
+         QStringLiteral("Seconds a process's lease on a room lasts when processes share PostgreSQL; renewed every "
+                        "third of it (default 6)."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("lease-idle-seconds"),
+         QStringLiteral("Seconds without anyone on a room's channel and boards before its lease is given up "
+                        "(default 30)."),
+         QStringLiteral("SECONDS")},
         {QStringLiteral("max-open-rooms"), QStringLiteral("Most rooms open at once; beyond, 503 (default 1000)."),
          QStringLiteral("N")},
         {QStringLiteral("max-open-rooms-per-address"),

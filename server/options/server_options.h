@@ -52,6 +52,10 @@ struct ServerOptions
     std::chrono::hours roomIdleTimeout{12};
     std::chrono::minutes unclaimedRoomTimeout{10};
     std::chrono::hours endedRoomRetention{7 * 24};
+    // How long a room's lease lasts on a shared database (renewed every third
+    // of it), and how long a room without members keeps it.
+    std::chrono::seconds leaseDuration{6};
+    std::chrono::seconds leaseIdleRelease{30};
     int maxOpenRooms = 1000;
     int maxOpenRoomsPerAddress = 20;
     int createRoomsPerMinute = 60;

@@ -85,20 +85,12 @@ std::optional<RoomRecord> RoomRepository::findRoom(const QString &roomId) const
     return firstRoom(query);
 }
 
-std::optional<RoomRecord> RoomRepository::findOpenRoomByCode(const QString &code) const
+std::optional<RoomRecord> RoomRepository::lockOpenRoomByCode(const QString &code)
 {
-    QSqlQuery query = m_database.prepare(
-        QStringLiteral("SELECT %1 FROM rooms WHERE code = ? AND status = 'open'").arg(kRoomColumns));
+    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT %1 FROM rooms WHERE code = ? AND status = 'open'%2")
+                                             .arg(kRoomColumns, m_database.dialect().rowLock()));
     query.addBindValue(code);
     return firstRoom(query);
-}
-
-bool RoomRepository::isCodeOpen(const QString &code) const
-{
-    QSqlQuery query = m_database.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM rooms WHERE code = ? AND status = 'open'"));
-    query.addBindValue(code);
-    return firstInteger(query, "checking a room code") > 0;
 }
 
 int RoomRepository::countOpenRooms() const
@@ -162,10 +154,13 @@ int RoomRepository::countStudents(const QString &roomId) const
     return firstInteger(query, "counting students");
 }
 
-void RoomRepository::insertRoom(const RoomRecord &room)
+bool RoomRepository::insertRoomUnlessCodeOpen(const RoomRecord &room)
 {
+    // The partial unique index rooms_open_code decides, also against another process's insert.
     QSqlQuery query = m_database.prepare(
-        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kRoomColumns));
+        QStringLiteral("INSERT INTO rooms (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (code) WHERE status = 'open' DO NOTHING")
+            .arg(kRoomColumns));
     query.addBindValue(room.id);
     query.addBindValue(room.code);
     query.addBindValue(roomStatusText(room.status));
@@ -181,6 +176,7 @@ void RoomRepository::insertRoom(const RoomRecord &room)
     query.addBindValue(nullableText(room.teacherDisplayName));
     query.addBindValue(nullableText(room.creatorAddressHash));
     Database::exec(query, "storing a room");
+    return query.numRowsAffected() == 1;
 }
 
 void RoomRepository::insertMember(const MemberRecord &member)

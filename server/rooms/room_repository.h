@@ -23,8 +23,9 @@ public:
     void transaction(const std::function<void()> &work);
 
     std::optional<RoomRecord> findRoom(const QString &roomId) const;
-    std::optional<RoomRecord> findOpenRoomByCode(const QString &code) const;
-    bool isCodeOpen(const QString &code) const;
+    // The open room with the code, its row locked until the transaction ends,
+    // so that processes sharing the database seat its students one at a time.
+    std::optional<RoomRecord> lockOpenRoomByCode(const QString &code);
     int countOpenRooms() const;
     // Open rooms created from the address with this keyed hash.
     int countOpenRoomsFrom(const QString &creatorAddressHash) const;
@@ -37,7 +38,8 @@ public:
     // The room's students in the order they joined.
     QList<MemberRecord> listStudents(const QString &roomId) const;
 
-    void insertRoom(const RoomRecord &room);
+    // Stores the room unless its code is an open room's already (false then).
+    bool insertRoomUnlessCodeOpen(const RoomRecord &room);
     void insertMember(const MemberRecord &member);
     void setFocusedStudent(const QString &roomId, const std::optional<QString> &studentClientId);
     void setTeacherDisplayName(const QString &roomId, const QString &displayName);

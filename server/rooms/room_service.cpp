@@ -78,8 +78,7 @@ CreatedRoom RoomService::createRoom(const QString &creatorAddress)
             && m_repository.countOpenRoomsFrom(*room.creatorAddressHash) >= m_settings.maxOpenRoomsPerAddress) {
             throw RoomRefusal(RoomRefusal::Reason::tooManyRoomsFromAddress);
         }
-        room.code = unusedRoomCode();
-        m_repository.insertRoom(room);
+        insertUnderUnusedCode(room);
     });
     return CreatedRoom{room.id, room.code, wsPath(room.id, secret)};
 }
@@ -99,7 +98,7 @@ JoinedRoom RoomService::joinRoom(const QString &code, const QString &displayName
     JoinedRoom joined;
     expireRooms(now);
     m_repository.transaction([&] {
-        const std::optional<RoomRecord> room = m_repository.findOpenRoomByCode(code);
+        const std::optional<RoomRecord> room = m_repository.lockOpenRoomByCode(code);
         if (!room)
             throw RoomRefusal(RoomRefusal::Reason::roomNotFound);
         m_repository.releaseUnclaimedSeats(now - m_settings.seatClaimTimeout.count(), room->id);
@@ -250,15 +249,22 @@ void RoomService::sweep()
 
 void RoomService::expireRooms(qint64 now)
 {
+    const QStringList expired = m_repository.findExpiredRooms(now - m_settings.idleTimeout.count(),
+                                                              now - m_settings.unclaimedRoomTimeout.count());
     QStringList ended;
-    m_repository.transaction([&] {
-        const QStringList expired = m_repository.findExpiredRooms(now - m_settings.idleTimeout.count(),
-                                                                  now - m_settings.unclaimedRoomTimeout.count());
-        for (const QString &roomId : expired) {
-            if (m_repository.endRoom(roomId, now))
-                ended.append(roomId);
-        }
-    });
+    for (const QString &roomId : expired) {
+        // Each in a transaction of its own, under the room's lease where rooms are leased.
+        const auto end = [&] {
+            m_repository.transaction([&] {
+                if (m_repository.endRoom(roomId, now))
+                    ended.append(roomId);
+            });
+        };
+        if (m_expiryScope)
+            m_expiryScope(roomId, end);
+        else
+            end();
+    }
     for (const QString &roomId : ended)
         notifyRoomEnded(roomId);
 }
@@ -300,12 +306,12 @@ void RoomService::notifyRoomEnded(const QString &roomId)
         listener(roomId);
 }
 
-QString RoomService::unusedRoomCode() const
+void RoomService::insertUnderUnusedCode(RoomRecord &room)
 {
     for (int attempt = 0; attempt < kCodeAttempts; ++attempt) {
-        QString code = m_codes();
-        if (!m_repository.isCodeOpen(code))
-            return code;
+        room.code = m_codes();
+        if (m_repository.insertRoomUnlessCodeOpen(room))
+            return;
     }
     // Only reachable when nearly every code is taken.
     throw RoomRefusal(RoomRefusal::Reason::tooManyOpenRooms);

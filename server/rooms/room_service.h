@@ -92,6 +92,9 @@ public:
     using CodeSource = std::function<QString()>;
     // Told, after the change is stored, that an open room has ended.
     using RoomEndedListener = std::function<void(const QString &roomId)>;
+    // Runs `end` for an expired room when this process may end it (it serves
+    // the room, or nobody does); otherwise does nothing.
+    using ExpiryScope = std::function<void(const QString &roomId, const std::function<void()> &end)>;
 
     RoomService(RoomRepository &repository, RoomSettings settings, Clock clock = systemClock(), CodeSource codes = {});
 
@@ -139,6 +142,10 @@ public:
     // Ends expired rooms, releases seats not claimed in time and deletes rooms
     // ended longer ago than the retention.
     void sweep();
+    // Where expired rooms are ended (by default: always, here). Several
+    // processes sharing the database each end only the rooms they may, so
+    // that a room is never ended under the process that serves it.
+    void setExpiryScope(ExpiryScope scope) { m_expiryScope = std::move(scope); }
 
 private:
     // Ends the open rooms that have expired (idle, or never connected to by
@@ -154,13 +161,15 @@ private:
     ChannelMember admitTeacher(const RoomRecord &room, const QString &clientId);
     ChannelMember admitStudent(const RoomRecord &room, const QString &pathSecret, const QString &clientId,
                                WhiteboardRole role);
-    QString unusedRoomCode() const;
+    // Stores the room under the first code drawn that no open room has.
+    void insertUnderUnusedCode(RoomRecord &room);
     void notifyRoomEnded(const QString &roomId);
 
     RoomRepository &m_repository;
     RoomSettings m_settings;
     Clock m_clock;
     CodeSource m_codes;
+    ExpiryScope m_expiryScope;
     std::map<int, RoomEndedListener> m_roomEndedListeners;
     int m_nextListenerId = 0;
     // Key of the creators' address hashes; never stored.

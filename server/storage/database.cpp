@@ -4,6 +4,7 @@
 #include "storage/schema_migrations.h"
 #include "storage/wal_checkpointer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -19,10 +20,21 @@ constexpr auto kBusyCheckpointInterval = std::chrono::milliseconds(100);
 constexpr auto kRestingCheckpointInterval = std::chrono::milliseconds(1000);
 // 40 MB of 4 KB pages.
 constexpr int kOwnCheckpointPages = 10000;
+// A lost connection is opened again at once, then after a back-off that doubles up to its cap.
+constexpr std::chrono::milliseconds kFirstReconnectDelay{100};
+constexpr std::chrono::milliseconds kLongestReconnectDelay{5000};
 
 QString failure(const char *purpose, const QSqlError &error)
 {
     return QStringLiteral("storage: %1 failed: %2").arg(QLatin1String(purpose), error.text());
+}
+
+// A failure of the connection itself is StorageUnavailable, any other StorageError.
+[[noreturn]] void throwFailure(bool connectionLost, const char *purpose, const QSqlError &error)
+{
+    if (connectionLost)
+        throw StorageUnavailable(failure(purpose, error).toStdString());
+    throw StorageError(failure(purpose, error).toStdString());
 }
 
 // Creates the file readable and writable by its owner only before SQLite opens
@@ -43,6 +55,7 @@ void createPrivateFile(const QString &filePath)
 Database::Database(const DatabaseLocation &location)
     : m_dialect(location.backend)
     , m_connectionName(QStringLiteral("sorvaly-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_reconnectDelay(kFirstReconnectDelay)
 {
     if (location.backend == DatabaseLocation::Backend::sqlite)
         openSqlite(location.sqliteFile);
@@ -84,15 +97,44 @@ void Database::openPostgres(const QString &connection)
     // libpq's messages name the host, port, database and user, never the password.
     if (!m_database.open())
         throw StorageError(failure("connecting to PostgreSQL", m_database.lastError()).toStdString());
+    preparePostgresSession();
+    migrate();
+}
+
+void Database::preparePostgresSession()
+{
     if (!makeErrorsTerse(m_database))
         throw StorageError("storage: the PostgreSQL driver does not hand out its connection to make errors terse");
     // Notices ("already exists, skipping") are no warnings of ours.
     execute(QStringLiteral("SET client_min_messages = warning"));
+    // pg_stat_activity names the server process each session belongs to.
+    execute(QStringLiteral("SET application_name = 'sorvaly-server %1'").arg(QCoreApplication::applicationPid()));
     // Stroke pages are rewritten whole, a megabyte at a time: lz4 compresses
     // them about five times faster than the default pglz. A server built
     // without lz4 keeps pglz.
     QSqlQuery(m_database).exec(QStringLiteral("SET default_toast_compression = lz4"));
-    migrate();
+}
+
+void Database::ensureConnected()
+{
+    if (m_dialect.backend() != DatabaseLocation::Backend::postgresql || !isConnectionLost(m_database))
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextReconnect) {
+        m_database.close();
+        if (m_database.open()) {
+            try {
+                preparePostgresSession();
+                m_reconnectDelay = kFirstReconnectDelay;
+                return;
+            } catch (const StorageError &) {
+                m_database.close();
+            }
+        }
+        m_nextReconnect = now + m_reconnectDelay;
+        m_reconnectDelay = std::min(m_reconnectDelay * 2, kLongestReconnectDelay);
+    }
+    throw StorageUnavailable("storage: the PostgreSQL connection is lost; reconnecting");
 }
 
 Database::~Database()
@@ -108,26 +150,30 @@ int Database::schemaVersion()
     return server::schemaVersion();
 }
 
-QSqlQuery Database::prepare(const QString &statement) const
+QSqlQuery Database::prepare(const QString &statement)
 {
+    ensureConnected();
     QSqlQuery prepared(m_database);
     if (!prepared.prepare(statement))
-        throw StorageError(failure("preparing a statement", prepared.lastError()).toStdString());
+        throwFailure(isConnectionLost(m_database), "preparing a statement", prepared.lastError());
     return prepared;
 }
 
 void Database::exec(QSqlQuery &query, const char *purpose)
 {
     if (!query.exec())
-        throw StorageError(failure(purpose, query.lastError()).toStdString());
+        throwFailure(isConnectionLost(query.driver()), purpose, query.lastError());
 }
 
 void Database::transaction(const std::function<void()> &work)
 {
+    ensureConnected();
     if (!m_database.transaction())
-        throw StorageError(failure("beginning a transaction", m_database.lastError()).toStdString());
+        throwFailure(isConnectionLost(m_database), "beginning a transaction", m_database.lastError());
     try {
+        m_fence.transactionStarted();
         work();
+        m_fence.beforeCommit();
     } catch (...) {
         m_database.rollback();
         throw;
@@ -135,8 +181,9 @@ void Database::transaction(const std::function<void()> &work)
     if (!m_database.commit()) {
         const QSqlError error = m_database.lastError();
         m_database.rollback();
-        throw StorageError(failure("committing a transaction", error).toStdString());
+        throwFailure(isConnectionLost(m_database), "committing a transaction", error);
     }
+    ++m_committedTransactions;
 }
 
 void Database::execute(const QString &statement) const

@@ -26,6 +26,16 @@ struct ConninfoFree
     void operator()(PQconninfoOption *options) const { PQconninfoFree(options); }
 };
 
+// The driver's libpq connection, or null when it is not a PostgreSQL driver's.
+PGconn *libpqConnection(const QSqlDriver *driver)
+{
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    // The driver hands its connection out as a pointer to libpq's struct pg_conn.
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
 } // namespace
 
 void PostgresConnectionSettings::applyTo(QSqlDatabase &database) const
@@ -36,15 +46,24 @@ void PostgresConnectionSettings::applyTo(QSqlDatabase &database) const
 
 bool makeErrorsTerse(QSqlDatabase &database)
 {
-    const QVariant handle = database.driver()->handle();
-    // The driver hands its connection out as a pointer to libpq's struct pg_conn.
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return false;
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *connection = libpqConnection(database.driver());
     if (!connection)
         return false;
     PQsetErrorVerbosity(connection, PQERRORS_TERSE);
     return true;
+}
+
+bool isConnectionLost(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return false;
+    const PGconn *connection = libpqConnection(driver);
+    return !driver->isOpen() || !connection || PQstatus(connection) == CONNECTION_BAD;
+}
+
+bool isConnectionLost(const QSqlDatabase &database)
+{
+    return isConnectionLost(database.driver());
 }
 
 std::optional<PostgresConnectionSettings> parsePostgresConnection(const QString &connection, QString *problem)

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class QSqlDriver;
 
 namespace server {
 
@@ -24,6 +25,12 @@ struct PostgresConnectionSettings
 // row's values (a duplicate key's client id, say), which must not reach logs.
 // False when the driver does not hand out its libpq connection.
 [[nodiscard]] bool makeErrorsTerse(QSqlDatabase &database);
+
+// Whether the connection is a PostgreSQL one that libpq found broken (the
+// server went away or ended the session), or one that is not open. Reads the
+// connection's state only; no round trip. False for any other driver.
+bool isConnectionLost(const QSqlDriver *driver);
+bool isConnectionLost(const QSqlDatabase &database);
 
 // The settings, or nullopt with the reason in `problem`. The reason never
 // quotes the text, which may hold a password.

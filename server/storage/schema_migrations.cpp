@@ -9,7 +9,7 @@ namespace {
 // step's SQLite text never changes once shipped (placeholders expand on SQLite
 // to what the step always said), and a statement that differs between the back
 // ends is a placeholder there.
-const std::array<QLatin1String, 8> kSteps{
+const std::array<QLatin1String, 9> kSteps{
     QLatin1String(R"sql(
 CREATE TABLE rooms (
     id TEXT PRIMARY KEY,
@@ -193,6 +193,19 @@ SELECT board_uuid, room_id, MAX(seq) FROM (
     SELECT board_uuid, room_id, seq FROM board_ops
     UNION ALL SELECT board_uuid, room_id, up_to_seq FROM board_snapshots) AS stored
 GROUP BY board_uuid, room_id;
+)sql"),
+    // Which process serves each room: the lease's owner, raised epoch at every
+    // take-over, expiry in the database's milliseconds, and a process that
+    // asked for the room meanwhile.
+    QLatin1String(R"sql(
+CREATE TABLE room_leases (
+    room_id TEXT PRIMARY KEY REFERENCES rooms(id) ON DELETE CASCADE,
+    owner TEXT NOT NULL,
+    epoch INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    wanted_by TEXT
+);
+CREATE INDEX room_leases_owner ON room_leases(owner);
 )sql"),
 };
 

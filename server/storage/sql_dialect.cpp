@@ -56,6 +56,20 @@ QString SqlDialect::legacySchemaVersionUpdate(int version) const
                                                           : QString();
 }
 
+QString SqlDialect::currentTimeMs() const
+{
+    // The clock at the statement, not at the transaction's start: leases are
+    // checked against the moment a write is made.
+    return m_backend == DatabaseLocation::Backend::sqlite
+        ? QStringLiteral("CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)")
+        : QStringLiteral("(extract(epoch FROM clock_timestamp()) * 1000)::bigint");
+}
+
+QString SqlDialect::rowLock() const
+{
+    return m_backend == DatabaseLocation::Backend::sqlite ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 QString SqlDialect::migrationLock() const
 {
     return m_backend == DatabaseLocation::Backend::sqlite

@@ -29,9 +29,14 @@ public:
     QString legacySchemaVersionQuery() const;
     // The statement that keeps that legacy version in step, if there is one.
     QString legacySchemaVersionUpdate(int version) const;
+    // The database's clock in milliseconds since the Unix epoch, as an SQL expression.
+    QString currentTimeMs() const;
     // Statements that keep other processes from migrating meanwhile (empty where one process owns the file).
     QString migrationLock() const;
     QString migrationUnlock() const;
+    // " FOR UPDATE" after a SELECT whose rows the transaction changes based on
+    // what it read (PostgreSQL); empty on SQLite, where one writer runs at a time.
+    QString rowLock() const;
 
 private:
     QString placeholderText(const QString &name, const QStringList &arguments) const;

@@ -132,16 +132,25 @@ void BoardRoomRepository::storeReset(const QString &roomId, const QString &board
 
 void BoardRoomRepository::claimSeq(const QString &roomId, const QString &boardUuid, qint64 seq)
 {
+    // The advance also checks the room's lease; a board's first number leaves
+    // that to the transaction's commit.
+    WriteFence &fence = m_database.fence();
     QSqlQuery claim = m_database.prepare(
         QStringLiteral("INSERT INTO board_sequences (board_uuid, room_id, last_seq) VALUES (?, ?, 1) "
                        "ON CONFLICT (board_uuid) DO UPDATE SET last_seq = board_sequences.last_seq + 1 "
-                       "WHERE board_sequences.last_seq = ? RETURNING last_seq"));
+                       "WHERE board_sequences.last_seq = ?%1 RETURNING last_seq")
+            .arg(fence.condition()));
     claim.addBindValue(boardUuid);
     claim.addBindValue(roomId);
     claim.addBindValue(seq - 1);
+    fence.bind(claim);
     Database::exec(claim, "taking a board sequence number");
-    if (!claim.next() || claim.value(0).toLongLong() != seq)
+    if (!claim.next() || claim.value(0).toLongLong() != seq) {
+        fence.checkAfterMiss();
         throw StaleWrite("storage: the board was written meanwhile by another process");
+    }
+    if (seq > 1)
+        fence.confirm();
 }
 
 void BoardRoomRepository::storeSnapshot(const QString &roomId, const QString &boardUuid, qint64 upToSeq, int pages,

@@ -1,6 +1,9 @@
 #include "whiteboard_rooms/board_room_service.h"
 
 #include "http/websocket_dispatcher.h"
+#include "rooms/room_lease_answers.h"
+#include "rooms/room_leases.h"
+#include "rooms/room_move_close_codes.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
 #include "storage/database.h"
@@ -12,10 +15,26 @@
 #include <QScopeGuard>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace server {
 namespace {
 
 const QString kPath = QStringLiteral("/api/v0/whiteboard/ws");
+
+// The classroom room of "/api/v0/rooms/<room id>/whiteboard/ws", split at its
+// slashes: "", "api", "v0", "rooms", room id, "whiteboard", "ws".
+std::optional<QString> roomOfPath(const QString &path)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    if (segments.size() == 7 && segments.at(0).isEmpty() && segments.at(1) == QLatin1String("api")
+        && segments.at(2) == QLatin1String("v0") && segments.at(3) == QLatin1String("rooms")
+        && !segments.at(4).isEmpty() && segments.at(5) == QLatin1String("whiteboard")
+        && segments.at(6) == QLatin1String("ws")) {
+        return segments.at(4);
+    }
+    return std::nullopt;
+}
 
 // Operations a member may have accepted per second, and in a burst.
 constexpr qint64 kOpsPerSecond = 60;
@@ -60,12 +79,14 @@ auto storedOnCurrentScene(Store store, Reload reload)
 
 } // namespace
 
-BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
-                                   const BoardImageRepository &images, SocketThreads &socketThreads,
-                                   BoardRoomSettings settings, Clock clock, QObject *parent)
+BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, RoomLeases &leases,
+                                   BoardRoomRepository &boards, const BoardImageRepository &images,
+                                   SocketThreads &socketThreads, BoardRoomSettings settings, Clock clock,
+                                   QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_rooms(rooms)
+    , m_leases(leases)
     , m_boards(boards)
     , m_images(images)
     , m_socketThreads(socketThreads)
@@ -77,6 +98,7 @@ BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &
     , m_refusalNotices(1, 1, clock)
 {
     m_roomEndedListener = m_rooms.addRoomEndedListener([this](const QString &roomId) { closeRooms(roomId); });
+    m_roomLostListener = m_leases.addRoomLostListener([this](const QString &roomId) { closeLostRoom(roomId); });
     m_writeRevokedListener = m_tokens.addWriteRightRevokedListener(
         [this](const QString &boardUuid) { revokeStudentWrites(boardUuid); });
 }
@@ -84,29 +106,39 @@ BoardRoomService::BoardRoomService(WhiteboardTokenService &tokens, RoomService &
 BoardRoomService::~BoardRoomService()
 {
     m_tokens.removeWriteRightRevokedListener(m_writeRevokedListener);
+    m_leases.removeRoomLostListener(m_roomLostListener);
     m_rooms.removeRoomEndedListener(m_roomEndedListener);
 }
 
 void BoardRoomService::registerOn(WebSocketDispatcher &dispatcher)
 {
-    dispatcher.addPath([](const QString &path) { return path == kPath; },
-                       [this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); });
+    dispatcher.addPath([](const QString &path) { return path == kPath || roomOfPath(path); },
+                       [this](std::unique_ptr<QWebSocket> socket) {
+                           const std::optional<QString> pathRoom = roomOfPath(
+                               socket->requestUrl().path(QUrl::FullyDecoded));
+                           accept(std::move(socket), pathRoom);
+                       },
+                       roomLeaseGate(m_leases, roomOfPath));
 }
 
-void BoardRoomService::accept(std::unique_ptr<QWebSocket> socket)
+void BoardRoomService::accept(std::unique_ptr<QWebSocket> socket, const std::optional<QString> &pathRoom)
 {
     auto *connection = new BoardConnection(
         std::move(socket), m_socketThreads.next(), m_settings.connection,
-        [this](BoardConnection &sender, MemberFrame frame) { handleFrame(sender, std::move(frame)); }, this);
+        [this, pathRoom](BoardConnection &sender, MemberFrame frame) {
+            handleFrame(sender, pathRoom, std::move(frame));
+        },
+        this);
     connect(connection, &BoardConnection::closed, this, [this, connection] { handleClosed(connection); });
 }
 
-void BoardRoomService::handleFrame(BoardConnection &connection, MemberFrame frame)
+void BoardRoomService::handleFrame(BoardConnection &connection, const std::optional<QString> &pathRoom,
+                                   MemberFrame frame)
 {
     if (const auto *joinFrame = std::get_if<board_frame::Join>(&frame)) {
         if (connection.isJoined())
             throw BoardRefusal(BoardError::badFrame);
-        join(connection, *joinFrame);
+        join(connection, pathRoom, *joinFrame);
         return;
     }
     if (!connection.isJoined())
@@ -143,15 +175,19 @@ void BoardRoomService::handleFrame(BoardConnection &connection, MemberFrame fram
     }
 }
 
-void BoardRoomService::join(BoardConnection &connection, const board_frame::Join &frame)
+void BoardRoomService::join(BoardConnection &connection, const std::optional<QString> &pathRoom,
+                            const board_frame::Join &frame)
 {
     if (frame.version != board_frame::kProtocolVersion)
         throw BoardRefusal(BoardError::badVersion);
     const WhiteboardTokenCheck checked = m_tokens.check(frame.room, frame.uid, frame.token);
     if (checked.status == WhiteboardTokenCheck::Status::roomClosed)
         throw BoardRefusal(BoardError::roomClosed);
-    if (checked.status != WhiteboardTokenCheck::Status::valid)
+    if (checked.status != WhiteboardTokenCheck::Status::valid || (pathRoom && *pathRoom != checked.grant.roomId))
         throw BoardRefusal(BoardError::tokenInvalid);
+    // The old path reaches any process: it does not pull the room over.
+    const FenceScope lease = enterRoom(checked.grant.roomId,
+                                       pathRoom ? RoomLeases::Handover::ask : RoomLeases::Handover::dontAsk);
 
     Room &room = loadRoom(frame.room, checked.grant.roomId);
     connection.setMember(BoardMember{frame.room, checked.grant.roomId, frame.uid, checked.grant.writable,
@@ -201,6 +237,7 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
             throw BoardRefusal(BoardError::badFrame, frame.id);
     }
 
+    const FenceScope lease = enterRoom(room.roomId, RoomLeases::Handover::ask);
     const auto store = [&] {
         PreparedOp prepared = room.scene.prepare(frame.id, member.uid, frame.op);
         // Nothing a member receives may pass the frame cap.
@@ -209,8 +246,18 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
         m_boards.storeOp(room.roomId, member.boardUuid, prepared);
         return prepared;
     };
-    const PreparedOp prepared = storedOnCurrentScene(store,
-                                                     [&] { room.scene = BoardScene(m_boards.load(member.boardUuid)); });
+    const PreparedOp prepared = [&] {
+        try {
+            return storedOnCurrentScene(store, [&] { room.scene = BoardScene(m_boards.load(member.boardUuid)); });
+        } catch (const RoomMoving &) {
+            // Fenced off: another process took the room meanwhile. The refusal
+            // names no operation, which the engine would drop: it keeps it
+            // pending and sends it again after it rejoins.
+            throw BoardRefusal(BoardError::roomMoving);
+        } catch (const StorageUnavailable &) {
+            throw BoardRefusal(BoardError::roomMoving);
+        }
+    }();
     room.scene.apply(prepared);
     connection.send(frameJson(board_frame::Ack{frame.id, prepared.op.seq, false}));
     broadcast(room, prepared.frame, &connection);
@@ -326,18 +373,49 @@ void BoardRoomService::handleClosed(BoardConnection *connection)
         m_loaded.erase(loaded);
 }
 
+bool BoardRoomService::hasMembers(const QString &roomId) const
+{
+    return std::any_of(m_loaded.cbegin(), m_loaded.cend(), [&](const std::shared_ptr<Room> &room) {
+        return room->roomId == roomId && !room->members.isEmpty();
+    });
+}
+
+FenceScope BoardRoomService::enterRoom(const QString &roomId, RoomLeases::Handover handover)
+{
+    try {
+        return m_leases.enter(roomId, handover);
+    } catch (const RoomMoving &) {
+        throw BoardRefusal(BoardError::roomMoving);
+    } catch (const StorageUnavailable &) {
+        throw BoardRefusal(BoardError::roomMoving);
+    }
+}
+
+QList<BoardConnection *> BoardRoomService::unloadRoom(const QString &roomId)
+{
+    QList<BoardConnection *> members;
+    for (auto loaded = m_loaded.begin(); loaded != m_loaded.end();) {
+        if ((*loaded)->roomId == roomId) {
+            members += (*loaded)->members;
+            loaded = m_loaded.erase(loaded);
+        } else {
+            ++loaded;
+        }
+    }
+    return members;
+}
+
 void BoardRoomService::closeRooms(const QString &roomId)
 {
-    for (auto loaded = m_loaded.begin(); loaded != m_loaded.end();) {
-        if ((*loaded)->roomId != roomId) {
-            ++loaded;
-            continue;
-        }
-        const std::shared_ptr<Room> room = *loaded;
-        loaded = m_loaded.erase(loaded);
-        for (BoardConnection *member : room->members)
-            member->refuse(BoardRefusal(BoardError::roomClosed));
-    }
+    for (BoardConnection *member : unloadRoom(roomId))
+        member->refuse(BoardRefusal(BoardError::roomClosed));
+}
+
+void BoardRoomService::closeLostRoom(const QString &roomId)
+{
+    // Another process serves the room now: its members rejoin there, where the scenes are loaded anew.
+    for (BoardConnection *member : unloadRoom(roomId))
+        member->closeWith(room_move_close_codes::serviceRestart, boardErrorCode(BoardError::roomMoving));
 }
 
 void BoardRoomService::revokeStudentWrites(const QString &boardUuid)

@@ -2,6 +2,7 @@
 
 #include "net/socket_threads.h"
 #include "net/write_budget.h"
+#include "rooms/room_leases.h"
 #include "time/clock.h"
 #include "whiteboard_rooms/board_connection.h"
 #include "whiteboard_rooms/board_scene.h"
@@ -18,6 +19,7 @@ namespace server {
 
 class BoardImageRepository;
 class BoardRoomRepository;
+class RoomLeases;
 class RoomService;
 class WebSocketDispatcher;
 class WhiteboardTokenService;
@@ -30,7 +32,9 @@ struct BoardRoomSettings
     int keptLoggedOps = 2500;
 };
 
-// The interactive-whiteboard room service at "/api/v0/whiteboard/ws": one
+// The interactive-whiteboard room service at
+// "/api/v0/rooms/<room id>/whiteboard/ws" (and, for older clients, at
+// "/api/v0/whiteboard/ws", the room then being the token's): one
 // board room per board uuid the token service issued, joined by connections
 // that present a valid token in their first frame. A board is loaded from
 // storage when its first member joins and dropped when its last one leaves.
@@ -42,16 +46,19 @@ struct BoardRoomSettings
 // the students of the lecture board at once, and a room's end closes its
 // boards, so neither waits for storage at a write.
 // The presenter's view is relayed and kept in memory with the loaded board,
-// for later joins.
+// for later joins. Boards are served only while this process holds their
+// classroom room's lease: a join or an operation for a room served elsewhere
+// (or while the database is away) is answered ROOM_MOVING and closed (4013),
+// and a room lost closes its boards' members (4012) and drops its scenes.
 class BoardRoomService : public QObject
 {
     Q_OBJECT
 
 public:
     // The members' sockets run in `socketThreads`, which outlive this service.
-    BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, BoardRoomRepository &boards,
-                     const BoardImageRepository &images, SocketThreads &socketThreads, BoardRoomSettings settings = {},
-                     Clock clock = systemClock(), QObject *parent = nullptr);
+    BoardRoomService(WhiteboardTokenService &tokens, RoomService &rooms, RoomLeases &leases,
+                     BoardRoomRepository &boards, const BoardImageRepository &images, SocketThreads &socketThreads,
+                     BoardRoomSettings settings = {}, Clock clock = systemClock(), QObject *parent = nullptr);
     ~BoardRoomService() override;
 
     void registerOn(WebSocketDispatcher &dispatcher);
@@ -59,6 +66,8 @@ public:
     // Empties a board (the service's reset operation) and tells its members;
     // a board never written is left alone.
     void resetBoard(const QString &roomId, const QString &boardUuid);
+    // Whether a member is joined to one of the room's boards.
+    bool hasMembers(const QString &roomId) const;
 
 private:
     struct Room
@@ -70,9 +79,10 @@ private:
         QByteArray view;
     };
 
-    void accept(std::unique_ptr<QWebSocket> socket);
-    void handleFrame(BoardConnection &connection, MemberFrame frame);
-    void join(BoardConnection &connection, const board_frame::Join &frame);
+    // pathRoom: the classroom room the socket's path names, none on the old path.
+    void accept(std::unique_ptr<QWebSocket> socket, const std::optional<QString> &pathRoom);
+    void handleFrame(BoardConnection &connection, const std::optional<QString> &pathRoom, MemberFrame frame);
+    void join(BoardConnection &connection, const std::optional<QString> &pathRoom, const board_frame::Join &frame);
     void handleOp(BoardConnection &connection, Room &room, board_frame::Op frame);
     void handleView(BoardConnection &connection, Room &room, board_frame::View frame);
     // Whether a refused live, laser or view frame is answered: a member
@@ -84,7 +94,12 @@ private:
     void foldIfLong(Room &room, const QString &boardUuid);
     Room &loadRoom(const QString &boardUuid, const QString &roomId);
     void handleClosed(BoardConnection *connection);
+    // Holds the room's lease for a join or a write; a room served elsewhere is refused ROOM_MOVING.
+    FenceScope enterRoom(const QString &roomId, RoomLeases::Handover handover);
+    // Drops the loaded boards of the classroom room; their members.
+    QList<BoardConnection *> unloadRoom(const QString &roomId);
     void closeRooms(const QString &roomId);
+    void closeLostRoom(const QString &roomId);
     // The students of the board lost their write right.
     void revokeStudentWrites(const QString &boardUuid);
 
@@ -92,6 +107,8 @@ private:
     int m_writeRevokedListener = 0;
     RoomService &m_rooms;
     int m_roomEndedListener = 0;
+    RoomLeases &m_leases;
+    int m_roomLostListener = 0;
     BoardRoomRepository &m_boards;
     const BoardImageRepository &m_images;
     SocketThreads &m_socketThreads;

@@ -16,11 +16,13 @@ namespace {
 
 const QString kWsPath = QStringLiteral("/api/v0/whiteboard/ws");
 
-// Codes after which the service has closed the room for this connection.
+// Codes after which the service has closed the room for this connection. A
+// room moving between server processes closes the connection only: the
+// engine rejoins with its usual back-off.
 bool closesForGood(const QString &code)
 {
     const std::optional<BoardError> error = boardErrorFromCode(code);
-    return error && boardErrorCloseCode(*error) != 0;
+    return error && boardErrorCloseCode(*error) != 0 && *error != BoardError::roomMoving;
 }
 
 } // namespace

@@ -178,6 +178,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(teacher), kWait);
     }
 
+    // Another process takes the room over for a moment: the stroke drawn
+    // meanwhile is refused ROOM_MOVING and the connection closed (4013); the
+    // engine rejoins by itself, reports no error, and the stroke arrives once
+    // when the room is served again.
+    void strokeDrawnWhileTheRoomMovesArrivesOnce()
+    {
+        BoardClassroom room;
+        QVERIFY(room.open());
+        if (!room.server.database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        const auto teacher = room.join(room.teacherId);
+        ErrorLog errors(teacher->errors());
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher), kWait);
+        drawStroke(*teacher, QPointF(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->scene().pendingOps().empty(), kWait);
+
+        QVERIFY(leaseRoomToAnotherProcess(room.server, room.roomId, 1500));
+        drawStroke(*teacher, QPointF(100, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher->phase(), QStringLiteral("reconnecting"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*teacher), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(teacher->scene().pendingOps().empty(), kWait);
+        QCOMPARE(elementCount(*teacher), 2);
+        QVERIFY(errors.codes().isEmpty());
+        QVERIFY(!teacher->isClosedForGood());
+
+        const auto late = room.join(room.studentId);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*late), kWait);
+        QCOMPARE(elementCount(*late), 2);
+    }
+
     // Killed with SIGKILL mid-lesson, the server keeps every stroke it
     // acknowledged; strokes still in flight are sent again after its restart
     // and kept once each. A member joining afterwards finds them all.

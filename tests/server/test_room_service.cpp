@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace server;
 
@@ -126,6 +128,30 @@ private slots:
         // Once the room has ended its code may serve a new room.
         fixture.rooms.endRoom(first.roomId);
         QCOMPARE(fixture.rooms.createRoom().code, QStringLiteral("111111"));
+    }
+
+    // Another process stores a room under the code this one drew, after this
+    // one found it unused: the code's unique index refuses the second insert,
+    // and the create draws again instead of failing.
+    void aCodeTakenByAnotherProcessMeanwhileIsDrawnAgain()
+    {
+        std::function<void()> otherProcessCreates;
+        bool raced = false;
+        Fixture fixture({}, [&] {
+            if (!std::exchange(raced, true)) {
+                otherProcessCreates();
+                return QStringLiteral("111111");
+            }
+            return QStringLiteral("222222");
+        });
+        if (!fixture.testDatabase.isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        Database otherDatabase(DatabaseLocation::fromOption(fixture.testDatabase.connection(), QString()));
+        RoomRepository otherRepository(otherDatabase);
+        RoomService other(otherRepository, {}, systemClock(), [] { return QStringLiteral("111111"); });
+        otherProcessCreates = [&] { QCOMPARE(other.createRoom().code, QStringLiteral("111111")); };
+
+        QCOMPARE(fixture.rooms.createRoom().code, QStringLiteral("222222"));
     }
 
     void exhaustedCodesRefuseInsteadOfLooping()

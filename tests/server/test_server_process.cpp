@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Run
@@ -56,12 +58,18 @@ private slots:
                                   QStringLiteral("--max-open-rooms-per-address"),
                                   QStringLiteral("--request-timeout-ms"),
                                   QStringLiteral("--max-member-backlog-bytes"),
+                                  QStringLiteral("--lease-seconds"),
+                                  QStringLiteral("--lease-idle-seconds"),
                                   QStringLiteral("--purge-room"),
                                   QStringLiteral("--tls-cert"),
                                   QStringLiteral("--tls-key"),
                                   QStringLiteral("--help")};
         for (const QString &option : options)
             QVERIFY2(run.standardOutput.contains(option), qPrintable(option));
+        // The operator's help is English throughout.
+        const auto nonAscii = std::find_if(run.standardOutput.cbegin(), run.standardOutput.cend(),
+                                           [](QChar c) { return c.unicode() > 0x7f; });
+        QVERIFY2(nonAscii == run.standardOutput.cend(), qPrintable(run.standardOutput));
     }
 
     void badOptionsExitWithCode2_data()

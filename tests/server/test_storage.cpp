@@ -158,8 +158,8 @@ private slots:
             scene.apply(prepared);
         }
         shared.first().transaction([&] {
-            for (const char *statement :
-                 {"DROP TABLE schema_version", "DROP TABLE board_sequences", "PRAGMA user_version = 7"}) {
+            for (const char *statement : {"DROP TABLE schema_version", "DROP TABLE room_leases",
+                                          "DROP TABLE board_sequences", "PRAGMA user_version = 7"}) {
                 QSqlQuery query = shared.first().prepare(QString::fromLatin1(statement));
                 Database::exec(query, "making the database an older one");
             }

@@ -349,39 +349,6 @@ private slots:
     // a student's on the other, writing the lecture page at once round after
     // round: the database hands out each revision once, so every write has one
     // of its own, without gaps.
-    void twoProcessesOnOneDatabaseNeverGiveTwoWritesOneRevision()
-    {
-        Classroom room;
-        if (!room.server.database().isPostgres())
-            QSKIP("only a PostgreSQL database is shared by several processes");
-        QVERIFY(room.start());
-        QCOMPARE(room.setCollaboration(true, room.teacherId).status, 200);
-        TestServer::Options sharing;
-        sharing.sharedDatabase = &room.server.database();
-        TestServer other(sharing);
-        QVERIFY(other.start());
-        room.firstChannel.reset();
-        ChannelClient student;
-        QVERIFY(student.open(other.origin(), room.first.wsPath, room.first.clientId, QStringLiteral("student")));
-        QVERIFY(student.next(QStringLiteral("room_joined")));
-
-        constexpr int kRounds = 20;
-        QSet<qint64> revisions;
-        for (int round = 0; round < kRounds; ++round) {
-            for (ChannelClient *writer : {room.teacher.get(), &student}) {
-                writer->sendText(frame(QStringLiteral("wb_snapshot"),
-                                       QStringLiteral(R"({"strokes":[%1]})").arg(penRecord(QString::number(round)))));
-            }
-            for (ChannelClient *writer : {room.teacher.get(), &student}) {
-                const std::optional<WsEnvelope> stored = writer->next(QStringLiteral("wb_snapshot"));
-                QVERIFY(stored);
-                revisions.insert(revisionOf(*stored));
-            }
-        }
-        QCOMPARE(revisions.size(), 2 * kRounds);
-        QCOMPARE(*std::max_element(revisions.cbegin(), revisions.cend()), 2 * kRounds);
-    }
-
     void malformedPayloadDropsOnlyThatMessage_data()
     {
         QTest::addColumn<QString>("type");

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -162,9 +164,35 @@ private:
 };
 
 // A running server with one room: its teacher connected, students seated.
+// A server whose room leases last `leaseSeconds` and are given up after
+// `idleSeconds` without members; on another server's database when given.
+TestServer::Options leaseOptions(int leaseSeconds, int idleSeconds, const TestDatabase *shared = nullptr)
+{
+    TestServer::Options options;
+    options.sharedDatabase = shared;
+    options.extraArguments = {QStringLiteral("--lease-seconds"), QString::number(leaseSeconds),
+                              QStringLiteral("--lease-idle-seconds"), QString::number(idleSeconds)};
+    return options;
+}
+
+QString errorCode(const HttpAnswer &answer)
+{
+    return QJsonDocument::fromJson(answer.body)
+        .object()
+        .value(QStringLiteral("error"))
+        .toObject()
+        .value(QStringLiteral("code"))
+        .toString();
+}
+
 class Lesson
 {
 public:
+    explicit Lesson(TestServer::Options options = {})
+        : server(std::move(options))
+    {
+    }
+
     bool start(int studentCount = 1) { return server.start() && open(server.origin(), studentCount); }
 
     // Opens the room on a server already running at the origin.
@@ -297,64 +325,113 @@ private slots:
     // rejoins and sends its unacknowledged operations again, as the engine
     // does. The database hands out each sequence number once: every operation
     // ends with a number of its own, with no gap.
-    void twoProcessesOnOneDatabaseNeverHandOutOneSequenceNumberTwice()
+    // Two processes on one PostgreSQL database with short leases: the room is
+    // A's, B answers with the retry answer until A is gone, then serves it
+    // and goes on numbering where A stopped.
+    void aRoomMovesToAnotherProcessWithoutReusingANumber()
     {
-        Lesson lesson;
+        Lesson lesson(leaseOptions(1, 30));
         if (!lesson.server.database().isPostgres())
             QSKIP("only a PostgreSQL database is shared by several processes");
         QVERIFY(lesson.start());
-        QCOMPARE(lesson.setCollaboration(true).status, 200);
-        TestServer::Options sharing;
-        sharing.sharedDatabase = &lesson.server.database();
-        TestServer other(sharing);
+        TestServer other(leaseOptions(1, 30, &lesson.server.database()));
         QVERIFY(other.start());
+        const BoardToken token = lesson.token(lesson.teacherId);
+        const auto teacher = lesson.member(token);
+        QVERIFY(teacher);
+        for (int seq = 1; seq <= 3; ++seq)
+            QCOMPARE(teacher->write(stroke()), seq);
 
-        struct Writer
+        const HttpAnswer refused = lesson.http.send(
+            "GET", other.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(lesson.roomId));
+        QCOMPARE(refused.status, 503);
+        QCOMPARE(refused.retryAfter, QByteArray("1"));
+        QCOMPARE(errorCode(refused), QStringLiteral("ROOM_MOVING"));
+        BoardClient moving;
+        QVERIFY(moving.open(other.origin()));
+        moving.sendText(moving.joinFrame(token));
+        QVERIFY(moving.next(QStringLiteral("error")));
+        QCOMPARE(moving.received().constLast().value(QStringLiteral("code")).toString(), QStringLiteral("ROOM_MOVING"));
+        QVERIFY(moving.waitForClose());
+        QCOMPARE(moving.closeCode(), 4013);
+
+        lesson.server.kill();
+        std::unique_ptr<Member> taken;
+        const auto joinOther = [&] {
+            taken = std::make_unique<Member>();
+            taken->token = token;
+            return taken->client->join(other.origin(), token);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(joinOther(), 15000);
+        QCOMPARE(sceneIds(*taken->client).size(), 3);
+        QCOMPARE(taken->write(stroke()), 4);
+    }
+
+    // A write whose process's lease another process took (A has not noticed
+    // yet) is refused by the database and never acknowledged; A gives the
+    // room up and closes its members to reconnect elsewhere.
+    void aFencedWriteOfALostLeaseIsNotAcknowledged()
+    {
+        Lesson lesson(leaseOptions(60, 60));
+        if (!lesson.server.database().isPostgres())
+            QSKIP("leases are fenced on a shared PostgreSQL database only");
+        QVERIFY(lesson.start());
+        const auto teacher = lesson.member(lesson.token(lesson.teacherId));
+        QVERIFY(teacher);
+        QCOMPARE(teacher->write(stroke()), 1);
         {
-            QString origin;
-            Member member;
-            QStringList unacknowledged;
-        };
-        Writer writers[2];
-        writers[0].origin = lesson.origin;
-        writers[0].member.token = lesson.token(lesson.teacherId);
-        writers[1].origin = other.origin();
-        writers[1].member.token = lesson.token(lesson.students[0]);
-        constexpr int kWritesEach = 40;
-        for (Writer &writer : writers) {
-            QVERIFY(writer.member.client->join(writer.origin, writer.member.token));
-            for (int i = 0; i < kWritesEach; ++i)
-                writer.unacknowledged.append(writer.member.nextId());
+            QSqlDatabase intruder = lesson.server.database().open(QStringLiteral("intruder"),
+                                                                  lesson.server.dataDirectory());
+            QSqlQuery takeOver(intruder);
+            QVERIFY(
+                takeOver.exec(QStringLiteral("UPDATE room_leases SET owner = 'another process', epoch = epoch + 1")));
+            QCOMPARE(takeOver.numRowsAffected(), 1);
         }
-        for (int i = 0; i < kWritesEach; ++i) {
-            for (Writer &writer : writers)
-                writer.member.client->send(opFrame(writer.unacknowledged[i], stroke()));
-        }
+        QSqlDatabase::removeDatabase(QStringLiteral("intruder"));
 
-        QHash<QString, qint64> seqOf;
-        const auto allAcknowledged = [&] {
-            for (Writer &writer : writers) {
-                for (const QJsonObject &ack : writer.member.client->receivedOf(QStringLiteral("ack"))) {
-                    const QString id = ack.value(QStringLiteral("id")).toString();
-                    seqOf.insert(id, ack.value(QStringLiteral("seq")).toInteger());
-                    writer.unacknowledged.removeOne(id);
-                }
-                if (!writer.member.client->isOpen() && !writer.unacknowledged.isEmpty()) {
-                    writer.member.client = std::make_unique<BoardClient>();
-                    if (writer.member.client->join(writer.origin, writer.member.token)) {
-                        for (const QString &id : writer.unacknowledged)
-                            writer.member.client->send(opFrame(id, stroke()));
-                    }
-                }
-            }
-            return writers[0].unacknowledged.isEmpty() && writers[1].unacknowledged.isEmpty();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(allAcknowledged(), 60000);
-        QCOMPARE(seqOf.size(), 2 * kWritesEach);
-        const QList<qint64> seqs = seqOf.values();
-        const QSet<qint64> distinct(seqs.cbegin(), seqs.cend());
-        QCOMPARE(distinct.size(), 2 * kWritesEach);
-        QCOMPARE(*std::max_element(seqs.cbegin(), seqs.cend()), 2 * kWritesEach);
+        const QString id = teacher->nextId();
+        teacher->client->send(opFrame(id, stroke()));
+        QVERIFY(teacher->client->waitForClose());
+        QCOMPARE(teacher->client->receivedOf(QStringLiteral("ack")).size(), qsizetype(1));
+        QCOMPARE(teacher->client->receivedOf(QStringLiteral("error")).constLast().value(QStringLiteral("code")),
+                 QStringLiteral("ROOM_MOVING"));
+        QCOMPARE(teacher->client->closeCode(), 4013);
+        QVERIFY(lesson.teacherChannel->waitForClose());
+        QCOMPARE(lesson.teacherChannel->closeCode(), 4012);
+    }
+
+    // B asked for the room by its path (nginx's routing): A hands it over at
+    // its next renewal, long before the lease would expire. A room nobody is
+    // in is given up on its own, even to a process that did not ask for it.
+    void aRoomIsHandedOverOrGivenUpWhenIdle_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("handed over when asked") << true;
+        QTest::newRow("given up when idle") << false;
+    }
+
+    void aRoomIsHandedOverOrGivenUpWhenIdle()
+    {
+        QFETCH(bool, asked);
+        // Renewed every second, so a request for the room is seen long before the lease expires.
+        Lesson lesson(leaseOptions(3, asked ? 3600 : 1));
+        if (!lesson.server.database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        QVERIFY(lesson.start());
+        TestServer other(leaseOptions(3, 3600, &lesson.server.database()));
+        QVERIFY(other.start());
+        const BoardToken token = lesson.token(lesson.teacherId);
+        const QString snapshot = other.apiBaseUrl() + QStringLiteral("/rooms/%1/snapshot").arg(lesson.roomId);
+        if (asked) {
+            QCOMPARE(lesson.http.get(snapshot).status, 503);
+            QVERIFY(lesson.teacherChannel->waitForClose());
+            QCOMPARE(lesson.teacherChannel->closeCode(), 4012);
+            QTRY_COMPARE_WITH_TIMEOUT(lesson.http.get(snapshot).status, 200, 10000);
+        } else {
+            lesson.teacherChannel.reset();
+            // The old board path asks nobody for the room: only the idle release lets it in.
+            QTRY_VERIFY_WITH_TIMEOUT(BoardClient().join(other.origin(), token), 10000);
+        }
     }
 
     void aLargeSceneArrivesInFramesUnderTheCap()

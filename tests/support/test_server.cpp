@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 TestServer::TestServer()
     : TestServer(Options())
@@ -109,4 +110,22 @@ QString TestServer::origin() const
 QString TestServer::apiBaseUrl() const
 {
     return origin() + QStringLiteral("/api/v0");
+}
+
+bool leaseRoomToAnotherProcess(const TestServer &server, const QString &roomId, int milliseconds)
+{
+    const QString connectionName = QStringLiteral("lease-taker");
+    bool updated = false;
+    {
+        QSqlDatabase database = server.database().open(connectionName, server.dataDirectory());
+        QSqlQuery takeOver(database);
+        takeOver.prepare(QStringLiteral(
+            "UPDATE room_leases SET owner = 'another process', epoch = epoch + 1, "
+            "expires_at = (extract(epoch FROM clock_timestamp()) * 1000)::bigint + ? WHERE room_id = ?"));
+        takeOver.addBindValue(milliseconds);
+        takeOver.addBindValue(roomId);
+        updated = takeOver.exec() && takeOver.numRowsAffected() == 1;
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return updated;
 }

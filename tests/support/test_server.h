@@ -62,3 +62,8 @@ private:
     quint16 m_port = 0;
     QByteArray m_output;
 };
+
+// Hands a room's lease to another server process for `milliseconds` from now,
+// as a process that took the room over holds it (PostgreSQL only; the room
+// must be leased already). False when no lease row was changed.
+bool leaseRoomToAnotherProcess(const TestServer &server, const QString &roomId, int milliseconds);

@@ -105,6 +105,10 @@ void ScriptedHandshakeServer::accept()
             if (m_answer == Answer::refuse) {
                 peer->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 peer->disconnectFromHost();
+            } else if (m_answer == Answer::tryAgainLater) {
+                peer->write("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                            "Connection: close\r\n\r\n");
+                peer->disconnectFromHost();
             }
         });
     }

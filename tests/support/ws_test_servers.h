@@ -52,14 +52,15 @@ private:
     QString m_lastCloseReason;
 };
 
-// A plain TCP server that reads each WebSocket opening request and then either
-// refuses it with "403 Forbidden" or never answers it.
+// A plain TCP server that reads each WebSocket opening request and then
+// refuses it with "403 Forbidden", answers "503 Service Unavailable" with
+// Retry-After (a server whose room is moving), or never answers it.
 class ScriptedHandshakeServer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Answer { refuse, stall };
+    enum class Answer { refuse, tryAgainLater, stall };
 
     explicit ScriptedHandshakeServer(Answer answer, QObject *parent = nullptr);
 

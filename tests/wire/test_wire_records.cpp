@@ -561,7 +561,9 @@ private Q_SLOTS:
                 closing.append(code);
         }
         QCOMPARE(codes.size(), int(kLastBoardError) + 1);
-        QCOMPARE(closing, (QStringList{u"TOKEN_INVALID"_s, u"BAD_VERSION"_s, u"NOT_JOINED"_s, u"ROOM_CLOSED"_s}));
+        QCOMPARE(
+            closing,
+            (QStringList{u"TOKEN_INVALID"_s, u"BAD_VERSION"_s, u"NOT_JOINED"_s, u"ROOM_CLOSED"_s, u"ROOM_MOVING"_s}));
         QCOMPARE(boardErrorFromCode(u"token_invalid"), std::nullopt);
     }
 };

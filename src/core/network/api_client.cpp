@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -118,6 +121,17 @@ std::optional<ApiErrorBody> errorBodyOf(const QByteArray &body, json::DocumentPa
     return ApiErrorBody::fromBody(*document);
 }
 
+// Whether the server refused the request without carrying it out and asks
+// for it again: its room is moving to another process or its storage is away.
+bool asksToRetry(const HttpResponse &response, json::DocumentParser &parser)
+{
+    if (response.statusCode != 503)
+        return false;
+    const std::optional<ApiErrorBody> error = errorBodyOf(response.body, parser);
+    return error
+        && (error->code == QLatin1String("ROOM_MOVING") || error->code == QLatin1String("STORAGE_UNAVAILABLE"));
+}
+
 QList<StudentWhiteboardPageSnapshot> decodeClearedPages(const HttpResponse &response, json::DocumentParser &parser)
 {
     return ClearedAnswerPages::fromJson(parser.parseObject(response.body));
@@ -166,12 +180,27 @@ void ApiClient::setConnectTimeout(std::chrono::milliseconds timeout)
     m_transport->setConnectTimeout(timeout);
 }
 
+void ApiClient::setRetryPatience(std::chrono::milliseconds patience)
+{
+    m_transport->setRetryPatience(patience);
+}
+
 QCoro::Task<HttpResponse> ApiClient::exchange(std::shared_ptr<HttpTransport> transport, HttpRequest request)
 {
-    HttpResponse response = co_await HttpTransport::send(transport, std::move(request));
-    if (!response.succeeded())
-        throw mapError(response, transport->parser());
-    co_return response;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUpAt = Clock::now() + transport->retryPatience();
+    for (;;) {
+        HttpResponse response = co_await HttpTransport::send(transport, request);
+        if (response.succeeded())
+            co_return response;
+        // Never sooner than a tenth of a second, whatever the answer says.
+        const auto wait = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       response.retryAfter.value_or(std::chrono::seconds(1))),
+                                   std::chrono::milliseconds(100));
+        if (!asksToRetry(response, transport->parser()) || Clock::now() + wait > giveUpAt)
+            throw mapError(response, transport->parser());
+        co_await QCoro::sleepFor(wait);
+    }
 }
 
 QCoro::Task<> ApiClient::sendIgnoringAnswer(std::shared_ptr<HttpTransport> transport, HttpRequest request)

@@ -40,7 +40,10 @@ std::optional<QString> filenameFromContentDisposition(const QString &header);
 // sends one request under the base URL and decodes the JSON answer into a
 // record. HTTP and transport failures are thrown as ApiException; an answer that
 // does not have the required form throws json::FormatError. No state between
-// calls, no retries; operations may overlap.
+// calls; operations may overlap. The one retry: a request answered 503 with
+// ROOM_MOVING or STORAGE_UNAVAILABLE (its room moving between server
+// processes, the server's storage away) was not carried out, and is sent
+// again after its Retry-After for up to 15 s before the refusal is thrown.
 //
 // A request in flight outlives a client destroyed meanwhile and still completes
 // its caller, who must check its own guard before using the result.
@@ -59,6 +62,8 @@ public:
     // Bounds only the making of the connection (15 s by default); once the request
     // is sent, the answer is awaited without a limit.
     void setConnectTimeout(std::chrono::milliseconds timeout);
+    // How long a request answered "try again later" is sent again (15 s by default).
+    void setRetryPatience(std::chrono::milliseconds patience);
 
     // Never throws for HTTP or transport failures: these, and an empty or
     // non-object body, give an absent result.

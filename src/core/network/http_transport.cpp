@@ -79,6 +79,10 @@ HttpResponse responseOf(QNetworkReply &reply, const ReplyWatchdog &watchdog)
         // redirects are followed) and 1xx as success, so the status decides.
         response.body = reply.readAll();
         response.contentDisposition = reply.rawHeader(QByteArrayLiteral("Content-Disposition"));
+        bool isSeconds = false;
+        const int retryAfter = reply.rawHeader(QByteArrayLiteral("Retry-After")).trimmed().toInt(&isSeconds);
+        if (isSeconds && retryAfter >= 0)
+            response.retryAfter = std::chrono::seconds(retryAfter);
         const int status = *response.statusCode;
         if (status >= 200 && status < 300 && reply.error() == QNetworkReply::NoError) {
             response.outcome = Outcome::success;

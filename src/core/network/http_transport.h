@@ -50,6 +50,8 @@ struct HttpResponse
     std::optional<int> statusCode;
     QByteArray body;
     QByteArray contentDisposition;
+    // The "Retry-After" header in seconds, when the answer has one.
+    std::optional<std::chrono::seconds> retryAfter;
     // The client's own description of a failure, in Chinese; empty on success.
     QString failureText;
 
@@ -67,12 +69,17 @@ class HttpTransport
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds kDefaultRetryPatience{15000};
 
     HttpTransport();
     HttpTransport(const HttpTransport &) = delete;
     HttpTransport &operator=(const HttpTransport &) = delete;
 
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    // How long a request answered "try again later" is sent again before its
+    // failure is reported (ApiClient).
+    void setRetryPatience(std::chrono::milliseconds patience) { m_retryPatience = patience; }
+    std::chrono::milliseconds retryPatience() const { return m_retryPatience; }
     json::DocumentParser &parser() { return m_parser; }
 
     // Never throws for transport or HTTP failures: they come back as the outcome.
@@ -82,4 +89,5 @@ private:
     std::unique_ptr<QNetworkAccessManager, DeleteQObjectLater> m_manager;
     json::DocumentParser m_parser;
     std::chrono::milliseconds m_connectTimeout = kDefaultConnectTimeout;
+    std::chrono::milliseconds m_retryPatience = kDefaultRetryPatience;
 };

@@ -3,6 +3,7 @@
 #include "core/detached_task.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -85,6 +86,16 @@ private:
     bool m_connected = false;
 };
 
+// Whether the server refused the handshake with 503 Service Unavailable. Qt
+// 6.4's QWebSocket shows the status only in its error text ("Unhandled http
+// status code: 503 (Service Unavailable)", the number untranslated), once
+// the handshake has ended.
+bool refusedWith503(const QWebSocket &socket)
+{
+    static const QRegularExpression status(QStringLiteral("\\b503\\b"));
+    return status.match(socket.errorString()).hasMatch();
+}
+
 } // namespace
 
 ReconnectingWebSocket::ReconnectingWebSocket(QUrl url, Timing timing, quint64 maxMessageBytes, QObject *parent)
@@ -114,6 +125,7 @@ QCoro::Task<> ReconnectingWebSocket::retry()
     if (m_channel || m_pendingChannel || !waiting)
         co_return;
     m_reconnectAttempts = 0;
+    m_askedToWaitSince.reset();
     co_await connectInternal(WsConnectionState::reconnecting);
 }
 
@@ -134,6 +146,7 @@ QCoro::Task<> ReconnectingWebSocket::disconnect()
     m_heartbeatTimer.stop();
     // A later connect() starts a fresh back-off.
     m_reconnectAttempts = 0;
+    m_askedToWaitSince.reset();
     abandonPendingAttempt();
     if (const QPointer<QWebSocket> channel = std::exchange(m_channel, nullptr)) {
         QObject::disconnect(channel, nullptr, this, nullptr);
@@ -173,12 +186,14 @@ QCoro::Task<> ReconnectingWebSocket::connectInternal(WsConnectionState announced
         co_return;
     m_pendingChannel = nullptr;
     if (!succeeded) {
+        const bool askedToWait = refusedWith503(*socket);
         socket->deleteLater();
-        handleDisconnect();
+        handleDisconnect(askedToWait);
         co_return;
     }
     m_channel = socket;
     m_reconnectAttempts = 0;
+    m_askedToWaitSince.reset();
     setState(WsConnectionState::connected);
     m_heartbeatTimer.start();
     listenTo(socket);
@@ -213,15 +228,20 @@ void ReconnectingWebSocket::onChannelLost(QWebSocket *channel)
     handleDisconnect();
 }
 
-void ReconnectingWebSocket::handleDisconnect()
+void ReconnectingWebSocket::handleDisconnect(bool askedToWait)
 {
     m_heartbeatTimer.stop();
-    if (m_reconnectAttempts >= kMaxReconnectAttempts) {
+    const auto now = std::chrono::steady_clock::now();
+    if (askedToWait && !m_askedToWaitSince)
+        m_askedToWaitSince = now;
+    const bool patient = askedToWait && now - *m_askedToWaitSince < m_timing.tryAgainPatience;
+    if (m_reconnectAttempts >= kMaxReconnectAttempts && !patient) {
         setState(WsConnectionState::failed);
         return;
     }
-    const auto delay = m_timing.firstReconnectDelay * std::min(1 << m_reconnectAttempts, kMaxDelayFactor);
-    ++m_reconnectAttempts;
+    const int step = std::min(m_reconnectAttempts, kMaxReconnectAttempts - 1);
+    const auto delay = m_timing.firstReconnectDelay * std::min(1 << step, kMaxDelayFactor);
+    m_reconnectAttempts = std::min(m_reconnectAttempts + 1, kMaxReconnectAttempts);
     setState(WsConnectionState::reconnecting);
     m_reconnectTimer.start(delay);
 }

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 class QWebSocket;
 
@@ -20,7 +21,11 @@ class QWebSocket;
 // bounded back-off (1, 2, 4 and 8 times the first delay, then `failed`; its
 // owner decides when to start over with retry()), asks
 // its owner for a heartbeat at a fixed interval while connected, and announces
-// every state change on a broadcast stream. Received frames go to the owner
+// every state change on a broadcast stream. A server that answers the
+// handshake with 503 (its room is moving to another server process, or its
+// storage is away for a moment) is up and asks to be tried again: such
+// answers go on with the back-off's longest step instead of giving up, for
+// at most `tryAgainPatience` since the first of them. Received frames go to the owner
 // untouched through signals; what they mean is the owner's business.
 class ReconnectingWebSocket : public QObject
 {
@@ -33,6 +38,8 @@ public:
         std::chrono::milliseconds heartbeatInterval = std::chrono::seconds(30);
         // Reconnections wait 1, 2, 4 and 8 times this after each failure.
         std::chrono::milliseconds firstReconnectDelay = std::chrono::seconds(1);
+        // How long handshakes answered 503 are tried again before giving up.
+        std::chrono::milliseconds tryAgainPatience = std::chrono::seconds(15);
     };
 
     // A received message larger than maxMessageBytes closes the connection
@@ -77,7 +84,8 @@ private:
     QWebSocket *createSocket();
     void listenTo(QWebSocket *channel);
     void onChannelLost(QWebSocket *channel);
-    void handleDisconnect();
+    // askedToWait: the server answered the handshake with 503.
+    void handleDisconnect(bool askedToWait = false);
     void abandonPendingAttempt();
     void setState(WsConnectionState state);
 
@@ -92,5 +100,7 @@ private:
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
     int m_reconnectAttempts = 0;
+    // Since when the handshakes of this attempt sequence are answered 503.
+    std::optional<std::chrono::steady_clock::time_point> m_askedToWaitSince;
     WsConnectionState m_state = WsConnectionState::disconnected;
 };

@@ -44,6 +44,8 @@ ErrorText errorText(BoardError error)
         return {"ROOM_CLOSED", "课堂已结束，白板已关闭", 4410};
     case BoardError::notPresenter:
         return {"NOT_PRESENTER", "只有这块白板的讲解人可以同步视野", 0};
+    case BoardError::roomMoving:
+        return {"ROOM_MOVING", "课堂正在切换服务器，请稍候", 4013};
     }
     return {"BAD_FRAME", "无法识别的白板数据，已忽略", 0};
 }

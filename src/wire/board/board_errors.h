@@ -25,9 +25,12 @@ enum class BoardError {
     notUndoable,
     roomClosed,
     notPresenter,
+    // The classroom room is served by another server process, or is moving
+    // to one: the connection closes (4013) and the engine rejoins.
+    roomMoving,
 };
 // The last refusal; they run from 0 to it.
-inline constexpr BoardError kLastBoardError = BoardError::notPresenter;
+inline constexpr BoardError kLastBoardError = BoardError::roomMoving;
 
 QString boardErrorCode(BoardError error);
 QString boardErrorMessage(BoardError error);

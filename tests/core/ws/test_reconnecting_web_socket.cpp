@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+Q_DECLARE_METATYPE(ScriptedHandshakeServer::Answer)
+
 using State = WsConnectionState;
 using namespace std::chrono_literals;
 
@@ -156,6 +158,38 @@ private slots:
         const QList<State> reconnected{State::reconnecting, State::reconnecting, State::connected};
         QTRY_COMPARE(log.states,
                      QList<State>({State::connecting, State::connected}) + (delivered ? QList<State>() : reconnected));
+    }
+
+    // A handshake answered 503 (the room moving to another server process) is
+    // tried again past the usual five attempts while the patience lasts; with
+    // none left it gives up after five like any refusal, and so does a 403.
+    void tryAgainLaterOutlastsTheBackOff_data()
+    {
+        QTest::addColumn<ScriptedHandshakeServer::Answer>("answer");
+        QTest::addColumn<bool>("patient");
+        QTest::newRow("503 with patience") << ScriptedHandshakeServer::Answer::tryAgainLater << true;
+        QTest::newRow("503 without patience") << ScriptedHandshakeServer::Answer::tryAgainLater << false;
+        QTest::newRow("403 with patience") << ScriptedHandshakeServer::Answer::refuse << true;
+    }
+
+    void tryAgainLaterOutlastsTheBackOff()
+    {
+        QFETCH(ScriptedHandshakeServer::Answer, answer);
+        QFETCH(bool, patient);
+        ScriptedHandshakeServer server(answer);
+        ReconnectingWebSocket::Timing timing = fastTiming();
+        timing.tryAgainPatience = patient ? std::chrono::milliseconds(1h) : 0ms;
+        ReconnectingWebSocket socket(QUrl(server.url(QStringLiteral("/board"))), timing, kLargeCap);
+        SocketLog log(socket);
+        startDetached(socket.connect());
+        if (answer == ScriptedHandshakeServer::Answer::tryAgainLater && patient) {
+            QTRY_VERIFY(server.handshakeRequests() >= 8);
+            QVERIFY(!log.states.contains(State::failed));
+            QCOMPARE(socket.currentState(), State::reconnecting);
+        } else {
+            QTRY_COMPARE(socket.currentState(), State::failed);
+            QCOMPARE(server.handshakeRequests(), 5);
+        }
     }
 };
 

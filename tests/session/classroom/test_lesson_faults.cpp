@@ -94,10 +94,13 @@ private slots:
     // SIGKILL in the middle of a lesson, then the server starts again on the
     // same data: every member sees the banner go and come back, reconnects on
     // its own, and after "room_joined" holds the lesson exactly as before,
-    // boards included.
+    // boards included. On PostgreSQL the new process is refused the rooms (503)
+    // until the dead one's leases expire: a short lease keeps that brief.
     void killedServerComesBackWithTheWholeLesson()
     {
-        ClassroomRig rig(ClassroomRig::level(3));
+        TestServer::Options options = ClassroomRig::level(3);
+        options.extraArguments << QStringLiteral("--lease-seconds") << QStringLiteral("1");
+        ClassroomRig rig(options);
         QVERIFY(rig.start());
         const ConnectedPair pair = rig.openTeacherAndStudent();
         ClassroomSessionController &teacher = *pair.teacher;
@@ -160,6 +163,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tagsText(*late->boards().whiteboardSession()->controller()), QStringLiteral("10 20"),
                                   kWait);
         QCOMPARE(questionText(late->questions().currentQuestion()), roomQuestion);
+    }
+
+    // Another server process takes the room over for two seconds, as when a
+    // room moves between processes: both members' sockets are closed (4012)
+    // and refused (503) until the room is served here again, then come back on
+    // their own; a command the teacher gives meanwhile is carried out once the
+    // room is back. Nobody is asked for anything and the lesson goes on.
+    void aRoomMovingBetweenProcessesNeedsNobody()
+    {
+        TestServer::Options options = ClassroomRig::level(3);
+        // Renewed every third of a second: the take-over is noticed at once.
+        options.extraArguments << QStringLiteral("--lease-seconds") << QStringLiteral("1");
+        ClassroomRig rig(options);
+        if (!rig.server().database().isPostgres())
+            QSKIP("only a PostgreSQL database is shared by several processes");
+        QVERIFY(rig.start());
+        const ConnectedPair pair = rig.openTeacherAndStudent();
+        ClassroomSessionController &teacher = *pair.teacher;
+        ClassroomSessionController &student = *pair.student;
+        const QString question = rig.questionOfType(QStringLiteral("single_choice"));
+        const BannerLog teacherBanners(teacher);
+        const BannerLog studentBanners(student);
+
+        QVERIFY(leaseRoomToAnotherProcess(rig.server(), pair.teacherArgs.roomId(), 2000));
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.bannerState(), ConnectionBannerState::reconnecting, kWait);
+        awaitTask(teacher.questions().displayQuestion(question));
+
+        const QList<ConnectionBannerState> comeBack{ConnectionBannerState::reconnecting,
+                                                    ConnectionBannerState::restored, ConnectionBannerState::hidden};
+        QTRY_COMPARE_WITH_TIMEOUT(teacherBanners.states(), comeBack, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(studentBanners.states(), comeBack, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(questionText(student.questions().currentQuestion()), question, kWait);
+        QCOMPARE(student.members().memberCount(), 2);
     }
 
     // A student cut off from the room socket while the lesson goes on: once
