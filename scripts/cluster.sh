@@ -4,11 +4,12 @@
 # (scripts/postgres-cluster.sh), N processes on loopback ports sharing its
 # database, each with a data directory of its own, and nginx in front
 # (deploy/nginx/sorvaly.conf). Once every part accepts connections it prints
-# one line per process ("server I pid PID on http://HOST:PORT") and then
+# one line per process ("server I pid PID on http://HOST:PORT"), where nginx
+# logs each request and connection ("nginx access log FILE") and then
 # "listening on http://HOST:PORT", the front origin that clients use. It runs
 # until SIGINT or SIGTERM and then stops everything it started; its files
-# live in one temporary directory, removed at the end. SIGUSR1 restarts
-# PostgreSQL (pg_ctl restart), a drill for the database going away.
+# live in one temporary directory, removed at the end. For drills of the
+# database going away, SIGUSR1 stops PostgreSQL and SIGUSR2 starts it again.
 #
 #   scripts/cluster.sh [N]                 N processes (default 3)
 #   SORVALY_CLUSTER_BUILD_DIR              build directory with server/sorvaly-server (default build)
@@ -129,14 +130,14 @@ done
 front_answers || { echo "cluster.sh: nginx does not answer on $host:$front_port" >&2; exit 1; }
 
 printf '%s\n' "${server_lines[@]}"
+echo "nginx access log $nginx_dir/access.log"
 echo "listening on http://$host:$front_port"
 
-restart_postgres() {
-  echo "cluster.sh: restarting PostgreSQL"
-  "${postgres_owner[@]}" "$postgres_bin/pg_ctl" -D "$postgres_dir/data" -l "$postgres_dir/log" -m fast -w restart </dev/null >/dev/null
-  echo "cluster.sh: PostgreSQL restarted"
+postgres_control() {
+  "${postgres_owner[@]}" "$postgres_bin/pg_ctl" -D "$postgres_dir/data" -l "$postgres_dir/log" -w "$@" </dev/null >/dev/null
 }
-trap restart_postgres USR1
+trap 'postgres_control -m fast stop && echo "cluster.sh: PostgreSQL stopped"' USR1
+trap 'postgres_control start && echo "cluster.sh: PostgreSQL started"' USR2
 while true; do
   sleep 3600 &
   idle_pid=$!
