@@ -65,6 +65,14 @@ public:
     // Ends every client: their connections close.
     void close() { m_rooms.clear(); }
 
+    qsizetype acknowledgedPageWrites() const
+    {
+        qsizetype count = 0;
+        for (const LoadMember *member : members())
+            count += member->acknowledgedPageWrites();
+        return count;
+    }
+
     // True when every member has a page write acknowledged at or after `since`.
     bool everyMemberAcknowledgedSince(qint64 since) const
     {
@@ -245,6 +253,7 @@ private slots:
                  qPrintable(
                      QStringLiteral("not every member wrote again after the kill: %1").arg(lesson.firstUnconnected())));
         const qint64 longest = lesson.longestTimeToServe(killed);
+        qInfo("every room wrote again at most %lld ms after the kill", longest);
         QVERIFY2(
             longest <= 10000,
             qPrintable(QStringLiteral("a room was served again %1 ms after the kill (at most 10 s)").arg(longest)));
@@ -255,6 +264,7 @@ private slots:
                  qPrintable(QStringLiteral("writes still unacknowledged: %1").arg(lesson.firstUnconnected())));
         const QString lost = lesson.lostOrReused();
         QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        qInfo("%lld page writes acknowledged, every one of them stored", qlonglong(lesson.acknowledgedPageWrites()));
 
         verifyOneProcessPerRoom(lesson, cluster, stopped);
     }
@@ -280,9 +290,12 @@ private slots:
         const qint64 stopped = now();
         HttpClient http;
         const HttpAnswer refused = http.post(cluster.origin() + QStringLiteral("/api/v0/rooms"), "{}");
-        QCOMPARE(refused.status, 503);
-        QVERIFY2(refused.body.contains("\"STORAGE_UNAVAILABLE\""), refused.body.constData());
-        QVERIFY(refused.body.contains(QStringLiteral("服务器存储暂时不可用，请稍后再试").toUtf8()));
+        QVERIFY2(refused.status == 503 && refused.body.contains("\"STORAGE_UNAVAILABLE\"")
+                     && refused.body.contains(QStringLiteral("服务器存储暂时不可用，请稍后再试").toUtf8()),
+                 qPrintable(QStringLiteral("while PostgreSQL is away a write answers 503 STORAGE_UNAVAILABLE "
+                                           "(docs/cluster.md), not %1 %2")
+                                .arg(refused.status)
+                                .arg(QString::fromUtf8(refused.body))));
         QVERIFY2(!lesson.everyMemberAcknowledgedSince(stopped), "a write was acknowledged without the database");
 
         QVERIFY2(cluster.startDatabase(), cluster.output().constData());
@@ -329,6 +342,14 @@ private:
         QVERIFY2(QTest::qWaitFor(allLogged, kSettleMs), "nginx did not log every member's connections");
 
         const auto byRoom = longConnectionsByRoom(cluster.accessLogPath());
+        const auto moved = std::count_if(roomIds.cbegin(), roomIds.cend(), [&](const QString &roomId) {
+            const std::vector<LoggedConnection> &connections = byRoom.value(roomId);
+            return std::any_of(connections.begin(), connections.end(), [&](const LoggedConnection &connection) {
+                return connection.upstream != connections.front().upstream;
+            });
+        });
+        qInfo("%lld of %lld rooms moved to another process", qlonglong(moved), qlonglong(roomIds.size()));
+        QVERIFY2(moved > 0, "no room was served by the killed process");
         for (const QString &roomId : std::as_const(roomIds)) {
             const std::vector<LoggedConnection> &connections = byRoom.value(roomId);
             for (const LoggedConnection &a : connections) {
