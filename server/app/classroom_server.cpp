@@ -1,22 +1,24 @@
 #include "app/classroom_server.h"
 
 #include "app/data_directory.h"
+#include "boards/board_api.h"
+#include "boards/board_repository.h"
 #include "boards/board_service.h"
 #include "channel/room_channel.h"
 #include "http/api_router.h"
 #include "http/guarded_server.h"
-#include "http/lesson_api.h"
-#include "http/rest_api.h"
 #include "http/websocket_dispatcher.h"
+#include "lessons/lesson_api.h"
+#include "lessons/lesson_repository.h"
 #include "lessons/lesson_service.h"
 #include "net/socket_threads.h"
 #include "questions/question_bank.h"
 #include "questions/question_bank_api.h"
+#include "rooms/room_api.h"
+#include "rooms/room_repository.h"
+#include "rooms/room_request_checks.h"
 #include "rooms/room_service.h"
-#include "storage/board_repository.h"
 #include "storage/database.h"
-#include "storage/lesson_repository.h"
-#include "storage/room_repository.h"
 #include "whiteboard_rooms/board_image_api.h"
 #include "whiteboard_rooms/board_image_repository.h"
 #include "whiteboard_rooms/board_room_repository.h"
@@ -122,12 +124,18 @@ QString ClassroomServer::start()
     m_boardRooms = std::make_unique<BoardRoomService>(*m_whiteboardTokens, *m_rooms, *m_boardRoomRepository,
                                                       *m_boardImages, *m_socketThreads, boardRoomSettings(m_options),
                                                       m_clock);
-    m_restApi = std::make_unique<RestApi>(*m_rooms, *m_boards, *m_lessons, *m_whiteboardTokens, *m_boardRooms,
-                                          m_channel->boardMessages(), m_channel->presence(), m_options, m_clock);
-    m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->broadcaster(), m_options, m_clock);
+    RoomSnapshotParts snapshotParts{
+        [this](const QString &roomId) { return m_boards->lecturePagesFor(roomId, QString()); },
+        [this](const QString &roomId) { return m_lessons->currentQuestion(roomId); }};
+    m_roomApi = std::make_unique<RoomApi>(*m_rooms, std::move(snapshotParts), m_channel->presence(), m_options,
+                                          m_clock);
+    m_boardApi = std::make_unique<BoardApi>(*m_rooms, *m_boards, *m_whiteboardTokens, *m_boardRooms,
+                                            m_channel->boardMessages(), m_options);
+    m_lessonApi = std::make_unique<LessonApi>(*m_rooms, *m_lessons, m_channel->lessonEvents(), m_options, m_clock);
     m_questionBankApi = std::make_unique<QuestionBankApi>(*m_questionBank);
-    m_router = std::make_unique<ApiRouter>();
-    m_restApi->registerRoutes(*m_router);
+    m_router = std::make_unique<ApiRouter>(roomRefusalError);
+    m_roomApi->registerRoutes(*m_router);
+    m_boardApi->registerRoutes(*m_router);
     m_lessonApi->registerRoutes(*m_router);
     m_questionBankApi->registerRoutes(*m_router);
     m_whiteboardTokenApi = std::make_unique<WhiteboardTokenApi>(*m_whiteboardTokens);

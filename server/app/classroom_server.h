@@ -1,7 +1,7 @@
 #pragma once
 
 #include "options/server_options.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +15,7 @@ class QSslConfiguration;
 namespace server {
 
 class ApiRouter;
+class BoardApi;
 class BoardImageApi;
 class BoardImageRepository;
 class BoardRepository;
@@ -27,7 +28,7 @@ class LessonRepository;
 class LessonService;
 class QuestionBank;
 class QuestionBankApi;
-class RestApi;
+class RoomApi;
 class RoomChannel;
 class RoomRepository;
 class RoomService;
@@ -80,7 +81,8 @@ private:
     std::unique_ptr<SocketThreads> m_socketThreads;
     std::unique_ptr<BoardRoomService> m_boardRooms;
     std::unique_ptr<RoomChannel> m_channel;
-    std::unique_ptr<RestApi> m_restApi;
+    std::unique_ptr<RoomApi> m_roomApi;
+    std::unique_ptr<BoardApi> m_boardApi;
     std::unique_ptr<LessonApi> m_lessonApi;
     std::unique_ptr<QuestionBankApi> m_questionBankApi;
     std::unique_ptr<WhiteboardTokenApi> m_whiteboardTokenApi;

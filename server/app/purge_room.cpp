@@ -1,8 +1,8 @@
 #include "app/purge_room.h"
 
 #include "app/data_directory.h"
+#include "rooms/room_repository.h"
 #include "storage/database.h"
-#include "storage/room_repository.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "boards/board_service.h"
 
-#include "storage/board_repository.h"
+#include "boards/board_repository.h"
+#include "rooms/room_repository.h"
 #include "storage/database.h"
-#include "storage/room_repository.h"
 #include "wire/json/json_numbers.h"
 #include "wire/json/json_write.h"
 #include "wire/strokes/stroke_record.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "boards/board_repository.h"
 #include "boards/stroke_authors.h"
 #include "rooms/board_page.h"
 #include "rooms/room_service.h"
-#include "storage/board_repository.h"
 #include "wire/json/json_read.h"
 
 #include <QCache>

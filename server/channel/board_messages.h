@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/board_broadcasts.h"
 #include "boards/board_service.h"
 #include "net/write_budget.h"
 #include "rooms/board_page.h"
@@ -24,7 +25,7 @@ class RoomBroadcaster;
 // member's write budget are refused whole: nothing is stored or sent on, and
 // the sender alone gets an error event (WriteRefused) saying why (clients that do not know
 // the type ignore it). A payload key of the wrong JSON kind drops that message only.
-class BoardMessages
+class BoardMessages : public BoardBroadcasts
 {
 public:
     struct Limits
@@ -41,11 +42,9 @@ public:
     // Handles the message when it is a whiteboard message; returns whether it was one.
     bool handle(ChannelConnection &sender, const ChannelMessage &message);
 
-    // Sends an accepted change of a student's answer page to that student and the teacher.
     void broadcastAnswerPage(const QString &roomId, const QString &studentClientId, const QString &type,
-                             const BoardPage &page) const;
-
-    void broadcastCollaboration(const QString &roomId, bool enabled) const;
+                             const BoardPage &page) const override;
+    void broadcastCollaboration(const QString &roomId, bool enabled) const override;
 
 private:
     void handleLecture(const ChannelMember &member, const ChannelMessage &message, qint64 pageIndex);

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "lessons/lesson_records.h"
-
-#include <QString>
-
-#include <optional>
+#include "lessons/lesson_broadcasts.h"
 
 namespace server {
 
@@ -15,17 +11,17 @@ class RoomBroadcaster;
 // student and the teacher, a score to that student ("score_received") and the
 // teacher ("student_score_updated"), a new name to the teacher and the renamed
 // member, the focus to the teacher only.
-class LessonEvents
+class LessonEvents : public LessonBroadcasts
 {
 public:
     explicit LessonEvents(const RoomBroadcaster &broadcaster);
 
-    void focusChanged(const QString &roomId, const std::optional<QString> &studentClientId) const;
-    void memberRenamed(const QString &roomId, const QString &memberClientId, const QString &displayName) const;
-    void questionDisplayed(const QString &roomId, const RoomQuestion &question) const;
-    void questionClosed(const QString &roomId) const;
-    void studentQuestionDisplayed(const QString &roomId, const StudentQuestion &question) const;
-    void scoreSubmitted(const QString &roomId, const ScoreRecord &score) const;
+    void focusChanged(const QString &roomId, const std::optional<QString> &studentClientId) const override;
+    void memberRenamed(const QString &roomId, const QString &memberClientId, const QString &displayName) const override;
+    void questionDisplayed(const QString &roomId, const RoomQuestion &question) const override;
+    void questionClosed(const QString &roomId) const override;
+    void studentQuestionDisplayed(const QString &roomId, const StudentQuestion &question) const override;
+    void scoreSubmitted(const QString &roomId, const ScoreRecord &score) const override;
 
 private:
     const RoomBroadcaster &m_broadcaster;

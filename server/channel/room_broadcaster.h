@@ -2,8 +2,8 @@
 
 #include "channel/audience.h"
 #include "channel/server_event.h"
-#include "rooms/clock.h"
 #include "rooms/room_presence.h"
+#include "time/clock.h"
 
 #include <QHash>
 #include <QList>

@@ -2,11 +2,12 @@
 
 #include "channel/board_messages.h"
 #include "channel/channel_connection.h"
+#include "channel/lesson_events.h"
 #include "channel/room_broadcaster.h"
 #include "channel/room_payloads.h"
 #include "net/socket_threads.h"
 #include "options/server_options.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 #include "wire/util/freed_memory_return.h"
 
 #include <QObject>
@@ -46,8 +47,8 @@ public:
     void registerOn(WebSocketDispatcher &dispatcher);
 
     const RoomPresence &presence() const { return m_broadcaster; }
-    const RoomBroadcaster &broadcaster() const { return m_broadcaster; }
     const BoardMessages &boardMessages() const { return m_boardMessages; }
+    const LessonEvents &lessonEvents() const { return m_lessonEvents; }
 
 private:
     struct Admission
@@ -85,6 +86,7 @@ private:
     SocketThreads &m_socketThreads;
     RoomBroadcaster m_broadcaster;
     BoardMessages m_boardMessages;
+    LessonEvents m_lessonEvents{m_broadcaster};
     // Every member's stroke pages pass through here. The pages go back only in
     // a pause: a return blocks its thread for up to 100 ms, which a lesson's
     // traffic would feel; the free pages are reused meanwhile.

@@ -1,6 +1,5 @@
 #include "http/api_router.h"
 
-#include "rooms/room_service.h"
 #include "wire/json/json_read.h"
 
 #include <QHttpServer>
@@ -18,24 +17,12 @@ QStringList pathSegments(const QString &path)
     return path.split(QLatin1Char('/'));
 }
 
-ApiError refusalError(RoomRefusal::Reason reason)
-{
-    switch (reason) {
-    case RoomRefusal::Reason::roomNotFound:
-        return ApiError::roomNotFound();
-    case RoomRefusal::Reason::roomFull:
-        return ApiError::roomFull();
-    case RoomRefusal::Reason::tooManyOpenRooms:
-        return ApiError::tooManyOpenRooms();
-    case RoomRefusal::Reason::tooManyRoomsFromAddress:
-        return ApiError::tooManyRoomsFromAddress();
-    case RoomRefusal::Reason::notMember:
-        return ApiError::forbidden();
-    }
-    return ApiError::internalError();
-}
-
 } // namespace
+
+ApiRouter::ApiRouter(RefusalTranslation translateRefusal)
+    : m_translateRefusal(std::move(translateRefusal))
+{
+}
 
 void ApiRouter::add(QHttpServerRequest::Method method, const QString &pattern, Handler handler)
 {
@@ -65,11 +52,11 @@ QHttpServerResponse ApiRouter::dispatch(const QHttpServerRequest &request) const
         return route(request);
     } catch (const HttpError &refused) {
         return errorResponse(refused.error());
-    } catch (const RoomRefusal &refused) {
-        return errorResponse(refusalError(refused.reason()));
     } catch (const json::FormatError &) {
         return errorResponse(ApiError::badRequest());
     } catch (const std::exception &error) {
+        if (const std::optional<ApiError> refusal = m_translateRefusal(error))
+            return errorResponse(*refusal);
         // The text names the failing step (storage, JSON) and never a request value.
         qWarning("request failed: %s", error.what());
         return errorResponse(ApiError::internalError());

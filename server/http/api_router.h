@@ -6,7 +6,9 @@
 #include <QHttpServerResponse>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QHttpServer;
@@ -15,14 +17,19 @@ namespace server {
 
 // Dispatches REST requests by method and path and turns every refusal into the
 // error body: unknown path 404, known path with another method 405, malformed
-// JSON 400, anything unexpected 500. Handlers refuse by throwing HttpError (or
-// a room refusal or a JSON format error). Bodies over the cap never get here:
-// RequestGuard refuses them before they are read.
+// JSON 400, anything unexpected 500. Handlers refuse by throwing HttpError, a
+// JSON format error, or a refusal that the router's translation answers (the
+// room rules' refusals). Bodies over the cap never get here: RequestGuard
+// refuses them before they are read.
 class ApiRouter
 {
 public:
     // The path's placeholders, percent-decoded, in order.
     using Handler = std::function<QHttpServerResponse(const QStringList &arguments, const QHttpServerRequest &request)>;
+    // The answer to an error a handler threw, or nothing for one that is no refusal.
+    using RefusalTranslation = std::function<std::optional<ApiError>(const std::exception &error)>;
+
+    explicit ApiRouter(RefusalTranslation translateRefusal);
 
     // pattern: a path whose segments "{}" match any one non-empty segment. Where
     // two patterns match a path, the one with a literal segment first wins.
@@ -44,6 +51,7 @@ private:
     static bool matches(const Route &route, const QStringList &segments, QStringList *arguments);
     QHttpServerResponse route(const QHttpServerRequest &request) const;
 
+    RefusalTranslation m_translateRefusal;
     std::vector<Route> m_routes;
 };
 

@@ -1,11 +1,11 @@
 #include "lessons/lesson_service.h"
 
+#include "lessons/lesson_repository.h"
 #include "questions/question_bank.h"
 #include "rooms/display_name.h"
+#include "rooms/room_repository.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
-#include "storage/lesson_repository.h"
-#include "storage/room_repository.h"
 
 #include <algorithm>
 

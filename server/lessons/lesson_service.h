@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lessons/lesson_records.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rooms/clock.h"
+#include "time/clock.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "rooms/room_service.h"
 
 #include "rooms/display_name.h"
+#include "rooms/room_repository.h"
 #include "rooms/secrets.h"
-#include "storage/room_repository.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rooms/board_page.h"
-#include "rooms/clock.h"
 #include "rooms/room_records.h"
+#include "time/clock.h"
 
 #include <QByteArray>
 #include <QHash>

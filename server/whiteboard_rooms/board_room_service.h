@@ -2,7 +2,7 @@
 
 #include "net/socket_threads.h"
 #include "net/write_budget.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 #include "whiteboard_rooms/board_connection.h"
 #include "whiteboard_rooms/board_scene.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "options/server_options.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 #include "wire/records/agora_whiteboard_scope.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
+#include "rooms/room_repository.h"
 #include "rooms/room_service.h"
 #include "storage/database.h"
-#include "storage/room_repository.h"
 #include "support/test_database.h"
 #include "whiteboard_rooms/board_room_repository.h"
 #include "whiteboard_rooms/board_scene.h"

@@ -1,9 +1,9 @@
+#include "lessons/lesson_repository.h"
 #include "lessons/lesson_service.h"
 #include "questions/question_bank.h"
+#include "rooms/room_repository.h"
 #include "rooms/room_service.h"
 #include "storage/database.h"
-#include "storage/lesson_repository.h"
-#include "storage/room_repository.h"
 #include "support/test_database.h"
 
 #include <QTemporaryDir>

@@ -1,12 +1,13 @@
 #include "http_client.h"
 
+#include "boards/board_repository.h"
 #include "boards/board_service.h"
 #include "http/api_router.h"
+#include "rooms/room_repository.h"
+#include "rooms/room_request_checks.h"
 #include "rooms/room_service.h"
 #include "rooms/secrets.h"
-#include "storage/board_repository.h"
 #include "storage/database.h"
-#include "storage/room_repository.h"
 #include "support/test_database.h"
 #include "whiteboard_tokens/whiteboard_token_api.h"
 #include "whiteboard_tokens/whiteboard_token_repository.h"
@@ -56,7 +57,7 @@ struct ServerStack
     WhiteboardTokenRepository tokenRepository;
     WhiteboardTokenService tokens;
     WhiteboardTokenApi api;
-    ApiRouter router;
+    ApiRouter router{roomRefusalError};
     QHttpServer httpServer;
     quint16 port = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "channel/lesson_events.h"
+#include "lessons/lesson_broadcasts.h"
 #include "options/server_options.h"
-#include "rooms/clock.h"
+#include "time/clock.h"
 #include "wire/json/json_read.h"
 
 #include <QHttpServerRequest>
@@ -12,7 +12,6 @@ namespace server {
 
 class ApiRouter;
 class LessonService;
-class RoomBroadcaster;
 class RoomService;
 
 // The teacher's lesson commands under /api/v0/rooms/{id}: focus, renaming,
@@ -29,8 +28,8 @@ class RoomService;
 class LessonApi
 {
 public:
-    LessonApi(RoomService &rooms, LessonService &lessons, const RoomBroadcaster &broadcaster,
-              const ServerOptions &options, Clock clock = systemClock());
+    LessonApi(RoomService &rooms, LessonService &lessons, const LessonBroadcasts &events, const ServerOptions &options,
+              Clock clock = systemClock());
     LessonApi(const LessonApi &) = delete;
     LessonApi &operator=(const LessonApi &) = delete;
 
@@ -55,7 +54,7 @@ private:
 
     RoomService &m_rooms;
     LessonService &m_lessons;
-    LessonEvents m_events;
+    const LessonBroadcasts &m_events;
     int m_protocolVersion;
     Clock m_clock;
     json::DocumentParser m_parser;

@@ -1,4 +1,4 @@
-#include "storage/room_repository.h"
+#include "rooms/room_repository.h"
 
 #include "storage/database.h"
 #include "storage/sql_values.h"

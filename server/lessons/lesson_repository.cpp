@@ -1,4 +1,4 @@
-#include "storage/lesson_repository.h"
+#include "lessons/lesson_repository.h"
 
 #include "storage/database.h"
 #include "storage/sql_values.h"

@@ -3,38 +3,42 @@
 #include "http/client_address.h"
 #include "http/rate_limiter.h"
 #include "options/server_options.h"
+#include "rooms/board_page.h"
 #include "wire/json/json_read.h"
+#include "wire/records/question_snapshot.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 
+#include <functional>
+#include <optional>
+
 namespace server {
 
 class ApiRouter;
-class BoardMessages;
-class BoardRoomService;
-class BoardService;
-class LessonService;
 class RoomPresence;
 class RoomService;
-class WhiteboardTokenService;
 
-// The room operations under /api/v0: health, create, join, snapshot, and the
-// teacher's whiteboard commands (a student's answer pages, which that student
-// may read too, their clear, which also empties the student's interactive
-// answer board, and collaboration on the lecture board). Rate
+// What a room's snapshot shows of the features built on the rooms.
+struct RoomSnapshotParts
+{
+    // The lecture board's pages with every author aliased: a snapshot names no caller.
+    std::function<QList<BoardPage>(const QString &roomId)> lecturePages;
+    std::function<std::optional<RoomQuestion>(const QString &roomId)> currentQuestion;
+};
+
+// The room operations under /api/v0: health, create, join and snapshot. Rate
 // limits and the per-address cap on open rooms count IPv6 clients per /64.
 // The member count is the number of members with an open room channel; a join
 // answers it with the joining student counted, who is about to connect.
 // Clients are counted by ClientAddresses (behind a trusted proxy, by the address it forwards).
-class RestApi
+class RoomApi
 {
 public:
-    RestApi(RoomService &rooms, BoardService &boards, const LessonService &lessons,
-            WhiteboardTokenService &whiteboardTokens, BoardRoomService &boardRooms, const BoardMessages &boardMessages,
-            const RoomPresence &presence, const ServerOptions &options, Clock clock = systemClock());
-    RestApi(const RestApi &) = delete;
-    RestApi &operator=(const RestApi &) = delete;
+    RoomApi(RoomService &rooms, RoomSnapshotParts snapshotParts, const RoomPresence &presence,
+            const ServerOptions &options, Clock clock = systemClock());
+    RoomApi(const RoomApi &) = delete;
+    RoomApi &operator=(const RoomApi &) = delete;
 
     // The router must not outlive this object.
     void registerRoutes(ApiRouter &router);
@@ -44,22 +48,13 @@ private:
     QHttpServerResponse createRoom(const QHttpServerRequest &request);
     QHttpServerResponse joinRoom(const QString &code, const QHttpServerRequest &request);
     QHttpServerResponse roomSnapshot(const QString &roomId);
-    QHttpServerResponse studentWhiteboardPage(const QString &roomId, const QString &studentClientId,
-                                              const QHttpServerRequest &request);
-    QHttpServerResponse clearStudentWhiteboard(const QString &roomId, const QString &studentClientId,
-                                               const QHttpServerRequest &request);
-    QHttpServerResponse setCollaboration(const QString &roomId, const QHttpServerRequest &request);
 
     // requestBodyObject with this API's parser.
     simdjson::dom::object bodyObject(const QHttpServerRequest &request);
     void checkRate(RateLimiter &limiter, const QHttpServerRequest &request) const;
 
     RoomService &m_rooms;
-    BoardService &m_boards;
-    WhiteboardTokenService &m_whiteboardTokens;
-    BoardRoomService &m_boardRooms;
-    const LessonService &m_lessons;
-    const BoardMessages &m_boardMessages;
+    RoomSnapshotParts m_snapshotParts;
     const RoomPresence &m_presence;
     int m_protocolVersion;
     WhiteboardProvider m_whiteboardProvider;

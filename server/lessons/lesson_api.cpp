@@ -1,4 +1,4 @@
-#include "http/lesson_api.h"
+#include "lessons/lesson_api.h"
 
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -6,6 +6,7 @@
 #include "lessons/lesson_service.h"
 #include "lessons/score_records.h"
 #include "lessons/scores_csv.h"
+#include "rooms/room_request_checks.h"
 #include "rooms/room_service.h"
 #include "wire/records/protocol_level.h"
 #include "wire/records/room_events.h"
@@ -78,11 +79,11 @@ QHttpServerResponse csvResponse(const QByteArray &csv, const QString &fileName)
 
 } // namespace
 
-LessonApi::LessonApi(RoomService &rooms, LessonService &lessons, const RoomBroadcaster &broadcaster,
+LessonApi::LessonApi(RoomService &rooms, LessonService &lessons, const LessonBroadcasts &events,
                      const ServerOptions &options, Clock clock)
     : m_rooms(rooms)
     , m_lessons(lessons)
-    , m_events(broadcaster)
+    , m_events(events)
     , m_protocolVersion(options.protocolVersion)
     , m_clock(std::move(clock))
     , m_parser(std::size_t(options.maxBodyBytes))

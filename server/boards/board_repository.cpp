@@ -1,4 +1,4 @@
-#include "storage/board_repository.h"
+#include "boards/board_repository.h"
 
 #include "rooms/secrets.h"
 #include "storage/database.h"
