@@ -5,6 +5,10 @@
 # benchmarks' full reports go to the terminal and to build-bench/bench.log.
 # Arguments name the benchmarks to run (default: all), for example
 #   scripts/bench.sh answer_board_bench client_process_bench
+# "cluster" names the cluster's rows: cluster_capacity_bench (rooms held by 1
+# and 3 processes behind nginx, on scripts/cluster.sh) with board_relay_bench
+# (the board service's CPU per stroke and p99 against the bare relay) in the
+# same run.
 # With SORVALY_BENCH_POSTGRESQL=1, the benchmarks of a real server
 # (server_write_load_bench, room_broadcast_bench, board_room_bench) run once
 # more with its state in a private PostgreSQL cluster, their rows marked so.
@@ -13,8 +17,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVALY_BENCH_BUILD_DIR:-$root/build-bench}"
 all=(canvas_bench answer_board_bench board_room_bench board_relay_bench fast_room_view_bench room_broadcast_bench
-     client_process_bench formula_view_bench server_write_load_bench request_size_bench)
+     client_process_bench formula_view_bench server_write_load_bench request_size_bench cluster_capacity_bench)
 if (( $# > 0 )); then benches=("$@"); else benches=("${all[@]}"); fi
+for i in "${!benches[@]}"; do
+  [[ "${benches[$i]}" == cluster ]] && benches[$i]="cluster_capacity_bench board_relay_bench"
+done
+read -r -a benches <<<"${benches[*]}"
 
 # A Release build would be for the school's https origin; the benchmarks start
 # their own servers on loopback, and the program's start-up reaches none.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-httpserver-dev qt6-declarative-dev
-  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15 qcoro-qt6-dev qt6-translations-l10n qt6-l10n-tools
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql-15 nginx qcoro-qt6-dev qt6-translations-l10n qt6-l10n-tools
   libsimdjson-dev rapidjson-dev libgl-dev libbenchmark-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont
   poppler-utils xvfb xauth desktop-file-utils

@@ -135,6 +135,13 @@ ServerOptions readOptions(const QCommandLineParser &parser)
     options.joinsPerMinute = int(
         integerOption(parser, QStringLiteral("join-rate-limit"), options.joinsPerMinute, 1, 1000000));
 
+    for (const QString &proxy : parser.values(QStringLiteral("trusted-proxy"))) {
+        const QHostAddress address(proxy.trimmed());
+        if (address.isNull())
+            throw InvalidOption{QStringLiteral("--trusted-proxy must be an IP address")};
+        options.trustedProxies.append(address);
+    }
+
     options.tlsCertificatePath = parser.value(QStringLiteral("tls-cert"));
     options.tlsKeyPath = parser.value(QStringLiteral("tls-key"));
     if (options.tlsCertificatePath.isEmpty() != options.tlsKeyPath.isEmpty())
@@ -225,6 +232,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
          QStringLiteral("N")},
         {QStringLiteral("join-rate-limit"), QStringLiteral("Joins one address may make per minute (default 600)."),
          QStringLiteral("N")},
+        {QStringLiteral("trusted-proxy"),
+         QStringLiteral("Address of a proxy in front (nginx) whose X-Forwarded-For names the client for rate limits "
+                        "and room caps; repeat for several (default none: the peer address counts)."),
+         QStringLiteral("ADDRESS")},
         {QStringLiteral("tls-cert"), QStringLiteral("PEM certificate; required for a non-loopback --host."),
          QStringLiteral("FILE")},
         {QStringLiteral("tls-key"), QStringLiteral("PEM private key of --tls-cert."), QStringLiteral("FILE")},

@@ -2,6 +2,8 @@
 
 #include "wire/records/protocol_level.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +62,8 @@ struct ServerOptions
     int maxOpenRoomsPerAddress = 20;
     int createRoomsPerMinute = 60;
     int joinsPerMinute = 600;
+    // Peers whose X-Forwarded-For names the client (nginx in front), for rate limits and room caps.
+    QList<QHostAddress> trustedProxies;
     QString tlsCertificatePath;
     QString tlsKeyPath;
     // When set, the process deletes this room's data and exits instead of serving.

@@ -2,36 +2,19 @@
 
 #include "http/api_error.h"
 #include "http/api_router.h"
+#include "http/client_address.h"
 #include "http/request_checks.h"
 #include "rooms/room_presence.h"
 #include "rooms/room_service.h"
 #include "wire/records/health_info.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
-
-#include <algorithm>
-#include <iterator>
 
 namespace server {
 namespace {
 
 using Method = QHttpServerRequest::Method;
 constexpr std::chrono::minutes kRateWindow{1};
-
-// What a client is counted by in rate limits and room caps: an IPv4 address
-// (IPv4-mapped IPv6 included) whole, an IPv6 address by its /64 network, which
-// a single subscriber usually holds entirely.
-QString clientAddressKey(const QHostAddress &address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return QHostAddress(ipv4).toString();
-    Q_IPV6ADDR network = address.toIPv6Address();
-    std::fill(std::begin(network.c) + 8, std::end(network.c), quint8(0));
-    return QHostAddress(network).toString() + QStringLiteral("/64");
-}
 
 bool isRoomCode(const QString &code)
 {
@@ -50,6 +33,7 @@ RoomApi::RoomApi(RoomService &rooms, RoomSnapshotParts snapshotParts, const Room
     , m_whiteboardProvider(options.whiteboardProvider)
     , m_createLimiter(options.createRoomsPerMinute, kRateWindow, clock)
     , m_joinLimiter(options.joinsPerMinute, kRateWindow, clock)
+    , m_clientAddresses(options.trustedProxies)
     , m_parser(std::size_t(options.maxBodyBytes))
 {
 }
@@ -82,7 +66,7 @@ QHttpServerResponse RoomApi::createRoom(const QHttpServerRequest &request)
 {
     checkRate(m_createLimiter, request);
     bodyObject(request); // no keys are read yet, but the body must be a JSON object
-    const CreatedRoom room = m_rooms.createRoom(clientAddressKey(request.remoteAddress()));
+    const CreatedRoom room = m_rooms.createRoom(m_clientAddresses.keyOf(request));
 
     return jsonResponse(RoomCreated{room.roomId, room.code, room.wsPath, roomStatusText(RoomStatus::open)}.toJson());
 }
@@ -122,9 +106,9 @@ simdjson::dom::object RoomApi::bodyObject(const QHttpServerRequest &request)
     return requestBodyObject(m_parser, request);
 }
 
-void RoomApi::checkRate(RateLimiter &limiter, const QHttpServerRequest &request)
+void RoomApi::checkRate(RateLimiter &limiter, const QHttpServerRequest &request) const
 {
-    if (!limiter.allow(clientAddressKey(request.remoteAddress())))
+    if (!limiter.allow(m_clientAddresses.keyOf(request)))
         throw HttpError(ApiError::rateLimited());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/client_address.h"
 #include "http/rate_limiter.h"
 #include "options/server_options.h"
 #include "rooms/board_page.h"
@@ -30,6 +31,7 @@ struct RoomSnapshotParts
 // limits and the per-address cap on open rooms count IPv6 clients per /64.
 // The member count is the number of members with an open room channel; a join
 // answers it with the joining student counted, who is about to connect.
+// Clients are counted by ClientAddresses (behind a trusted proxy, by the address it forwards).
 class RoomApi
 {
 public:
@@ -49,7 +51,7 @@ private:
 
     // requestBodyObject with this API's parser.
     simdjson::dom::object bodyObject(const QHttpServerRequest &request);
-    static void checkRate(RateLimiter &limiter, const QHttpServerRequest &request);
+    void checkRate(RateLimiter &limiter, const QHttpServerRequest &request) const;
 
     RoomService &m_rooms;
     RoomSnapshotParts m_snapshotParts;
@@ -58,6 +60,7 @@ private:
     WhiteboardProvider m_whiteboardProvider;
     RateLimiter m_createLimiter;
     RateLimiter m_joinLimiter;
+    ClientAddresses m_clientAddresses;
     json::DocumentParser m_parser;
 };
 

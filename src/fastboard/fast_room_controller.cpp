@@ -14,7 +14,13 @@
 
 namespace {
 
-const QString kWsPath = QStringLiteral("/api/v0/whiteboard/ws");
+// The board socket: under its classroom room's path when the options name one.
+QString wsPathOf(const FastRoomOptions &options)
+{
+    if (options.classroomRoomId.isEmpty())
+        return QStringLiteral("/api/v0/whiteboard/ws");
+    return QStringLiteral("/api/v0/rooms/") + options.classroomRoomId + QStringLiteral("/whiteboard/ws");
+}
 
 // Codes after which the service has closed the room for this connection. A
 // room moving between server processes closes the connection only: the
@@ -40,7 +46,8 @@ FastRoomController::FastRoomController(FastRoomOptions options, QString origin, 
     , m_api(std::make_unique<ApiClient>(origin + QStringLiteral("/api/v0")))
     , m_images(*m_api, m_options.roomUuid, m_options.uid, m_options.roomToken)
     , m_follow(m_camera, m_timing.viewInterval, [this](const board_frame::View &view) { send(frameJson(view)); })
-    , m_socket(QUrl(AppConfig::wsUrlFromPath(origin, kWsPath)), m_timing.socket, quint64(board_limits::kFrameCapBytes))
+    , m_socket(QUrl(AppConfig::wsUrlFromPath(origin, wsPathOf(m_options))), m_timing.socket,
+               quint64(board_limits::kFrameCapBytes))
     , m_rejoin(m_timing.rejoin)
 {
     m_clock.start();

@@ -273,6 +273,37 @@ private slots:
         QCOMPARE(m_http.get(server.apiBaseUrl() + QStringLiteral("/health")).status, 200);
     }
 
+    // Behind a trusted proxy each forwarded address has its own budget; from
+    // any other peer the header is the client's own and changes nothing.
+    void rateLimitsCountTheAddressATrustedProxyForwards()
+    {
+        TestServer::Options options;
+        options.extraArguments = {QStringLiteral("--create-rate-limit"), QStringLiteral("1"),
+                                  QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2")};
+        TestServer server(options);
+        QVERIFY(server.start());
+        const QString rooms = server.apiBaseUrl() + QStringLiteral("/rooms");
+        const auto fromPeer = [&](const char *peer, const QByteArray &forwardedFor) {
+            return HttpClient::sendFrom(QHostAddress(QString::fromLatin1(peer)), "POST", rooms, "{}",
+                                        {{"X-Forwarded-For", forwardedFor}})
+                .status;
+        };
+        const auto from = [&](const QByteArray &forwardedFor) { return fromPeer("127.0.0.2", forwardedFor); };
+
+        QCOMPARE(from("198.51.100.7"), 200);
+        QCOMPARE(from("198.51.100.7"), 429);
+        QCOMPARE(from("198.51.100.8"), 200);
+        // Only the last address, the one the proxy wrote, counts.
+        QCOMPARE(from("198.51.100.9, 198.51.100.7"), 429);
+        // Not an address: the proxy's own address counts.
+        QCOMPARE(from("unknown"), 200);
+        QCOMPARE(from("unknown"), 429);
+
+        // 127.0.0.3 is no trusted proxy: the address it claims is ignored.
+        QCOMPARE(fromPeer("127.0.0.3", "198.51.100.10"), 200);
+        QCOMPARE(fromPeer("127.0.0.3", "198.51.100.11"), 429);
+    }
+
     void restartKeepsRooms()
     {
         TestServer server;

@@ -32,6 +32,7 @@ private slots:
         QCOMPARE(options.requestTimeout, std::chrono::milliseconds(30000));
         QVERIFY(!options.dataDirectory.isEmpty());
         QVERIFY(options.purgeRoomCode.isEmpty());
+        QVERIFY(options.trustedProxies.isEmpty());
     }
 
     void givenValues()
@@ -132,6 +133,11 @@ private slots:
                                       << Outcome::run;
         QTest::newRow("certificate without key")
             << QStringList{QStringLiteral("--tls-cert"), QStringLiteral("c.pem")} << Outcome::invalid;
+        QTest::newRow("trusted proxies") << QStringList{QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.1"),
+                                                        QStringLiteral("--trusted-proxy"), QStringLiteral("::1")}
+                                         << Outcome::run;
+        QTest::newRow("trusted proxy by name")
+            << QStringList{QStringLiteral("--trusted-proxy"), QStringLiteral("proxy.example")} << Outcome::invalid;
         QTest::newRow("empty purge code")
             << QStringList{QStringLiteral("--purge-room"), QStringLiteral(" ")} << Outcome::invalid;
     }

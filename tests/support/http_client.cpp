@@ -70,15 +70,18 @@ HttpAnswer HttpClient::send(const QByteArray &method, const QString &url, const 
 }
 
 HttpAnswer HttpClient::sendFrom(const QHostAddress &source, const QByteArray &method, const QString &url,
-                                const QByteArray &body)
+                                const QByteArray &body, const QList<std::pair<QByteArray, QByteArray>> &headers)
 {
     const QUrl target(url);
     QTcpSocket socket;
     if (!socket.bind(source))
         return HttpAnswer();
+    QByteArray headerLines;
+    for (const auto &[name, value] : headers)
+        headerLines += name + ": " + value + "\r\n";
     const QByteArray request = method + ' ' + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
         + " HTTP/1.1\r\nHost: " + target.authority().toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + headerLines + "\r\n" + body;
     QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(request); });
     QByteArray received;
     bool closed = false;

@@ -30,7 +30,8 @@ public:
     // (127.0.0.2, 127.0.0.3, … all reach a loopback server, each as another
     // client) and waits (up to 10 s) for the whole answer; status 0 when none came.
     static HttpAnswer sendFrom(const QHostAddress &source, const QByteArray &method, const QString &url,
-                               const QByteArray &body = QByteArray());
+                               const QByteArray &body = QByteArray(),
+                               const QList<std::pair<QByteArray, QByteArray>> &headers = {});
 
 private:
     QNetworkAccessManager m_manager;

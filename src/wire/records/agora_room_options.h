@@ -34,6 +34,10 @@ struct FastRoomOptions
     QString roomUuid;
     QString roomToken; // secret: never shown or logged
     QString uid; // this member inside the room
+    // The classroom room whose board this is. When set, the board socket is
+    // joined at /api/v0/rooms/<id>/whiteboard/ws, so that a proxy routing by
+    // room id brings it to the process serving that classroom room.
+    QString classroomRoomId;
     FastRegion region = FastRegion::cnHz;
     bool writable = false;
     // The room's scene is shown in the component's multi-page view, which the
