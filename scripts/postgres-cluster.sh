@@ -32,9 +32,11 @@ start_private_postgres() {
   fi
   "${postgres_owner[@]}" "$postgres_bin/initdb" -D "$postgres_dir/data" -U "$(id -un)" --auth-local=peer \
     --auth-host=reject -E UTF8 >/dev/null </dev/null || return 1
+  # In its configuration file, so that a restart (pg_ctl start) keeps them.
   # Every test may hold a few connections at once.
+  printf "%s\n" "listen_addresses = ''" "unix_socket_directories = '$postgres_dir'" "fsync = off" \
+    "max_connections = 200" | "${postgres_owner[@]}" tee -a "$postgres_dir/data/postgresql.conf" >/dev/null || return 1
   "${postgres_owner[@]}" "$postgres_bin/pg_ctl" -D "$postgres_dir/data" -l "$postgres_dir/log" -w \
-    -o "-c listen_addresses='' -c unix_socket_directories='$postgres_dir' -c fsync=off -c max_connections=200" \
     start </dev/null >/dev/null || return 1
   "$postgres_bin/psql" -h "$postgres_dir" -d postgres -q -c 'CREATE DATABASE sorvaly_test' </dev/null || return 1
   private_postgres_connection="host=$postgres_dir dbname=sorvaly_test user=$(id -un)"
