@@ -239,7 +239,9 @@ void ReconnectingWebSocket::handleDisconnect(bool askedToWait)
         setState(WsConnectionState::failed);
         return;
     }
-    const int step = std::min(m_reconnectAttempts, kMaxReconnectAttempts - 1);
+    // A handshake refused with 503 (Retry-After: 1) is the server asking to be
+    // asked again shortly, not a failure to back off from.
+    const int step = askedToWait ? 0 : std::min(m_reconnectAttempts, kMaxReconnectAttempts - 1);
     const auto delay = m_timing.firstReconnectDelay * std::min(1 << step, kMaxDelayFactor);
     m_reconnectAttempts = std::min(m_reconnectAttempts + 1, kMaxReconnectAttempts);
     setState(WsConnectionState::reconnecting);

@@ -24,8 +24,8 @@ class QWebSocket;
 // every state change on a broadcast stream. A server that answers the
 // handshake with 503 (its room is moving to another server process, or its
 // storage is away for a moment) is up and asks to be tried again: such
-// answers go on with the back-off's longest step instead of giving up, for
-// at most `tryAgainPatience` since the first of them. Received frames go to the owner
+// answers are tried again after the first delay instead of backing off or
+// giving up, for at most `tryAgainPatience` since the first of them. Received frames go to the owner
 // untouched through signals; what they mean is the owner's business.
 class ReconnectingWebSocket : public QObject
 {
