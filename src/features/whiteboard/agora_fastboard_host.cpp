@@ -371,8 +371,12 @@ void AgoraFastboardHost::buildRoom()
     const double ratio = area.height() / area.width();
     const std::optional<double> roomRatio = std::isfinite(ratio) && ratio > 0 ? std::optional<double>(ratio)
                                                                               : std::nullopt;
+    FastRoomOptions options = m_token->toFastRoomOptions(roomRatio);
+    // Joined under the classroom room's path, so that a cluster routes the
+    // boards to the process serving the room.
+    options.classroomRoomId = m_session.roomId();
     m_roomView = new FastRoomView(
-        m_token->toFastRoomOptions(roomRatio), viewId(),
+        std::move(options), viewId(),
         [this](FastRoomController &controller) {
             // A view being replaced may still finish its first join.
             if (m_roomView && &m_roomView->controller() == &controller)

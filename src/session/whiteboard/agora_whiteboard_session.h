@@ -32,6 +32,8 @@ public:
     AgoraWhiteboardSession(ApiClient &api, QString clientId, QString roomId, QObject *parent = nullptr);
     ~AgoraWhiteboardSession() override;
 
+    // The classroom room whose boards these are.
+    const QString &roomId() const { return m_roomId; }
     // "shared:" for the lecture board, "student_answer:<id>" for an answer board.
     static QString cacheKeyFor(AgoraWhiteboardScope scope, const QString &studentClientId = {});
 
