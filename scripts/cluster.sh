@@ -138,8 +138,16 @@ postgres_control() {
 }
 trap 'postgres_control -m fast stop && echo "cluster.sh: PostgreSQL stopped"' USR1
 trap 'postgres_control start && echo "cluster.sh: PostgreSQL started"' USR2
-while true; do
+# Runs until SIGINT or SIGTERM, which from here on end the loop rather than
+# the script at once, so that a signal repeated to the whole process group
+# (Ctrl-C) does not interrupt the clean-up. Any signal interrupts the wait,
+# whose sleep is then ended so that none outlives the script.
+exit_status=""
+trap 'exit_status=130' INT
+trap 'exit_status=143' TERM
+while [[ -z "$exit_status" ]]; do
   sleep 3600 &
   idle_pid=$!
-  wait "$idle_pid" || true
+  wait "$idle_pid" || kill "$idle_pid" 2>/dev/null || true
 done
+exit "$exit_status"
