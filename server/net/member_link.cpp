@@ -7,6 +7,7 @@ namespace server {
 
 MemberLink::MemberLink(std::unique_ptr<QWebSocket> socket, QThread *socketThread, MemberSocketLimits limits)
     : m_socket(new MemberSocket(std::move(socket), limits))
+    , m_directWrites(m_socket->directWrites())
 {
     // On the next turn of this thread's loop: calls Qt's WebSocket server
     // queued for the socket before the handshake finished run here first.
@@ -24,15 +25,31 @@ void MemberLink::send(const QByteArray &frame, const QString &replaceKey)
 {
     if (m_closing)
         return;
-    QMetaObject::invokeMethod(m_socket, [socket = m_socket, frame, replaceKey] { socket->send(frame, replaceKey); });
+    switch (m_directWrites->writeOrHandOver(frame)) {
+    case DirectWriteGate::Outcome::written:
+        return;
+    case DirectWriteGate::Outcome::broken:
+        m_closing = true;
+        QMetaObject::invokeMethod(m_socket, [socket = m_socket] { socket->cutOff(); });
+        return;
+    case DirectWriteGate::Outcome::handedOver:
+        QMetaObject::invokeMethod(m_socket, [socket = m_socket, gate = m_directWrites, frame, replaceKey] {
+            gate->takeHandedOver();
+            socket->send(frame, replaceKey);
+        });
+        return;
+    }
 }
 
 void MemberLink::sendParts(FrameParts parts)
 {
     if (m_closing)
         return;
-    QMetaObject::invokeMethod(m_socket,
-                              [socket = m_socket, parts = std::move(parts)] { socket->sendParts(std::move(parts)); });
+    m_directWrites->handOver();
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket, gate = m_directWrites, parts = std::move(parts)] {
+        gate->takeHandedOver();
+        socket->sendParts(std::move(parts));
+    });
 }
 
 void MemberLink::closeWith(int closeCode, const QString &reason)
@@ -40,8 +57,11 @@ void MemberLink::closeWith(int closeCode, const QString &reason)
     if (m_closing)
         return;
     m_closing = true;
-    QMetaObject::invokeMethod(m_socket,
-                              [socket = m_socket, closeCode, reason] { socket->closeWith(closeCode, reason); });
+    m_directWrites->handOver();
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket, gate = m_directWrites, closeCode, reason] {
+        gate->takeHandedOver();
+        socket->closeWith(closeCode, reason);
+    });
 }
 
 void MemberLink::inSocketThread(std::function<void()> function) const

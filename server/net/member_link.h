@@ -15,7 +15,8 @@ namespace server {
 
 // The hold of the server's thread on a member's socket, which runs in a
 // socket thread (see MemberSocket): what it asks of the socket reaches it
-// queued, in the order asked.
+// queued, in the order asked. A small frame goes straight into the kernel's
+// buffer when the socket's gate is open (see DirectWriteGate).
 class MemberLink
 {
 public:
@@ -42,6 +43,7 @@ public:
 
 private:
     MemberSocket *m_socket; // lives in its socket thread
+    std::shared_ptr<DirectWriteGate> m_directWrites;
     bool m_closing = false;
 };
 

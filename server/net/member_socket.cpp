@@ -1,11 +1,10 @@
 #include "net/member_socket.h"
 
+#include "net/text_frame_header.h"
+
 #include <QAbstractSocket>
 #include <QTimer>
 #include <QWebSocket>
-#include <QtEndian>
-
-#include <array>
 
 namespace server {
 namespace {
@@ -13,27 +12,6 @@ namespace {
 // Frames go to the transport only while it holds fewer unsent bytes than
 // this; the kernel's buffers keep a reading member's link busy meanwhile.
 constexpr qint64 kSocketUnsentBytes = 128 * 1024;
-
-// The header of an unmasked final text frame of `length` bytes (RFC 6455, 5.2):
-// a server never masks what it sends.
-QByteArray textFrameHeader(qint64 length)
-{
-    constexpr char kFinalTextFrame = char(0x81);
-    std::array<char, 10> header{kFinalTextFrame};
-    qsizetype size = 2;
-    if (length < 126) {
-        header[1] = char(length);
-    } else if (length <= 0xFFFF) {
-        header[1] = char(126);
-        qToBigEndian(quint16(length), header.data() + 2);
-        size = 4;
-    } else {
-        header[1] = char(127);
-        qToBigEndian(quint64(length), header.data() + 2);
-        size = 10;
-    }
-    return QByteArray(header.data(), size);
-}
 
 } // namespace
 
@@ -48,8 +26,14 @@ MemberSocket::MemberSocket(std::unique_ptr<QWebSocket> socket, MemberSocketLimit
     : m_socket(socket.release())
     , m_transport(m_socket->findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly))
     , m_limits(limits)
+    , m_directWrites(std::make_shared<DirectWriteGate>(m_transport ? m_transport->socketDescriptor() : -1))
 {
     m_socket->setParent(this);
+    // Before the transport closes its descriptor, which the gate writes to.
+    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state != QAbstractSocket::ConnectedState)
+            m_directWrites->shut();
+    });
     connect(m_socket, &QWebSocket::textMessageReceived, this, &MemberSocket::textReceived);
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &MemberSocket::binaryReceived);
     connect(m_socket, &QWebSocket::disconnected, this, &MemberSocket::closed, Qt::SingleShotConnection);
@@ -59,10 +43,17 @@ MemberSocket::MemberSocket(std::unique_ptr<QWebSocket> socket, MemberSocketLimit
         closeWith(QWebSocketProtocol::CloseCodeBadOperation, QStringLiteral("internal error"));
         return;
     }
+    connect(m_transport, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state != QAbstractSocket::ConnectedState)
+            m_directWrites->shut();
+    });
     connect(m_transport, &QAbstractSocket::bytesWritten, this, [this] { sendPending(); });
 }
 
-MemberSocket::~MemberSocket() = default;
+MemberSocket::~MemberSocket()
+{
+    m_directWrites->shut();
+}
 
 void MemberSocket::send(const QByteArray &frame, const QString &replaceKey)
 {
@@ -80,10 +71,7 @@ void MemberSocket::send(const QByteArray &frame, const QString &replaceKey)
     sendPending();
     if (isOverBacklog()) {
         // The member cannot keep up; what it missed is in the state it receives on rejoining.
-        m_pending.clear();
-        m_pendingByKey.clear();
-        m_pendingBytes = 0;
-        m_closing = true;
+        stopSending();
         closeSocket(*m_socket, m_limits.tooSlowCloseCode,
                     QStringLiteral("too far behind; rejoin for the current state"), m_limits.closingTimeout);
     }
@@ -107,7 +95,25 @@ void MemberSocket::closeWith(int closeCode, const QString &reason)
         return;
     sendPending(true);
     m_closing = true;
+    m_directWrites->shut();
     closeSocket(*m_socket, closeCode, reason, m_limits.closingTimeout);
+}
+
+void MemberSocket::cutOff()
+{
+    if (m_closing)
+        return;
+    stopSending();
+    m_socket->abort();
+}
+
+void MemberSocket::stopSending()
+{
+    m_pending.clear();
+    m_pendingByKey.clear();
+    m_pendingBytes = 0;
+    m_closing = true;
+    m_directWrites->shut();
 }
 
 bool MemberSocket::isOverBacklog() const
@@ -127,6 +133,8 @@ void MemberSocket::sendPending(bool all)
         // Called from bytesWritten, the flush emits no bytesWritten of its own:
         // had it emptied the socket, waiting frames would wait for good.
     } while (!m_pending.empty() && m_transport->bytesToWrite() < kSocketUnsentBytes);
+    m_directWrites->reopen(!m_closing && m_pending.empty() && m_transport->bytesToWrite() == 0
+                           && m_socket->state() == QAbstractSocket::ConnectedState);
 }
 
 void MemberSocket::writeNext()
@@ -158,7 +166,8 @@ void MemberSocket::writeTextFrame(const QByteArray &utf8)
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     // Whole frames only, like the WebSocket's own (close, pong), so that the two never interleave.
-    m_transport->write(textFrameHeader(utf8.size()));
+    const TextFrameHeader header(utf8.size());
+    m_transport->write(header.data(), header.size());
     m_transport->write(utf8);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/direct_write_gate.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -52,6 +54,11 @@ using FrameParts = std::function<QByteArray()>;
 // dropped and the new one joins the end. A member whose backlog (waiting and
 // unsent bytes) still passes the limit is closed with the limits' code: it
 // rejoins and gets the current state.
+//
+// While nothing waits here and the transport holds no unsent byte, the
+// socket opens its DirectWriteGate, through which the server's thread writes
+// small frames into the kernel itself; it shuts the gate for good before it
+// closes.
 class MemberSocket : public QObject
 {
     Q_OBJECT
@@ -67,6 +74,12 @@ public:
     void sendParts(FrameParts parts);
     // Hands every waiting frame to the transport, then closes the socket; later frames are dropped.
     void closeWith(int closeCode, const QString &reason);
+    // Cuts the connection at once, dropping what waits: a frame written
+    // through the gate was cut short, so nothing more may follow it.
+    void cutOff();
+
+    // The gate of the socket's direct writes, for the server's thread.
+    const std::shared_ptr<DirectWriteGate> &directWrites() const { return m_directWrites; }
 
 signals:
     void textReceived(const QString &text);
@@ -89,6 +102,8 @@ private:
     void dropPending(std::list<Pending>::iterator entry);
     void writeTextFrame(const QByteArray &utf8);
     bool isOverBacklog() const;
+    // Nothing more is sent: the gate is shut and the waiting frames dropped.
+    void stopSending();
 
     QWebSocket *m_socket;
     QAbstractSocket *m_transport;
@@ -97,6 +112,7 @@ private:
     QHash<QString, std::list<Pending>::iterator> m_pendingByKey;
     qint64 m_pendingBytes = 0; // UTF-8 bytes of the waiting frames
     bool m_closing = false;
+    std::shared_ptr<DirectWriteGate> m_directWrites;
 };
 
 } // namespace server

@@ -15,7 +15,8 @@
 namespace server {
 namespace {
 
-constexpr auto kCheckpointInterval = std::chrono::milliseconds(100);
+constexpr auto kBusyCheckpointInterval = std::chrono::milliseconds(100);
+constexpr auto kRestingCheckpointInterval = std::chrono::milliseconds(1000);
 // 40 MB of 4 KB pages.
 constexpr int kOwnCheckpointPages = 10000;
 // A lost connection is opened again at once, then after a back-off that doubles up to its cap.
@@ -78,7 +79,7 @@ void Database::openSqlite(const QString &filePath)
     // a reader holding it, or commits so dense that it never finds the log
     // wholly copied.
     execute(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kOwnCheckpointPages));
-    m_checkpointer = std::make_unique<WalCheckpointer>(filePath, kCheckpointInterval);
+    m_checkpointer = std::make_unique<WalCheckpointer>(filePath, kBusyCheckpointInterval, kRestingCheckpointInterval);
 }
 
 void Database::openPostgres(const QString &connection)

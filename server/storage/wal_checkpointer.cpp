@@ -17,6 +17,12 @@ namespace {
 // from its beginning, so that it stays short.
 constexpr int kMaxPassesPerCheckpoint = 10;
 
+// A log that held fewer frames than this at a checkpoint is checked again
+// only after the resting interval: each checkpoint syncs the log and the
+// file, and the next commit after it syncs the log's new header, which for a
+// stroke or two every tenth of a second took an eighth of the server's CPU.
+constexpr qint64 kBusyLogFrames = 256;
+
 // One passive checkpoint: the log's frames when it began, or nullopt when it could not run.
 std::optional<qint64> checkpointPass(QSqlDatabase &database)
 {
@@ -26,22 +32,26 @@ std::optional<qint64> checkpointPass(QSqlDatabase &database)
     return query.value(1).toLongLong();
 }
 
-void checkpoint(QSqlDatabase &database)
+// Checkpoints; answers whether the log was long (or the checkpoint could not run), so that the next comes soon.
+bool checkpointFoundLongLog(QSqlDatabase &database)
 {
     std::optional<qint64> previousFrames;
     for (int pass = 0; pass < kMaxPassesPerCheckpoint; ++pass) {
         const std::optional<qint64> frames = checkpointPass(database);
         if (!frames || frames == previousFrames)
-            return;
+            break;
         previousFrames = frames;
     }
+    return !previousFrames || *previousFrames >= kBusyLogFrames;
 }
 
 } // namespace
 
-WalCheckpointer::WalCheckpointer(QString filePath, std::chrono::milliseconds interval)
+WalCheckpointer::WalCheckpointer(QString filePath, std::chrono::milliseconds busyInterval,
+                                 std::chrono::milliseconds restingInterval)
     : m_filePath(std::move(filePath))
-    , m_interval(interval)
+    , m_busyInterval(busyInterval)
+    , m_restingInterval(restingInterval)
 {
     start(QThread::LowPriority);
 }
@@ -60,8 +70,10 @@ void WalCheckpointer::run()
         database.setDatabaseName(m_filePath);
         if (database.open()) {
             QTimer timer;
-            timer.setInterval(m_interval);
-            QObject::connect(&timer, &QTimer::timeout, [&database] { checkpoint(database); });
+            timer.setInterval(m_busyInterval);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                timer.setInterval(checkpointFoundLongLog(database) ? m_busyInterval : m_restingInterval);
+            });
             timer.start();
             exec();
             database.close();

@@ -8,7 +8,8 @@
 namespace server {
 
 // Copies the database's write-ahead log into the database file from a thread
-// of its own, on a connection of its own, every `interval`. In the server's
+// of its own, on a connection of its own: every `busyInterval` while the log
+// fills quickly, every `restingInterval` while a checkpoint finds it short. In the server's
 // thread, SQLite's automatic checkpoints copied the log and synced the file
 // inside the commit that crossed the log's limit, stalling every member's
 // frames behind it: with sixty students writing their answer pages they made
@@ -17,7 +18,8 @@ namespace server {
 class WalCheckpointer final : public QThread
 {
 public:
-    WalCheckpointer(QString filePath, std::chrono::milliseconds interval);
+    WalCheckpointer(QString filePath, std::chrono::milliseconds busyInterval,
+                    std::chrono::milliseconds restingInterval);
     // Stops the thread; a checkpoint under way is finished first.
     ~WalCheckpointer() override;
 
@@ -25,7 +27,8 @@ private:
     void run() override;
 
     QString m_filePath;
-    std::chrono::milliseconds m_interval;
+    std::chrono::milliseconds m_busyInterval;
+    std::chrono::milliseconds m_restingInterval;
 };
 
 } // namespace server
