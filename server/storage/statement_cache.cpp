@@ -9,7 +9,7 @@ std::optional<StatementCache::Use> StatementCache::reuse(const QString &statemen
     const auto found = m_entries.constFind(statement);
     if (found == m_entries.cend() || (*found)->inUse)
         return std::nullopt;
-    return Use(**found);
+    return Use(*found);
 }
 
 StatementCache::Use StatementCache::keep(const QString &statement, QSqlQuery prepared)
@@ -18,13 +18,13 @@ StatementCache::Use StatementCache::keep(const QString &statement, QSqlQuery pre
         return Use(std::move(prepared));
     const auto entry = std::make_shared<Entry>(Entry{std::move(prepared), false});
     m_entries.insert(statement, entry);
-    return Use(*entry);
+    return Use(entry);
 }
 
-StatementCache::Use::Use(Entry &entry)
-    : m_entry(&entry)
+StatementCache::Use::Use(std::shared_ptr<Entry> entry)
+    : m_entry(std::move(entry))
 {
-    entry.inUse = true;
+    m_entry->inUse = true;
 }
 
 StatementCache::Use::Use(QSqlQuery own)
@@ -33,7 +33,7 @@ StatementCache::Use::Use(QSqlQuery own)
 }
 
 StatementCache::Use::Use(Use &&other) noexcept
-    : m_entry(std::exchange(other.m_entry, nullptr))
+    : m_entry(std::move(other.m_entry))
     , m_own(std::exchange(other.m_own, std::nullopt))
 {
 }

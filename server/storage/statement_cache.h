@@ -39,10 +39,11 @@ public:
 
     private:
         friend class StatementCache;
-        explicit Use(Entry &entry);
+        explicit Use(std::shared_ptr<Entry> entry);
         explicit Use(QSqlQuery own);
 
-        Entry *m_entry = nullptr;
+        // Shared with the cache, so that a use outlives a clear() meanwhile.
+        std::shared_ptr<Entry> m_entry;
         std::optional<QSqlQuery> m_own;
     };
 

@@ -194,6 +194,27 @@ private slots:
         QCOMPARE(boards.foldedSeq(kBoard, QStringLiteral("u1:a:1")), std::optional<qint64>(1));
     }
 
+    // A statement already in use (a use within another use of it) is
+    // prepared apart for the inner use: neither sees the other's values.
+    void aStatementInUseIsNotLentTwice()
+    {
+        SharedDatabase shared;
+        const QString statement = QStringLiteral("SELECT CAST(? AS INTEGER) + 1");
+        StatementCache::Use outer = shared.first().prepareReused(statement);
+        outer.query().addBindValue(1);
+        Database::exec(outer.query(), "adding");
+        {
+            StatementCache::Use inner = shared.first().prepareReused(statement);
+            QVERIFY(&inner.query() != &outer.query());
+            inner.query().addBindValue(10);
+            Database::exec(inner.query(), "adding");
+            QVERIFY(inner.query().next());
+            QCOMPARE(inner.query().value(0).toInt(), 11);
+        }
+        QVERIFY(outer.query().next());
+        QCOMPARE(outer.query().value(0).toInt(), 2);
+    }
+
     // Reused statements belong to their connection: once a lost PostgreSQL
     // connection is opened again, writes prepare them anew there.
     void reusedStatementsArePreparedAgainOnANewConnection()
@@ -209,12 +230,14 @@ private slots:
             scene.apply(prepared);
         };
         write("u1:a:1");
-        QSqlQuery backend = shared.first().prepare(QStringLiteral("SELECT pg_backend_pid()"));
-        Database::exec(backend, "reading the backend");
-        QVERIFY(backend.next());
+        const QVariant backend = [&] {
+            QSqlQuery query = shared.first().prepare(QStringLiteral("SELECT pg_backend_pid()"));
+            Database::exec(query, "reading the backend");
+            return query.next() ? query.value(0) : QVariant();
+        }();
+        QVERIFY(backend.isValid());
         QSqlQuery terminate = shared.second().prepare(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"));
-        terminate.addBindValue(backend.value(0));
-        backend.finish();
+        terminate.addBindValue(backend);
         Database::exec(terminate, "ending the first connection");
 
         bool unavailable = false;
