@@ -121,6 +121,7 @@ void Database::ensureConnected()
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now >= m_nextReconnect) {
+        m_statements.clear();
         m_database.close();
         if (m_database.open()) {
             try {
@@ -140,6 +141,7 @@ void Database::ensureConnected()
 Database::~Database()
 {
     m_checkpointer.reset();
+    m_statements.clear();
     m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -157,6 +159,14 @@ QSqlQuery Database::prepare(const QString &statement)
     if (!prepared.prepare(statement))
         throwFailure(isConnectionLost(m_database), "preparing a statement", prepared.lastError());
     return prepared;
+}
+
+StatementCache::Use Database::prepareReused(const QString &statement)
+{
+    ensureConnected();
+    if (std::optional<StatementCache::Use> cached = m_statements.reuse(statement))
+        return std::move(*cached);
+    return m_statements.keep(statement, prepare(statement));
 }
 
 void Database::exec(QSqlQuery &query, const char *purpose)

@@ -2,6 +2,7 @@
 
 #include "storage/database_location.h"
 #include "storage/sql_dialect.h"
+#include "storage/statement_cache.h"
 #include "storage/write_fence.h"
 
 #include <QSqlDatabase>
@@ -74,6 +75,10 @@ public:
     // Prepares a statement; throws StorageError if it does not compile, and
     // StorageUnavailable while the connection is lost.
     QSqlQuery prepare(const QString &statement);
+    // The same for a statement run at every write (its text a constant of
+    // the code): prepared once per connection and kept, finished after each
+    // use (see StatementCache).
+    StatementCache::Use prepareReused(const QString &statement);
     // Runs a prepared query; throws StorageError naming the purpose on
     // failure, StorageUnavailable when the failure was the connection's loss.
     static void exec(QSqlQuery &query, const char *purpose);
@@ -104,6 +109,7 @@ private:
     SqlDialect m_dialect;
     QString m_connectionName;
     QSqlDatabase m_database;
+    StatementCache m_statements;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
     WriteFence m_fence{*this};
     // When a lost connection may next be opened again, and the step after that.

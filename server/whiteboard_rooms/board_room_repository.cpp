@@ -47,8 +47,9 @@ StoredBoard BoardRoomRepository::load(const QString &boardUuid) const
 
 std::optional<qint64> BoardRoomRepository::foldedSeq(const QString &boardUuid, const QString &opId) const
 {
-    QSqlQuery query = m_database.prepare(
+    StatementCache::Use lookup = m_database.prepareReused(
         QStringLiteral("SELECT seq FROM board_folded_ids WHERE board_uuid = ? AND op_id = ?"));
+    QSqlQuery &query = lookup.query();
     query.addBindValue(boardUuid);
     query.addBindValue(opId);
     Database::exec(query, "reading a folded operation id");
@@ -61,9 +62,10 @@ void BoardRoomRepository::storeOp(const QString &roomId, const QString &boardUui
 {
     m_database.transaction([&] {
         claimSeq(roomId, boardUuid, prepared.op.seq);
-        QSqlQuery insert = m_database.prepare(
+        StatementCache::Use insertion = m_database.prepareReused(
             QStringLiteral("INSERT INTO board_ops (board_uuid, seq, room_id, op_id, author, body, in_effect) "
                            "VALUES (?, ?, ?, ?, ?, ?, 1)"));
+        QSqlQuery &insert = insertion.query();
         insert.addBindValue(boardUuid);
         insert.addBindValue(prepared.op.seq);
         insert.addBindValue(roomId);
@@ -73,8 +75,9 @@ void BoardRoomRepository::storeOp(const QString &roomId, const QString &boardUui
         Database::exec(insert, "storing a board operation");
         if (prepared.toggledSeq == 0)
             return;
-        QSqlQuery toggle = m_database.prepare(
+        StatementCache::Use toggling = m_database.prepareReused(
             QStringLiteral("UPDATE board_ops SET in_effect = ? WHERE board_uuid = ? AND seq = ?"));
+        QSqlQuery &toggle = toggling.query();
         toggle.addBindValue(prepared.toggledInEffect ? 1 : 0);
         toggle.addBindValue(boardUuid);
         toggle.addBindValue(prepared.toggledSeq);
@@ -135,11 +138,12 @@ void BoardRoomRepository::claimSeq(const QString &roomId, const QString &boardUu
     // The advance also checks the room's lease; a board's first number leaves
     // that to the transaction's commit.
     WriteFence &fence = m_database.fence();
-    QSqlQuery claim = m_database.prepare(
+    StatementCache::Use claiming = m_database.prepareReused(
         QStringLiteral("INSERT INTO board_sequences (board_uuid, room_id, last_seq) VALUES (?, ?, 1) "
                        "ON CONFLICT (board_uuid) DO UPDATE SET last_seq = board_sequences.last_seq + 1 "
                        "WHERE board_sequences.last_seq = ?%1 RETURNING last_seq")
             .arg(fence.condition()));
+    QSqlQuery &claim = claiming.query();
     claim.addBindValue(boardUuid);
     claim.addBindValue(roomId);
     claim.addBindValue(seq - 1);

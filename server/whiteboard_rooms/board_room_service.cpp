@@ -223,7 +223,7 @@ void BoardRoomService::handleOp(BoardConnection &connection, Room &room, board_f
     }
 
     std::optional<qint64> appliedSeq = room.scene.loggedSeq(frame.id);
-    if (!appliedSeq)
+    if (!appliedSeq && room.scene.hasFoldedOps())
         appliedSeq = m_boards.foldedSeq(member.boardUuid, frame.id);
     if (appliedSeq) {
         connection.send(frameJson(board_frame::Ack{frame.id, *appliedSeq, true}));

@@ -77,7 +77,9 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, BoardOp
             refuse(BoardError::badFrame);
         if (presentOn(added->page) >= board_limits::kMaxPageElements)
             refuse(BoardError::pageFull);
-        prepared.element = StoredElement{prepared.op.seq, id, added->page, elementJson(*added, prepared.op.seq)};
+        AddedJson texts = addedJson(*added, prepared.op.seq);
+        prepared.op.body = std::move(texts.operation);
+        prepared.element = StoredElement{prepared.op.seq, id, added->page, std::move(texts.element)};
     } else if (const auto *erase = std::get_if<EraseOp>(&operation)) {
         if (erase->page >= m_pages)
             refuse(BoardError::badFrame);
@@ -119,7 +121,8 @@ PreparedOp BoardScene::prepare(const QString &id, const QString &author, BoardOp
     // An undo or redo is stored and sent with the elements it brings back,
     // whole, so that a member who never held them (it joined after they were
     // erased) can add them.
-    prepared.op.body = operationJson(operation, restored);
+    if (!prepared.element)
+        prepared.op.body = operationJson(operation, restored);
     prepared.operation = std::move(operation);
     prepared.frame = memberFrame(prepared.op);
     return prepared;

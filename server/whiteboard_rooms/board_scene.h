@@ -91,6 +91,9 @@ public:
 
     // The seq of a logged operation with this id.
     std::optional<qint64> loggedSeq(const QString &id) const;
+    // Whether operations were folded into the snapshot (or reset away): only
+    // then may storage know an operation id that the log does not.
+    bool hasFoldedOps() const { return m_snapshotSeq > 0; }
 
     // Checks an operation of `author` (its id already checked to be the
     // author's and new); an element it adds carries that id and author, as

@@ -175,6 +175,86 @@ private slots:
         reopenedBoards.storeOp(shared.roomId(), kBoard, strokeOp(scene, QStringLiteral("u1:a:3")));
     }
 
+    // A statement kept for reuse is finished after each use: a lookup that
+    // read one row of its result holds no read snapshot afterwards, so the
+    // log can be copied and reset.
+    void aReusedStatementLetsGoOfItsRowsAfterUse()
+    {
+        SharedDatabase shared;
+        if (shared.isPostgres())
+            QSKIP("a read snapshot that holds the log back is SQLite's");
+        BoardRoomRepository boards(shared.first());
+        boards.storeReset(shared.roomId(), kBoard, 1, {{QStringLiteral("u1:a:1"), 1}});
+        QCOMPARE(boards.foldedSeq(kBoard, QStringLiteral("u1:a:1")), std::optional<qint64>(1));
+
+        QSqlQuery checkpoint = shared.second().prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        Database::exec(checkpoint, "copying the log");
+        QVERIFY(checkpoint.next());
+        QCOMPARE(checkpoint.value(0).toInt(), 0); // not kept from resetting the log by a reader
+        QCOMPARE(boards.foldedSeq(kBoard, QStringLiteral("u1:a:1")), std::optional<qint64>(1));
+    }
+
+    // A statement already in use (a use within another use of it) is
+    // prepared apart for the inner use: neither sees the other's values.
+    void aStatementInUseIsNotLentTwice()
+    {
+        SharedDatabase shared;
+        const QString statement = QStringLiteral("SELECT CAST(? AS INTEGER) + 1");
+        StatementCache::Use outer = shared.first().prepareReused(statement);
+        outer.query().addBindValue(1);
+        Database::exec(outer.query(), "adding");
+        {
+            StatementCache::Use inner = shared.first().prepareReused(statement);
+            QVERIFY(&inner.query() != &outer.query());
+            inner.query().addBindValue(10);
+            Database::exec(inner.query(), "adding");
+            QVERIFY(inner.query().next());
+            QCOMPARE(inner.query().value(0).toInt(), 11);
+        }
+        QVERIFY(outer.query().next());
+        QCOMPARE(outer.query().value(0).toInt(), 2);
+    }
+
+    // Reused statements belong to their connection: once a lost PostgreSQL
+    // connection is opened again, writes prepare them anew there.
+    void reusedStatementsArePreparedAgainOnANewConnection()
+    {
+        SharedDatabase shared;
+        if (!shared.isPostgres())
+            QSKIP("only a PostgreSQL connection is opened again");
+        BoardRoomRepository boards(shared.first());
+        BoardScene scene(boards.load(kBoard));
+        const auto write = [&](const char *id) {
+            const PreparedOp prepared = strokeOp(scene, QString::fromLatin1(id));
+            boards.storeOp(shared.roomId(), kBoard, prepared);
+            scene.apply(prepared);
+        };
+        write("u1:a:1");
+        const QVariant backend = [&] {
+            QSqlQuery query = shared.first().prepare(QStringLiteral("SELECT pg_backend_pid()"));
+            Database::exec(query, "reading the backend");
+            return query.next() ? query.value(0) : QVariant();
+        }();
+        QVERIFY(backend.isValid());
+        QSqlQuery terminate = shared.second().prepare(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"));
+        terminate.addBindValue(backend);
+        Database::exec(terminate, "ending the first connection");
+
+        bool unavailable = false;
+        try {
+            write("u1:a:2");
+        } catch (const StorageUnavailable &) {
+            unavailable = true;
+        }
+        QVERIFY(unavailable);
+        write("u1:a:2");
+        write("u1:a:3");
+        QCOMPARE(boards.foldedSeq(kBoard, QStringLiteral("u1:a:3")), std::nullopt);
+        const StoredBoard stored = boards.load(kBoard);
+        QCOMPARE(stored.ops.size(), 3);
+        QCOMPARE(stored.ops.last().seq, 3);
+    }
+
     // A refused statement's error names the constraint, never the values of
     // the row (here a member's client id, which is a credential).
     void aStorageErrorQuotesNoStoredValue()

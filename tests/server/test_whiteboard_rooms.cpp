@@ -836,6 +836,36 @@ private slots:
         QCOMPARE(afterReset.errorFor(refused), QStringLiteral("NOT_UNDOABLE"));
     }
 
+    // A reset folds the board's operations away: a late resend of one of them
+    // is still acknowledged with its number and not applied again.
+    void aResendOfAnOperationFoldedAwayIsAckedAgain()
+    {
+        Lesson lesson;
+        QVERIFY(lesson.start());
+        const QString studentId = lesson.students[0];
+        const auto own = lesson.member(lesson.token(studentId, studentId));
+        const auto watching = lesson.member(lesson.token(lesson.teacherId, studentId));
+        QVERIFY(own && watching);
+        QString first;
+        QCOMPARE(own->write(stroke(), &first), 1);
+        QCOMPARE(lesson
+                     .teacherCommand("POST", QStringLiteral("/students/%1/whiteboard/clear").arg(studentId),
+                                     R"({"scope":"all"})")
+                     .status,
+                 200);
+        QTRY_COMPARE(watching->client->receivedOf(QStringLiteral("op")).size(), 2);
+
+        own->client->send(opFrame(first, stroke()));
+        QTRY_COMPARE(own->client->receivedOf(QStringLiteral("ack")).size(), 2);
+        const QJsonObject again = own->client->receivedOf(QStringLiteral("ack")).last();
+        QCOMPARE(again.value(QStringLiteral("id")).toString(), first);
+        QCOMPARE(again.value(QStringLiteral("seq")).toInteger(), 1);
+        QCOMPARE(again.value(QStringLiteral("dup")).toBool(), true);
+        QCOMPARE(own->write(stroke()), 3);
+        QTRY_COMPARE(watching->client->receivedOf(QStringLiteral("op")).size(), 3);
+        QCOMPARE(watching->client->receivedOf(QStringLiteral("op")).last().value(QStringLiteral("seq")).toInteger(), 3);
+    }
+
     void acknowledgedOperationsSurviveARestart()
     {
         Lesson lesson;

@@ -95,6 +95,7 @@ QList<Recorded> recordedFrames()
 Q_DECLARE_METATYPE(ServiceFrame)
 Q_DECLARE_METATYPE(MemberFrame)
 Q_DECLARE_METATYPE(BoardError)
+Q_DECLARE_METATYPE(BoardElementPtr)
 
 class TestBoardFrames : public QObject
 {
@@ -213,6 +214,26 @@ private slots:
             QCOMPARE(scene.elements.front().seq, 7);
             QCOMPARE(*scene.elements.front().element, *add->element);
         }
+    }
+
+    // The texts of an added element, written together, are those written apart.
+    void addedTextsAreTheOperationAndTheElement_data()
+    {
+        QTest::addColumn<BoardElementPtr>("element");
+        QTest::newRow("stroke") << strokeElement("u:1", "u", 3, kExactPoints);
+        QTest::newRow("image") << imageElement("u:2", "u");
+    }
+    void addedTextsAreTheOperationAndTheElement()
+    {
+        QFETCH(BoardElementPtr, element);
+        const AddedJson texts = addedJson(*element, 42);
+        QCOMPARE(texts.operation, operationJson(AddOp{element}));
+        BoardFrameReader engine(board_limits::kFrameCapBytes);
+        std::size_t next = 0;
+        const auto scene = std::get<board_frame::Scene>(
+            engine.readServiceFrame(sceneFrameJson({texts.element}, next, board_limits::kFrameCapBytes)));
+        QCOMPARE(scene.elements.front().seq, 42);
+        QCOMPARE(*scene.elements.front().element, *element);
     }
 
     // An operation that breaks the protocol's rules: the service refuses it

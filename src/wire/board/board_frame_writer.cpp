@@ -55,6 +55,12 @@ const char *kindOf(const BoardElement &element)
     return std::holds_alternative<StrokeShape>(element.shape) ? board_kind::stroke : board_kind::image;
 }
 
+// Opens an element, or the operation adding it, up to its kind.
+void beginElement(json::Writer &writer, const BoardElement &element)
+{
+    writer.beginObject().key(board_key::kind).value(kindOf(element));
+}
+
 void writeOperation(json::Writer &writer, const BoardOp &op)
 {
     writer.beginObject();
@@ -288,12 +294,26 @@ QByteArray operationJson(const BoardOp &op, const QList<QByteArray> &restored)
 
 QByteArray elementJson(const BoardElement &element, qint64 seq)
 {
-    json::Writer writer;
-    writer.beginObject().key(board_key::kind).value(kindOf(element));
-    writer.key(board_key::element).value(element.id).key(board_key::author).value(element.by);
-    writer.key(board_key::seq).value(seq);
-    writeShape(writer, element);
-    return finished(writer);
+    return addedJson(element, seq).element;
+}
+
+AddedJson addedJson(const BoardElement &element, qint64 seq)
+{
+    json::Writer operation;
+    beginElement(operation, element);
+    const qsizetype kindEnd = operation.size();
+    writeShape(operation, element);
+    AddedJson texts{finished(operation), QByteArray()};
+    // The element is the operation with its id, author and seq after the kind.
+    json::Writer head;
+    beginElement(head, element);
+    head.key(board_key::element).value(element.id).key(board_key::author).value(element.by);
+    head.key(board_key::seq).value(seq);
+    const qsizetype shapeSize = texts.operation.size() - kindEnd;
+    texts.element.reserve(head.size() + shapeSize);
+    texts.element.append(head.toByteArray());
+    texts.element.append(texts.operation.constData() + kindEnd, shapeSize);
+    return texts;
 }
 
 QByteArray acceptedFrameJson(qint64 seq, const QString &id, const QString &by, const QByteArray &operation)

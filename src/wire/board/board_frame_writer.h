@@ -41,6 +41,14 @@ QByteArray refusalFrameJson(const BoardRefusal &refusal);
 QByteArray operationJson(const BoardOp &op, const QList<QByteArray> &restored = {});
 // A stroke or image element with the sequence number of the operation that added it.
 QByteArray elementJson(const BoardElement &element, qint64 seq);
+// The operationJson() of the operation adding the element and the element's
+// elementJson(), its shape written once for both.
+struct AddedJson
+{
+    QByteArray operation;
+    QByteArray element;
+};
+AddedJson addedJson(const BoardElement &element, qint64 seq);
 // An accepted operation as the other members receive it, from its operationJson().
 QByteArray acceptedFrameJson(qint64 seq, const QString &id, const QString &by, const QByteArray &operation);
 // A scene frame with the elements (elementJson() texts) from `next` on, as

@@ -61,6 +61,8 @@ public:
 
     // The text written so far; complete once every object and array is closed.
     QByteArray toByteArray() const;
+    // Its length in bytes.
+    qsizetype size() const { return qsizetype(m_buffer.GetSize()); }
 
 private:
     rapidjson::StringBuffer m_buffer;
