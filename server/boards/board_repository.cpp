@@ -137,9 +137,10 @@ QList<BoardPage> BoardRepository::pages(const PageTable &table, const QString &o
 
 std::optional<BoardPage> BoardRepository::page(const PageTable &table, const QString &owner, int pageIndex) const
 {
-    QSqlQuery query = m_database.prepare(
+    StatementCache::Use reading = m_database.prepareReused(
         QStringLiteral("SELECT page_index, revision, strokes FROM %1 WHERE %2 = ? AND page_index = ?")
             .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
+    QSqlQuery &query = reading.query();
     query.addBindValue(owner);
     query.addBindValue(pageIndex);
     Database::exec(query, "reading a board page");
@@ -155,11 +156,12 @@ void BoardRepository::storePage(const PageTable &table, const QString &owner, co
     // page also checks the room's lease; a first write leaves that to the
     // transaction's commit.
     WriteFence &fence = m_database.fence();
-    QSqlQuery query = m_database.prepare(
+    StatementCache::Use storing = m_database.prepareReused(
         QStringLiteral("INSERT INTO %1 (%2, page_index, revision, strokes) VALUES (?, ?, 1, ?) "
                        "ON CONFLICT (%2, page_index) DO UPDATE SET revision = %1.revision + 1, "
                        "strokes = excluded.strokes WHERE %1.revision = ?%3 RETURNING revision")
             .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn), fence.condition()));
+    QSqlQuery &query = storing.query();
     query.addBindValue(owner);
     query.addBindValue(page.pageIndex);
     query.addBindValue(page.strokesJson);
@@ -176,8 +178,10 @@ void BoardRepository::storePage(const PageTable &table, const QString &owner, co
 
 qint64 BoardRepository::revision(const PageTable &table, const QString &owner, int pageIndex) const
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT revision FROM %1 WHERE %2 = ? AND page_index = ?")
-                                             .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
+    StatementCache::Use reading = m_database.prepareReused(
+        QStringLiteral("SELECT revision FROM %1 WHERE %2 = ? AND page_index = ?")
+            .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
+    QSqlQuery &query = reading.query();
     query.addBindValue(owner);
     query.addBindValue(pageIndex);
     Database::exec(query, "reading a page revision");
@@ -187,12 +191,13 @@ qint64 BoardRepository::revision(const PageTable &table, const QString &owner, i
 BoardRepository::BoardBytes BoardRepository::boardBytes(const PageTable &table, const QString &owner,
                                                         int pageIndex) const
 {
-    QSqlQuery query = m_database.prepare(
+    StatementCache::Use measuring = m_database.prepareReused(
         QStringLiteral("SELECT COALESCE(SUM(CASE WHEN page_index = ? THEN length(strokes) END), 0), "
                        "COALESCE(SUM(CASE WHEN page_index <> ? THEN length(strokes) END), 0), "
                        "COALESCE(MAX(CASE WHEN page_index = ? THEN revision END), 0) "
                        "FROM %1 WHERE %2 = ?")
             .arg(QLatin1String(table.name), QLatin1String(table.ownerColumn)));
+    QSqlQuery &query = measuring.query();
     query.addBindValue(pageIndex);
     query.addBindValue(pageIndex);
     query.addBindValue(pageIndex);

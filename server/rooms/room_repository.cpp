@@ -80,7 +80,9 @@ void RoomRepository::transaction(const std::function<void()> &work)
 
 std::optional<RoomRecord> RoomRepository::findRoom(const QString &roomId) const
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT %1 FROM rooms WHERE id = ?").arg(kRoomColumns));
+    StatementCache::Use reading = m_database.prepareReused(
+        QStringLiteral("SELECT %1 FROM rooms WHERE id = ?").arg(kRoomColumns));
+    QSqlQuery &query = reading.query();
     query.addBindValue(roomId);
     return firstRoom(query);
 }
@@ -257,7 +259,9 @@ int RoomRepository::releaseUnclaimedSeats(qint64 joinedBefore, const std::option
 
 void RoomRepository::touchRoom(const QString &roomId, qint64 now)
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral("UPDATE rooms SET last_active_at = ? WHERE id = ?"));
+    StatementCache::Use touching = m_database.prepareReused(
+        QStringLiteral("UPDATE rooms SET last_active_at = ? WHERE id = ?"));
+    QSqlQuery &query = touching.query();
     query.addBindValue(now);
     query.addBindValue(roomId);
     Database::exec(query, "recording room activity");

@@ -52,7 +52,9 @@ void WriteFence::beforeCommit()
 
 void WriteFence::check()
 {
-    QSqlQuery query = m_database.prepare(QStringLiteral("SELECT ") + leaseHeld(m_database.dialect()));
+    StatementCache::Use checking = m_database.prepareReused(QStringLiteral("SELECT ")
+                                                            + leaseHeld(m_database.dialect()));
+    QSqlQuery &query = checking.query();
     bind(query);
     Database::exec(query, "checking the room's lease");
     if (query.next() && query.value(0).toBool()) {
